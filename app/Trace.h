@@ -1,0 +1,17 @@
+// Trace lines: plain progress and diagnostic lines on standard output, one per event.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class Trace
+{
+public:
+    // Writes one line to standard output through a text stream and flushes it at once.
+    static void line(const QString &text);
+
+    // Tests read back what was traced between startCapture() and takeCaptured().
+    static void startCapture();
+    static QStringList takeCaptured();
+    static void stopCapture();
+};

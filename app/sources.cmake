@@ -1,0 +1,7 @@
+list(APPEND LEDCONFIG_CORE_SOURCES
+    app/Trace.h app/Trace.cpp
+)
+list(APPEND LEDCONFIG_GUI_SOURCES
+    app/MainWindow.h app/MainWindow.cpp app/MainWindow.ui
+    app/FontFallback.h app/FontFallback.cpp
+)

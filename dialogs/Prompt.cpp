@@ -1,0 +1,91 @@
+#include "dialogs/Prompt.h"
+
+#include <QFileDialog>
+#include <QQueue>
+
+namespace {
+bool scriptedMode = false;
+QQueue<QMessageBox::StandardButton> answers;
+QQueue<QString> fileNames;
+QList<Prompt::Shown> shownLog;
+
+void record(const QString &kind, const QString &title, const QString &text)
+{
+    if (!scriptedMode)
+        return;
+    shownLog.append({kind, title, text});
+}
+}
+
+void Prompt::information(QWidget *parent, const QString &title, const QString &text)
+{
+    record(QStringLiteral("information"), title, text);
+    if (!scriptedMode)
+        QMessageBox::information(parent, title, text);
+}
+
+void Prompt::warning(QWidget *parent, const QString &title, const QString &text)
+{
+    record(QStringLiteral("warning"), title, text);
+    if (!scriptedMode)
+        QMessageBox::warning(parent, title, text);
+}
+
+QMessageBox::StandardButton Prompt::question(QWidget *parent, const QString &title, const QString &text,
+                                             QMessageBox::StandardButtons buttons,
+                                             QMessageBox::StandardButton defaultButton)
+{
+    record(QStringLiteral("question"), title, text);
+    if (!scriptedMode)
+        return QMessageBox::question(parent, title, text, buttons, defaultButton);
+    return answers.isEmpty() ? defaultButton : answers.dequeue();
+}
+
+QString Prompt::saveFileName(QWidget *parent, const QString &caption, const QString &proposed)
+{
+    record(QStringLiteral("save"), caption, proposed);
+    if (!scriptedMode)
+        return QFileDialog::getSaveFileName(parent, caption, proposed);
+    return fileNames.isEmpty() ? QString() : fileNames.dequeue();
+}
+
+QString Prompt::openFileName(QWidget *parent, const QString &caption)
+{
+    record(QStringLiteral("open"), caption, QString());
+    if (!scriptedMode)
+        return QFileDialog::getOpenFileName(parent, caption);
+    return fileNames.isEmpty() ? QString() : fileNames.dequeue();
+}
+
+void Prompt::setScripted(bool scripted)
+{
+    scriptedMode = scripted;
+    answers.clear();
+    fileNames.clear();
+    shownLog.clear();
+}
+
+bool Prompt::isScripted()
+{
+    return scriptedMode;
+}
+
+void Prompt::queueAnswer(QMessageBox::StandardButton answer)
+{
+    answers.enqueue(answer);
+}
+
+void Prompt::queueFileName(const QString &fileName)
+{
+    fileNames.enqueue(fileName);
+}
+
+QList<Prompt::Shown> Prompt::shown()
+{
+    return shownLog;
+}
+
+void Prompt::clearShown()
+{
+    shownLog.clear();
+}

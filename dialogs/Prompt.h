@@ -1,0 +1,37 @@
+// The one door to message boxes and file dialogs, so tests can answer them without waiting.
+#pragma once
+
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+
+class QWidget;
+
+class Prompt
+{
+public:
+    struct Shown
+    {
+        QString kind;   // "information", "warning", "question", "save", "open"
+        QString title;
+        QString text;
+    };
+
+    static void information(QWidget *parent, const QString &title, const QString &text);
+    static void warning(QWidget *parent, const QString &title, const QString &text);
+    static QMessageBox::StandardButton question(QWidget *parent, const QString &title, const QString &text,
+                                                QMessageBox::StandardButtons buttons,
+                                                QMessageBox::StandardButton defaultButton);
+    static QString saveFileName(QWidget *parent, const QString &caption, const QString &proposed);
+    static QString openFileName(QWidget *parent, const QString &caption);
+
+    // Scripted mode for tests: no window is shown; every box and dialog is recorded and
+    // answered from the queues (a question with no queued answer takes its default
+    // button, a file dialog with no queued name is cancelled).
+    static void setScripted(bool scripted);
+    static bool isScripted();
+    static void queueAnswer(QMessageBox::StandardButton answer);
+    static void queueFileName(const QString &fileName);
+    static QList<Shown> shown();
+    static void clearShown();
+};
