@@ -1,4 +1,13 @@
 list(APPEND LEDCONFIG_CORE_SOURCES
+    link/CommandWord.h
+    link/AnswerKey.h
+    link/DriverSettings.h
+    link/ParameterCodec.h link/ParameterCodec.cpp
+    link/Crc16.h link/Crc16.cpp
+    link/DriverFrames.h link/DriverFrames.cpp
+    link/DriverAnswer.h link/DriverAnswer.cpp
+    link/MasterThread.h link/MasterThread.cpp
+    link/SerialPortEntry.h link/SerialPortScanner.h link/SerialPortScanner.cpp
 )
 list(APPEND LEDCONFIG_GUI_SOURCES
 )

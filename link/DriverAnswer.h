@@ -1,0 +1,49 @@
+// Recognises a driver answer by its key and takes its payload apart.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+class DriverAnswer
+{
+public:
+    struct DimFunction { int minDimLevel; double startDimVoltage; double endDimVoltage; int minDimMode; };
+    struct FunctionFlags { bool mtp; bool clo; bool eol; bool otp; };
+    struct Derating { int minLevel; double deratingStart; double deratingEnd; };
+
+    // Never reads past the end; shorter than 2 + announced length => unrecognised.
+    static DriverAnswer parse(const QByteArray &bytes);
+
+    // The trace text of a key of the command table; empty for resetOperationTime and unknown keys.
+    static QString traceTextFor(int answerKey);
+    static bool isKnownKey(int answerKey);
+
+    bool isRecognised() const;
+    int key() const;                  // byte0 + 256*byte1 (0 if fewer than 2 bytes)
+    QByteArray payload() const;       // exactly the announced length when recognised, else empty
+    QString traceText() const;        // empty for resetOperationTime / unrecognised
+
+    // Payload decoders, meaningful for the matching key only; a byte the payload lacks reads as 0.
+    bool isAccepted() const;          // write answers: first payload byte == 0x7E
+    quint16 modelCode() const;        // big-endian
+    qint16 outputCurrent() const;     // little-endian, as signed 16-bit
+    qint8 dimMode() const;            // signed
+    DimFunction dimFunction() const;  // bytes signed; voltages /10; minDimMode = byte 5
+    QList<double> scheduleHours() const;   // five unsigned bytes / 60
+    QList<int> scheduleLevels() const;     // five unsigned bytes
+    FunctionFlags functionEnable() const;  // true when not 0
+    Derating derating() const;             // byte1 signed level; counts unsigned LE -> kOhm
+    QList<int> cloValues() const;          // eight signed bytes (timer or level answers)
+    quint32 ledModuleHours() const;        // bytes 1-3 LE 24-bit
+    quint32 driverHours() const;           // bytes 4-6 LE 24-bit
+    quint8 fwVersion() const;
+
+private:
+    qint8 signedByte(int offset) const;
+    quint8 unsignedByte(int offset) const;
+
+    int m_key = 0;
+    bool m_recognised = false;
+    QByteArray m_payload;
+};

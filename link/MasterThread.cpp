@@ -1,0 +1,142 @@
+#include "link/MasterThread.h"
+
+#include <QMutexLocker>
+#include <QSerialPort>
+#include <QTime>
+
+MasterThread::MasterThread(QObject *parent)
+    : QThread(parent)
+{
+}
+
+MasterThread::~MasterThread()
+{
+    {
+        const QMutexLocker locker(&guard);
+        stopRequested = true;
+        wakeUp.wakeOne();
+    }
+    wait();
+}
+
+void MasterThread::sendRequest(const QString &portName, int waitTimeout, const QByteArray &request)
+{
+    const QMutexLocker locker(&guard);
+    this->portName = portName;
+    timeoutMs = waitTimeout;
+    pendingFrame = request;
+    requestPending = true;
+    if (workerActive) {
+        wakeUp.wakeOne();
+        return;
+    }
+    // The worker ended after an open failure, or never ran. It no longer touches guard
+    // once it has cleared workerActive, so waiting for it here is brief and cannot deadlock.
+    wait();
+    workerActive = true;
+    start();
+}
+
+void MasterThread::run()
+{
+    Exchange exchange;
+    {
+        const QMutexLocker locker(&guard);
+        exchange = takeRequestLocked();
+    }
+    QSerialPort serial;
+    for (;;) {
+        if (performExchange(serial, exchange) == Outcome::OpenFailed) {
+            if (!takeRequestAfterOpenFailure(exchange))
+                return;
+            continue;
+        }
+        if (!waitForNextRequest(exchange))
+            return;
+    }
+}
+
+MasterThread::Exchange MasterThread::takeRequestLocked()
+{
+    requestPending = false;
+    return Exchange{portName, pendingFrame, timeoutMs};
+}
+
+MasterThread::Outcome MasterThread::performExchange(QSerialPort &serial, const Exchange &exchange)
+{
+    if (!openPort(serial, exchange)) {
+        QString failedName;
+        {
+            const QMutexLocker locker(&guard);
+            failedName = portName;
+        }
+        emit error(tr("Can't open %1, error code %2").arg(failedName).arg(static_cast<int>(serial.error())));
+        return Outcome::OpenFailed;
+    }
+    serial.write(exchange.request);
+    if (!serial.waitForBytesWritten(exchange.timeoutMs)) {
+        emit timeout(tr("Wait write request timeout %1").arg(timeOfDay()));
+        return Outcome::Done;
+    }
+    if (!serial.waitForReadyRead(exchange.timeoutMs)) {
+        emit timeout(tr("Wait read response timeout %1").arg(timeOfDay()));
+        return Outcome::Done;
+    }
+    emit response(collectAnswer(serial, exchange.timeoutMs));
+    serial.clear();
+    return Outcome::Done;
+}
+
+bool MasterThread::openPort(QSerialPort &serial, const Exchange &exchange)
+{
+    serial.close();
+    serial.setPortName(exchange.portName);
+    serial.setBaudRate(QSerialPort::Baud1200);
+    serial.setDataBits(QSerialPort::Data8);
+    serial.setParity(QSerialPort::NoParity);
+    serial.setStopBits(QSerialPort::OneStop);
+    serial.setFlowControl(QSerialPort::NoFlowControl);
+    if (!serial.open(QIODevice::ReadWrite))
+        return false;
+    // Whatever the driver sent after the previous exchange was given up is not part of
+    // this answer: a freshly opened port starts with empty buffers.
+    serial.clear();
+    return true;
+}
+
+// Reads until the line has stayed quiet for one whole time limit.
+QByteArray MasterThread::collectAnswer(QSerialPort &serial, int timeoutMs)
+{
+    QByteArray answer = serial.readAll();
+    while (serial.waitForReadyRead(timeoutMs))
+        answer += serial.readAll();
+    return answer;
+}
+
+bool MasterThread::waitForNextRequest(Exchange &exchange)
+{
+    const QMutexLocker locker(&guard);
+    while (!requestPending && !stopRequested)
+        wakeUp.wait(&guard);
+    if (stopRequested)
+        return false;
+    exchange = takeRequestLocked();
+    return true;
+}
+
+// After an open failure the thread ends, unless a request was handed over meanwhile.
+bool MasterThread::takeRequestAfterOpenFailure(Exchange &exchange)
+{
+    const QMutexLocker locker(&guard);
+    if (requestPending && !stopRequested) {
+        exchange = takeRequestLocked();
+        return true;
+    }
+    workerActive = false;
+    return false;
+}
+
+QString MasterThread::timeOfDay()
+{
+    return QTime::currentTime().toString();
+}

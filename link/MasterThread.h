@@ -1,0 +1,59 @@
+// Serial transaction thread: one request/response exchange with the driver at a time, off the GUI thread.
+#pragma once
+
+#include <QByteArray>
+#include <QMutex>
+#include <QString>
+#include <QThread>
+#include <QWaitCondition>
+
+class QSerialPort;
+
+class MasterThread : public QThread
+{
+    Q_OBJECT
+
+public:
+    explicit MasterThread(QObject *parent = nullptr);
+    ~MasterThread() override;
+
+    // Hands over the next exchange and returns at once; its outcome arrives later as
+    // exactly one of response, error or timeout.
+    void sendRequest(const QString &portName, int waitTimeout, const QByteArray &request);
+
+Q_SIGNALS:
+    void response(const QByteArray &s);
+    void error(const QString &s);
+    void timeout(const QString &s);
+
+private:
+    // The worker's own copy of one exchange, taken under guard.
+    struct Exchange
+    {
+        QString portName;
+        QByteArray request;
+        int timeoutMs = 0;
+    };
+
+    enum class Outcome { Done, OpenFailed };
+
+    void run() override;
+    Exchange takeRequestLocked();
+    Outcome performExchange(QSerialPort &serial, const Exchange &exchange);
+    bool openPort(QSerialPort &serial, const Exchange &exchange);
+    QByteArray collectAnswer(QSerialPort &serial, int timeoutMs);
+    bool waitForNextRequest(Exchange &exchange);
+    bool takeRequestAfterOpenFailure(Exchange &exchange);
+    static QString timeOfDay();
+
+    QString portName;
+    QByteArray pendingFrame;
+    int timeoutMs = 0;
+    QMutex guard;
+    QWaitCondition wakeUp;
+    bool stopRequested = false;
+    // A request handed over that the worker has not taken yet (it may arrive mid-exchange).
+    bool requestPending = false;
+    // The worker is started and has not yet decided to end; when false, a request restarts it.
+    bool workerActive = false;
+};

@@ -1,0 +1,15 @@
+// One serial port as the enumeration reports it: name and the USB adapter's identity.
+#pragma once
+
+#include <QString>
+
+struct SerialPortEntry
+{
+    QString portName;
+    QString manufacturer;
+    quint16 vendorId = 0;
+    quint16 productId = 0;
+    QString serialNumber;
+
+    bool isNull() const { return portName.isEmpty(); }
+};

@@ -1,0 +1,58 @@
+#include "link/SerialPortScanner.h"
+
+#include <QFileInfo>
+#include <QSerialPortInfo>
+
+namespace {
+const quint16 kFtdiVendor = 0x0403;
+const quint16 kFtdiProduct = 0x6001;
+
+SerialPortEntry entryFor(const QSerialPortInfo &info)
+{
+    SerialPortEntry entry;
+    entry.portName = info.portName();
+    entry.manufacturer = info.manufacturer();
+    entry.vendorId = info.hasVendorIdentifier() ? info.vendorIdentifier() : 0;
+    entry.productId = info.hasProductIdentifier() ? info.productIdentifier() : 0;
+    entry.serialNumber = info.serialNumber();
+    return entry;
+}
+}
+
+QList<SerialPortEntry> SerialPortScanner::availablePorts()
+{
+    QList<SerialPortEntry> ports;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        ports.append(entryFor(info));
+
+    const QString virtualPort = qEnvironmentVariable("LEDCONFIG_VIRTUAL_PORT");
+    if (!virtualPort.isEmpty() && QFileInfo::exists(virtualPort)) {
+        SerialPortEntry entry;
+        entry.portName = virtualPort;
+        entry.manufacturer = QStringLiteral("FTDI");
+        entry.vendorId = kFtdiVendor;
+        entry.productId = kFtdiProduct;
+        entry.serialNumber = QStringLiteral("VIRTUAL");
+        ports.append(entry);
+    }
+    return ports;
+}
+
+SerialPortEntry SerialPortScanner::findProgrammingTool(const QList<SerialPortEntry> &ports)
+{
+    for (const SerialPortEntry &port : ports) {
+        if (port.manufacturer == QLatin1String("FTDI") && port.vendorId == kFtdiVendor
+            && port.productId == kFtdiProduct)
+            return port;
+    }
+    return {};
+}
+
+bool SerialPortScanner::contains(const QList<SerialPortEntry> &ports, const QString &portName)
+{
+    for (const SerialPortEntry &port : ports) {
+        if (port.portName == portName)
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,366 @@
+#include "SimulatedDriver.h"
+
+#include "link/CommandWord.h"
+#include "link/Crc16.h"
+#include "link/DriverFrames.h"
+#include "link/DriverSettings.h"
+#include "link/ParameterCodec.h"
+
+#include <QStringList>
+
+namespace {
+constexpr char acceptedAck = 0x7E;
+constexpr char refusedAck = 0x00;
+constexpr int queryOffset = 0x10;   // a setting's query code is its write code + 0x10
+constexpr quint32 hoursLimit = 0xFFFFFF;
+
+const QList<QPair<QString, int>> &commandNames()
+{
+    static const QList<QPair<QString, int>> names = {
+        {"queryDriverSn", CommandWord::queryDriverSn},
+        {"setDimMode", CommandWord::setDimMode},
+        {"setOutputCurrent", CommandWord::setOutputCurrent},
+        {"setDimFunction", CommandWord::setDimFunction},
+        {"setModuleThermalDerating", CommandWord::setModuleThermalDerating},
+        {"setFunctionEnable", CommandWord::setFunctionEnable},
+        {"setConstantLumenTimmer", CommandWord::setConstantLumenTimmer},
+        {"setConstantLumenLevel", CommandWord::setConstantLumenLevel},
+        {"setScheduleDimTimmer", CommandWord::setScheduleDimTimmer},
+        {"setScheduleDimLevel", CommandWord::setScheduleDimLevel},
+        {"resetOperationTime", CommandWord::resetOperationTime},
+        {"queryDimmingMode", CommandWord::queryDimmingMode},
+        {"queryOutputCurrent", CommandWord::queryOutputCurrent},
+        {"queryDimFunction", CommandWord::queryDimFunction},
+        {"queryModuleThermalDerating", CommandWord::queryModuleThermalDerating},
+        {"queryFunctionEnable", CommandWord::queryFunctionEnable},
+        {"queryConstantLumenTimmer", CommandWord::queryConstantLumenTimmer},
+        {"queryConstantLumenLevel", CommandWord::queryConstantLumenLevel},
+        {"queryScheduleDimTimmer", CommandWord::queryScheduleDimTimmer},
+        {"queryScheduleDimLevel", CommandWord::queryScheduleDimLevel},
+        {"queryOperationTime", CommandWord::queryOperationTime},
+        {"queryFwVersion", CommandWord::queryFwVersion},
+    };
+    return names;
+}
+
+bool isWriteCode(int code)
+{
+    for (const int word : {CommandWord::setDimMode, CommandWord::setOutputCurrent, CommandWord::setDimFunction,
+                           CommandWord::setModuleThermalDerating, CommandWord::setFunctionEnable,
+                           CommandWord::setConstantLumenTimmer, CommandWord::setConstantLumenLevel,
+                           CommandWord::setScheduleDimTimmer, CommandWord::setScheduleDimLevel})
+        if (CommandWord::code(word) == code)
+            return true;
+    return false;
+}
+
+// Integers as a user writes them: decimal, or hexadecimal after 0x.
+bool parseInteger(const QString &text, qint64 *value)
+{
+    bool ok = false;
+    const QString trimmed = text.trimmed();
+    if (trimmed.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        *value = trimmed.mid(2).toLongLong(&ok, 16);
+    else
+        *value = trimmed.toLongLong(&ok, 10);
+    return ok;
+}
+
+bool parseRanged(const QString &text, qint64 low, qint64 high, qint64 *value)
+{
+    return parseInteger(text, value) && *value >= low && *value <= high;
+}
+}
+
+// How a named value sits in the stored payload of a write command.
+struct SimulatedDriver::Field
+{
+    enum Kind { Byte, SignedByte, Le16, Volts, Hours, KiloOhm };
+    const char *name;
+    int code;
+    int offset;
+    int count;   // more than one: a comma-separated list of consecutive entries
+    Kind kind;
+};
+
+const QList<SimulatedDriver::Field> &SimulatedDriver::fields()
+{
+    static const QList<Field> table = {
+        {"outputCurrent", 0x03, 0, 1, Field::Le16},
+        {"dimMode", 0x02, 0, 1, Field::Byte},
+        {"minDimLevel", 0x04, 0, 1, Field::Byte},
+        {"maxDimLevel", 0x04, 1, 1, Field::Byte},
+        {"startDimVoltage", 0x04, 2, 1, Field::Volts},
+        {"endDimVoltage", 0x04, 3, 1, Field::Volts},
+        {"minDimMode", 0x04, 4, 1, Field::Byte},
+        {"scheduleHours", 0x0A, 0, 5, Field::Hours},
+        {"scheduleMinutes", 0x0A, 0, 5, Field::Byte},
+        {"scheduleLevels", 0x0B, 0, 5, Field::Byte},
+        {"mtpMinLevel", 0x06, 0, 1, Field::Byte},
+        {"mtpMaxLevel", 0x06, 1, 1, Field::Byte},
+        {"deratingStart", 0x06, 2, 1, Field::KiloOhm},
+        {"deratingEnd", 0x06, 4, 1, Field::KiloOhm},
+        {"deratingStartCounts", 0x06, 2, 1, Field::Le16},
+        {"deratingEndCounts", 0x06, 4, 1, Field::Le16},
+        {"mtpEnabled", 0x07, 0, 1, Field::Byte},
+        {"cloEnabled", 0x07, 1, 1, Field::Byte},
+        {"eolEnabled", 0x07, 2, 1, Field::Byte},
+        {"otpEnabled", 0x07, 3, 1, Field::Byte},
+        {"cloTimer", 0x08, 0, 8, Field::SignedByte},
+        {"cloLevel", 0x09, 0, 8, Field::SignedByte},
+    };
+    return table;
+}
+
+SimulatedDriver::SimulatedDriver()
+{
+    DriverSettings defaults;
+    defaults.outputCurrent = 700;
+    const int writeWords[] = {CommandWord::setDimMode, CommandWord::setOutputCurrent, CommandWord::setDimFunction,
+                              CommandWord::setModuleThermalDerating, CommandWord::setFunctionEnable,
+                              CommandWord::setConstantLumenTimmer, CommandWord::setConstantLumenLevel,
+                              CommandWord::setScheduleDimTimmer, CommandWord::setScheduleDimLevel};
+    for (const int word : writeWords) {
+        const QByteArray frame = DriverFrames::build(word, defaults);
+        m_written.insert(CommandWord::code(word), frame.mid(2, CommandWord::payloadLength(word)));
+    }
+}
+
+QByteArray SimulatedDriver::answerTo(const QByteArray &request)
+{
+    if (m_silent || request.size() < 4)
+        return QByteArray();
+    const int code = static_cast<quint8>(request.at(0));
+    const int length = static_cast<quint8>(request.at(1));
+    if (!DriverFrames::isKnownCommand(code | (length << 8)))
+        return QByteArray();
+    const QByteArray payload = request.mid(2, length);
+    QByteArray answer = (isWriteCode(code) || code == CommandWord::resetOperationTime)
+                            ? acknowledge(code, payload)
+                            : frameAnswer(code, queryPayload(code));
+    if (m_garbled)
+        answer[0] = static_cast<char>(answer.at(0) | 0x80);   // a key that no answer has
+    if (m_truncated)
+        answer.truncate(2);
+    return answer;
+}
+
+QByteArray SimulatedDriver::acknowledge(int code, const QByteArray &payload)
+{
+    if (isRefused(code))
+        return frameAnswer(code, QByteArray(1, refusedAck));
+    if (code == CommandWord::resetOperationTime)
+        m_ledModuleHours = 0;
+    else
+        m_written[code] = payload;
+    return frameAnswer(code, QByteArray(1, acceptedAck));
+}
+
+QByteArray SimulatedDriver::queryPayload(int code) const
+{
+    QByteArray payload;
+    switch (code) {
+    case CommandWord::queryDriverSn:
+        payload.append(static_cast<char>(m_modelCode >> 8));
+        payload.append(static_cast<char>(m_modelCode & 0xFF));
+        break;
+    case CommandWord::queryOperationTime:
+        for (const quint32 hours : {m_ledModuleHours, m_driverHours})
+            for (int shift = 0; shift < 24; shift += 8)
+                payload.append(static_cast<char>((hours >> shift) & 0xFF));
+        break;
+    case CommandWord::queryFwVersion:
+        payload.append(static_cast<char>(m_fwVersion));
+        break;
+    default:
+        payload = m_written.value(code - queryOffset);
+        break;
+    }
+    return payload;
+}
+
+bool SimulatedDriver::isRefused(int code) const
+{
+    return m_refuseAll || m_refusedCodes.contains(code);
+}
+
+QByteArray SimulatedDriver::frameAnswer(int code, const QByteArray &payload) const
+{
+    QByteArray answer;
+    answer.append(static_cast<char>(code));
+    answer.append(static_cast<char>(payload.size()));
+    answer.append(payload);
+    Crc16::appendHighFirst(answer);
+    return answer;
+}
+
+void SimulatedDriver::setModelCode(quint16 modelCode)
+{
+    m_modelCode = modelCode;
+}
+
+void SimulatedDriver::setSilent(bool silent)
+{
+    m_silent = silent;
+}
+
+void SimulatedDriver::setGarbled(bool garbled)
+{
+    m_garbled = garbled;
+}
+
+void SimulatedDriver::setTruncated(bool truncated)
+{
+    m_truncated = truncated;
+}
+
+void SimulatedDriver::refuseAll()
+{
+    m_refuseAll = true;
+}
+
+void SimulatedDriver::refuseNone()
+{
+    m_refuseAll = false;
+    m_refusedCodes.clear();
+}
+
+void SimulatedDriver::refuseCode(int commandCode)
+{
+    m_refusedCodes.insert(commandCode);
+}
+
+bool SimulatedDriver::isSilent() const
+{
+    return m_silent;
+}
+
+int SimulatedDriver::commandCodeFrom(const QString &text)
+{
+    for (const auto &entry : commandNames())
+        if (entry.first == text)
+            return CommandWord::code(entry.second);
+    qint64 value = 0;
+    if (!parseRanged(text, 0, 0xFFFF, &value))
+        return -1;
+    return CommandWord::code(static_cast<int>(value));
+}
+
+bool SimulatedDriver::setValue(const QString &name, const QString &value, QString *error)
+{
+    qint64 number = 0;
+    if (name == QLatin1String("modelCode") || name == QLatin1String("operationHours")
+        || name == QLatin1String("driverHours") || name == QLatin1String("fwVersion")) {
+        const qint64 limit = name == QLatin1String("modelCode") ? 0xFFFF
+                             : name == QLatin1String("fwVersion") ? 0xFF
+                                                                   : qint64(hoursLimit);
+        if (!parseRanged(value, 0, limit, &number)) {
+            *error = QStringLiteral("%1 takes a whole number from 0 to %2").arg(name).arg(limit);
+            return false;
+        }
+        if (name == QLatin1String("modelCode"))
+            m_modelCode = static_cast<quint16>(number);
+        else if (name == QLatin1String("operationHours"))
+            m_ledModuleHours = static_cast<quint32>(number);
+        else if (name == QLatin1String("driverHours"))
+            m_driverHours = static_cast<quint32>(number);
+        else
+            m_fwVersion = static_cast<quint8>(number);
+        return true;
+    }
+    for (const Field &field : fields())
+        if (name == QLatin1String(field.name))
+            return parseField(field, value, m_written[field.code], error);
+    *error = QStringLiteral("no value named %1").arg(name);
+    return false;
+}
+
+bool SimulatedDriver::parseField(const Field &field, const QString &text, QByteArray &payload, QString *error)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != field.count) {
+        *error = QStringLiteral("%1 takes %2 comma-separated value(s)").arg(QLatin1String(field.name)).arg(field.count);
+        return false;
+    }
+    QByteArray updated = payload;
+    for (int index = 0; index < field.count; ++index) {
+        const QString part = parts.at(index).trimmed();
+        const int offset = field.offset + index;
+        qint64 number = 0;
+        bool ok = true;
+        double real = part.toDouble(&ok);
+        switch (field.kind) {
+        case Field::Byte:
+        case Field::SignedByte:
+            ok = parseRanged(part, -128, 255, &number);
+            updated[offset] = static_cast<char>(number & 0xFF);
+            break;
+        case Field::Le16:
+            ok = parseRanged(part, 0, 0xFFFF, &number);
+            updated[offset] = static_cast<char>(number & 0xFF);
+            updated[offset + 1] = static_cast<char>((number >> 8) & 0xFF);
+            break;
+        case Field::Volts:
+            updated[offset] = static_cast<char>(ParameterCodec::voltageToByte(real));
+            break;
+        case Field::Hours:
+            updated[offset] = static_cast<char>(ParameterCodec::hoursToMinutes(real));
+            break;
+        case Field::KiloOhm: {
+            const quint16 counts = ParameterCodec::resistanceToCounts(real);
+            updated[offset] = static_cast<char>(counts & 0xFF);
+            updated[offset + 1] = static_cast<char>(counts >> 8);
+            break;
+        }
+        }
+        if (!ok) {
+            *error = QStringLiteral("%1: %2 is not a fitting value").arg(QLatin1String(field.name), part);
+            return false;
+        }
+    }
+    payload = updated;
+    return true;
+}
+
+QList<QPair<QString, QString>> SimulatedDriver::dump() const
+{
+    QList<QPair<QString, QString>> values;
+    values.append({QStringLiteral("modelCode"), QString::number(m_modelCode)});
+    for (const Field &field : fields())
+        values.append({QLatin1String(field.name), formatField(field, m_written.value(field.code))});
+    values.append({QStringLiteral("operationHours"), QString::number(m_ledModuleHours)});
+    values.append({QStringLiteral("driverHours"), QString::number(m_driverHours)});
+    values.append({QStringLiteral("fwVersion"), QString::number(m_fwVersion)});
+    return values;
+}
+
+QString SimulatedDriver::formatField(const Field &field, const QByteArray &payload)
+{
+    QStringList parts;
+    for (int index = 0; index < field.count; ++index) {
+        const int offset = field.offset + index;
+        const quint8 raw = ParameterCodec::byteAt(payload, offset);
+        switch (field.kind) {
+        case Field::Byte:
+            parts.append(QString::number(raw));
+            break;
+        case Field::SignedByte:
+            parts.append(QString::number(static_cast<qint8>(raw)));
+            break;
+        case Field::Le16:
+            parts.append(QString::number(ParameterCodec::readLe16(payload, offset)));
+            break;
+        case Field::Volts:
+            parts.append(QString::number(ParameterCodec::byteToVoltage(raw)));
+            break;
+        case Field::Hours:
+            parts.append(QString::number(ParameterCodec::minutesToHours(raw)));
+            break;
+        case Field::KiloOhm:
+            parts.append(QString::number(ParameterCodec::countsToResistance(ParameterCodec::readLe16(payload, offset)),
+                                         'f', 4));
+            break;
+        }
+    }
+    return parts.join(QLatin1Char(','));
+}

@@ -1,0 +1,58 @@
+// A driver's parameter set and its answers to the tool's requests, with switchable faults.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QSet>
+#include <QString>
+
+class SimulatedDriver
+{
+public:
+    SimulatedDriver();
+
+    // The answer to one complete request whose CRC was good: code, length, payload, CRC
+    // (high byte first). Empty when the driver gives none (silent, or an unknown command).
+    QByteArray answerTo(const QByteArray &request);
+
+    void setModelCode(quint16 modelCode);
+    void setSilent(bool silent);
+    void setGarbled(bool garbled);
+    void setTruncated(bool truncated);
+    void refuseAll();
+    void refuseNone();
+    void refuseCode(int commandCode);
+    bool isSilent() const;
+
+    // Sets a stored value by the name dump() shows; false with a reason when it cannot.
+    bool setValue(const QString &name, const QString &value, QString *error);
+    // Every stored value as (name, value), in a fixed order.
+    QList<QPair<QString, QString>> dump() const;
+
+    // A command code given as a number (decimal or 0x..) or as a command name; -1 if neither.
+    static int commandCodeFrom(const QString &text);
+
+private:
+    struct Field;
+    static const QList<Field> &fields();
+    static QString formatField(const Field &field, const QByteArray &payload);
+    static bool parseField(const Field &field, const QString &text, QByteArray &payload, QString *error);
+
+    QByteArray acknowledge(int code, const QByteArray &payload);
+    QByteArray queryPayload(int code) const;
+    bool isRefused(int code) const;
+    QByteArray frameAnswer(int code, const QByteArray &payload) const;
+
+    quint16 m_modelCode = 4101;
+    quint32 m_ledModuleHours = 1000;
+    quint32 m_driverHours = 1200;
+    quint8 m_fwVersion = 3;
+    QMap<int, QByteArray> m_written;   // payload of each write command, by its code
+    bool m_silent = false;
+    bool m_garbled = false;
+    bool m_truncated = false;
+    bool m_refuseAll = false;
+    QSet<int> m_refusedCodes;
+};
