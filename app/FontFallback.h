@@ -5,6 +5,7 @@ class FontFallback
 {
 public:
     // "Futura" and "Futura Md BT" fall back to URW Gothic (then TeX Gyre Adventor,
-    // then the system sans) so the forms keep their geometric look on any machine.
+    // then the system sans), slightly condensed, so the forms keep their geometric
+    // look and their texts fit on any machine. Call once the application exists.
     static void install();
 };

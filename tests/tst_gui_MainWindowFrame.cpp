@@ -1,5 +1,6 @@
 // The main window as it stands after start-up: toolbar, timers, form states and masks.
 #include "app/MainWindow.h"
+#include "dialogs/Prompt.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,13 +57,23 @@ private Q_SLOTS:
         QVERIFY(!toolBar->isMovable());
     }
 
-    void timersExistAndNoneIsRunning()
+    void initTestCase()
+    {
+        Prompt::setScripted(true);
+    }
+
+    void onlyTheSearchRunsAfterStartUpWithoutInterface()
     {
         MainWindow window;
         const auto timers = window.findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
         QCOMPARE(timers.size(), 3);
-        for (QTimer *timer : timers)
-            QVERIFY(!timer->isActive());
+        auto *detect = child<QTimer>(window, "detectTimer");
+        QVERIFY(detect->isActive());
+        QCOMPARE(detect->interval(), 2000);
+        QVERIFY(!detect->isSingleShot());
+        QVERIFY(!child<QTimer>(window, "checkConnTimer")->isActive());
+        QVERIFY(!child<QTimer>(window, "advanceTimer")->isActive());
+        QCOMPARE(window.linkedInterface(), 0);
     }
 
     void progressDialogStaysHiddenAfterStartUp()
@@ -151,7 +162,9 @@ private Q_SLOTS:
         const QPoint onSpin = mtpDerating->mapTo(central, mtpDerating->rect().center());
         QCOMPARE(central->childAt(onSpin), child<QWidget>(window, "mtpMaskLabel"));
 
+        // The Enable boxes are usable once a driver is read; the mask stays until then.
         auto *enable = child<QCheckBox>(window, "CLOCheckBox");
+        enable->setEnabled(true);
         QCOMPARE(central->childAt(enable->geometry().center()), enable);
         QTest::mouseClick(enable, Qt::LeftButton);
         QVERIFY(enable->isChecked());

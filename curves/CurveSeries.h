@@ -1,0 +1,27 @@
+// Adds the blue curve lines and the round markers the curve dialogs draw on their charts.
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QPointF>
+
+namespace QtCharts {
+class QAbstractAxis;
+class QChart;
+class QLineSeries;
+class QScatterSeries;
+}
+
+class CurveSeries
+{
+public:
+    // A line through the points in their order, owned by the chart, attached to both axes.
+    static QtCharts::QLineSeries *addLine(QtCharts::QChart *chart, const QList<QPointF> &points,
+                                          QtCharts::QAbstractAxis *axisX, QtCharts::QAbstractAxis *axisY);
+
+    // One 8-pixel marker of the given colour, owned by the chart, attached to both axes.
+    static QtCharts::QScatterSeries *addMarker(QtCharts::QChart *chart, const QPointF &point, const QColor &color,
+                                               QtCharts::QAbstractAxis *axisX, QtCharts::QAbstractAxis *axisY);
+
+    static const QColor lineColor;
+};

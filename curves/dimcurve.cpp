@@ -1,0 +1,143 @@
+#include "curves/dimcurve.h"
+
+#include "curves/DimCurvePoints.h"
+#include "curves/CurveSeries.h"
+#include "ui_dimcurve.h"
+
+#include <QKeyEvent>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QValueAxis>
+
+using namespace QtCharts;
+
+namespace {
+// The left marker is orange, the right one yellow.
+const QColor orange(234, 117, 0);
+const QColor yellow(255, 225, 83);
+}
+
+dimcurve::dimcurve(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::dimcurve)
+{
+    ui->setupUi(this);
+    installEventFilter(this);
+    initConnections();
+    updateSettings();
+    initChart();
+}
+
+dimcurve::~dimcurve()
+{
+    delete ui;
+}
+
+void dimcurve::setSettings(const DimSettings &settings)
+{
+    if (settings.minDimMode != 0)
+        ui->minDimRadioButton->setChecked(true);
+    else
+        ui->dimOffRadioButton->setChecked(true);
+    ui->minDimSpinBox->setValue(settings.minDimLevel);
+    ui->startDimDoubleSpinBox->setValue(settings.startDimVoltage);
+    ui->endDimDoubleSpinBox->setValue(settings.endDimVoltage);
+    updateSettings();
+    updateChart();
+}
+
+void dimcurve::setVoltageLimits(double startMaximum, double endMinimum)
+{
+    ui->startDimDoubleSpinBox->setMaximum(startMaximum);
+    ui->endDimDoubleSpinBox->setMinimum(endMinimum);
+}
+
+dimcurve::DimSettings dimcurve::settings() const
+{
+    return current;
+}
+
+bool dimcurve::eventFilter(QObject *watched, QEvent *event)
+{
+    if (qobject_cast<QDialog *>(watched) && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Escape || key == Qt::Key_Return)
+            return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void dimcurve::groupBoxValueChanged()
+{
+    updateSettings();
+    updateChart();
+}
+
+void dimcurve::okBtnClicked()
+{
+    emit hideDialog(current);
+    hide();
+}
+
+void dimcurve::initConnections()
+{
+    connect(ui->dimOffRadioButton, SIGNAL(clicked()), this, SLOT(groupBoxValueChanged()));
+    connect(ui->minDimRadioButton, SIGNAL(clicked()), this, SLOT(groupBoxValueChanged()));
+    connect(ui->minDimSpinBox, SIGNAL(valueChanged(int)), this, SLOT(groupBoxValueChanged()));
+    connect(ui->startDimDoubleSpinBox, SIGNAL(valueChanged(double)), this, SLOT(groupBoxValueChanged()));
+    connect(ui->endDimDoubleSpinBox, SIGNAL(valueChanged(double)), this, SLOT(groupBoxValueChanged()));
+    connect(ui->okButton, SIGNAL(clicked()), this, SLOT(okBtnClicked()));
+}
+
+void dimcurve::initChart()
+{
+    chart = new QChart();
+    const QFont labelFont(QStringLiteral("Futura"), 9);
+    const QFont titleFont(QStringLiteral("Futura"), 10);
+
+    axisX = new QValueAxis;
+    axisX->setTickCount(11);
+    axisX->setMinorTickCount(1);
+    axisX->setLabelFormat(QStringLiteral("%d"));
+    axisX->setLabelsFont(labelFont);
+    chart->addAxis(axisX, Qt::AlignBottom);
+
+    axisY = new QValueAxis;
+    axisY->setTickCount(7);
+    axisY->setMinorTickCount(3);
+    axisY->setLabelFormat(QStringLiteral("%d"));
+    axisY->setLabelsFont(labelFont);
+    chart->addAxis(axisY, Qt::AlignLeft);
+
+    updateChart();
+    axisX->setRange(0, 10);
+    axisY->setRange(0, 120);
+    chart->legend()->hide();
+    axisX->setTitleText(tr("Dim Input Voltage (V)"));
+    axisX->setTitleFont(titleFont);
+    axisY->setTitleText(tr("Output Level (%)"));
+    axisY->setTitleFont(titleFont);
+
+    ui->chartView->setChart(chart);
+    ui->chartView->setRenderHint(QPainter::Antialiasing);
+}
+
+void dimcurve::updateSettings()
+{
+    current.minDimMode = ui->dimOffRadioButton->isChecked() ? 0 : 1;
+    current.minDimLevel = ui->minDimSpinBox->value();
+    current.startDimVoltage = ui->startDimDoubleSpinBox->value();
+    current.endDimVoltage = ui->endDimDoubleSpinBox->value();
+}
+
+void dimcurve::updateChart()
+{
+    chart->removeAllSeries();
+    const auto lines = DimCurvePoints::lines(current.minDimMode, current.minDimLevel, current.startDimVoltage,
+                                             current.endDimVoltage);
+    for (const QList<QPointF> &points : lines)
+        CurveSeries::addLine(chart, points, axisX, axisY);
+    CurveSeries::addMarker(chart, DimCurvePoints::endMarker(current.minDimLevel, current.endDimVoltage), orange,
+                           axisX, axisY);
+    CurveSeries::addMarker(chart, DimCurvePoints::startMarker(current.startDimVoltage), yellow, axisX, axisY);
+}

@@ -1,0 +1,73 @@
+#include "dialogs/programView.h"
+
+#include "ui_programView.h"
+
+namespace {
+const char *const connectNextHint = "** Connect the next LED driver **";
+const char *const noCount = "------";
+}
+
+programView::programView(QWidget *parent) : QDialog(parent), ui(new Ui::programView)
+{
+    ui->setupUi(this);
+    ui->loadProfileBtn->hide();
+    connect(ui->doneBtn, &QPushButton::clicked, this, &programView::doneBtnClicked);
+}
+
+programView::~programView()
+{
+    delete ui;
+}
+
+void programView::setState(const int &state)
+{
+    switch (state) {
+    case 0:
+        showState(QStringLiteral("Start Programming LED Driver ......"),
+                  QStringLiteral("background-color: rgb(255, 250, 205)"), false, QString());
+        break;
+    case 1:
+        ++successCount;
+        ui->successLabel->setText(tr("%1 pcs").arg(successCount));
+        showState(QStringLiteral("Programmed Successfully ....!"),
+                  QStringLiteral("background-color: rgb(170, 255, 127)"), true, QLatin1String(connectNextHint));
+        break;
+    case 2:
+        ++failCount;
+        ui->failLabel->setText(tr("%1 pcs").arg(failCount));
+        showState(QStringLiteral("Programmed Failed ....!"),
+                  QStringLiteral("background-color: rgb(255, 170, 127)"), true, QLatin1String(connectNextHint));
+        break;
+    case 3:
+        ++retryTotal;
+        showState(QStringLiteral("Programmed Failed ....!"),
+                  QStringLiteral("background-color: rgb(255, 170, 127)"), false, tr("Retry %1 ......").arg(retryTotal));
+        break;
+    case 4:
+        showState(QStringLiteral("Wait for LED Driver ....!"),
+                  QStringLiteral("background-color: rgb(232, 232, 232)"), true, QLatin1String(connectNextHint));
+        break;
+    default:
+        break;
+    }
+}
+
+void programView::showState(const QString &title, const QString &bandStyle, bool doneEnabled,
+                            const QString &subTitle)
+{
+    ui->titleLabel->setText(title);
+    ui->colorWidget->setStyleSheet(bandStyle);
+    ui->doneBtn->setEnabled(doneEnabled);
+    ui->loadProfileBtn->setEnabled(doneEnabled);
+    ui->subTitleLabel->setText(subTitle);
+}
+
+void programView::doneBtnClicked()
+{
+    successCount = 0;
+    failCount = 0;
+    retryTotal = 0;
+    ui->successLabel->setText(QLatin1String(noCount));
+    ui->failLabel->setText(QLatin1String(noCount));
+    hide();
+}

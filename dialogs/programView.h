@@ -1,0 +1,33 @@
+// The batch programming view: the state of the driver being programmed and the counts so far.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+namespace Ui {
+class programView;
+}
+
+class programView : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit programView(QWidget *parent = nullptr);
+    ~programView() override;
+
+    // 0 programming, 1 succeeded, 2 failed, 3 retrying, 4 waiting for a driver;
+    // any other value changes nothing.
+    void setState(const int &state);
+
+private Q_SLOTS:
+    void doneBtnClicked();
+
+private:
+    void showState(const QString &title, const QString &bandStyle, bool doneEnabled, const QString &subTitle);
+
+    Ui::programView *ui;
+    int successCount = 0;
+    int failCount = 0;
+    int retryTotal = 0;
+};

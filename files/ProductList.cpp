@@ -1,0 +1,96 @@
+#include "files/ProductList.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace {
+const int fieldsPerRecord = 10;
+
+qint64 wholeNumber(const QByteArray &field)
+{
+    bool ok = false;
+    const qint64 value = field.trimmed().toLongLong(&ok, 10);
+    return ok ? value : 0;
+}
+
+// The list gives 16-bit numbers; wider values keep their low 16 bits.
+qint16 signed16(const QByteArray &field)
+{
+    return static_cast<qint16>(static_cast<quint16>(wholeNumber(field)));
+}
+
+float singleReal(const QByteArray &field)
+{
+    bool ok = false;
+    const float value = field.trimmed().toFloat(&ok);
+    return ok && std::isfinite(value) ? value : 0.0f;
+}
+}
+
+QList<ProductRecord> ProductList::parse(const QByteArray &content)
+{
+    QList<ProductRecord> records;
+    const QList<QByteArray> lines = content.split('\n');
+    // Line 0 holds the column titles; it is never a product even when it splits into ten fields.
+    for (int i = 1; i < lines.size(); ++i) {
+        QByteArray line = lines.at(i);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        ProductRecord record;
+        if (recordFromLine(line, &record))
+            records.append(record);
+    }
+    return records;
+}
+
+bool ProductList::recordFromLine(const QByteArray &line, ProductRecord *record)
+{
+    if (line.count(',') != fieldsPerRecord - 1)
+        return false;
+    const QList<QByteArray> fields = line.split(',');
+    record->modelCode = static_cast<quint16>(wholeNumber(fields.at(0)));
+    record->name = QString::fromUtf8(fields.at(1)).trimmed();
+    record->power = signed16(fields.at(2));
+    record->maxCurrent = signed16(fields.at(3));
+    record->minCurrent = signed16(fields.at(4));
+    record->column6 = signed16(fields.at(5));
+    record->minDim = signed16(fields.at(6));
+    record->maxVoltage = singleReal(fields.at(7));
+    record->minVoltage = singleReal(fields.at(8));
+    record->dimRangeCode = static_cast<quint8>(wholeNumber(fields.at(9)));
+    return true;
+}
+
+QString ProductList::fileName()
+{
+    return QStringLiteral("Product List_Norv.txt");
+}
+
+QString ProductList::locate()
+{
+    const QString inWorkingDir = QDir::current().absoluteFilePath(fileName());
+    if (QFileInfo(inWorkingDir).isFile())
+        return inWorkingDir;
+    const QString besideExecutable = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(fileName());
+    if (QFileInfo(besideExecutable).isFile())
+        return besideExecutable;
+    return fileName();
+}
+
+bool ProductList::read(QList<ProductRecord> *records, QString *errorText)
+{
+    QFile file(locate());
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (errorText)
+            *errorText = file.errorString();
+        return false;
+    }
+    const QList<ProductRecord> parsed = parse(file.readAll());
+    if (records)
+        *records = parsed;
+    return true;
+}

@@ -1,0 +1,30 @@
+// Reads the product list file: one comma-separated line per driver model, after a title line.
+#pragma once
+
+#include "files/ProductRecord.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+class ProductList
+{
+public:
+    // Drops the first line (the column titles) whatever it holds, then keeps every line
+    // that splits into exactly ten comma fields as a record, in file order.
+    static QList<ProductRecord> parse(const QByteArray &content);
+
+    // "Product List_Norv.txt"
+    static QString fileName();
+
+    // The list in the working directory when it is there, else the one beside the
+    // executable, else the bare name (so that opening it reports the system's error).
+    static QString locate();
+
+    // Reads the located file into *records. When it cannot be opened, returns false with
+    // the system's error text in *errorText and leaves *records untouched.
+    static bool read(QList<ProductRecord> *records, QString *errorText);
+
+private:
+    static bool recordFromLine(const QByteArray &line, ProductRecord *record);
+};

@@ -1,0 +1,47 @@
+// The settings of a profile file as plain values, and their one-line text form.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+class Profile
+{
+public:
+    // Field count of the text form; each field is followed by "," so a split gives one more part.
+    static constexpr int fieldCount = 41;
+    static constexpr int partCount = fieldCount + 1;
+
+    qint16 modelCode = 0;        // model code of the chosen product
+    int currentMode = 0;         // 0: preset current (index), 1: custom current (mA)
+    int currentValue = 0;        // preset item index, or milliamperes
+    bool mtpEnabled = false;     // thermal derating on
+    double deratingStart = 6.5;  // kOhm
+    double deratingEnd = 5.0;    // kOhm
+    int mtpMinLevel = 50;        // percent
+    bool cloEnabled = false;     // constant lumen output on
+    QList<int> cloTimer{0, 10, 20, 40, 60, 80, 90, 100};           // 8 entries, thousands of hours
+    QList<int> cloLevel{100, 100, 100, 100, 100, 100, 100, 100};   // 8 entries, percent
+    int dimFunction = 0;         // 0 = 0~10V dim, otherwise smart timer dim
+    int dimEndMode = 0;          // 0 = Dim to Off, otherwise Min. Dim
+    int minDimLevel = 10;        // percent
+    double startDimVoltage = 8.5; // V
+    double endDimVoltage = 1.2;  // V
+    bool outputOverride = false; // smart dim "Output Override"
+    int powerOnHour = 18;        // 0 to 23
+    QList<int> stepLevels{100, 80, 60, 70, 100};        // 5 entries, percent
+    QList<double> stepDurations{2.0, 3.0, 2.0, 3.0, 2.0}; // 5 entries, hours
+
+    // The 41 fields, each followed by ",", without a line end. A list shorter than its
+    // field count is written with 0 for the missing entries, so the form never breaks.
+    QString toText() const;
+
+    // Splits text at every "," keeping empty parts and stores the part count in *partCount.
+    // Exactly 42 parts fill *out and give true; any other count gives false and leaves
+    // *out untouched. A part that is not a number reads as 0; the part after the last
+    // comma (empty, or a line end added by an editor) is not read.
+    static bool fromText(const QString &text, Profile *out, int *partCount);
+
+    bool operator==(const Profile &other) const;
+    bool operator!=(const Profile &other) const { return !(*this == other); }
+};

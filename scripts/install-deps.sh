@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing the tool needs on Debian 12, when it is missing.
+# As root it runs apt-get; otherwise it prints the exact apt line and stops.
+set -euo pipefail
+
+packages=(
+    build-essential cmake ccache pkg-config
+    qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev libqt5charts5-dev
+    clang libclang-rt-14-dev
+    fonts-urw-base35
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "These packages are missing. Install them as root, then run this command again:" >&2
+    echo "  apt-get update && apt-get install -y ${missing[*]}" >&2
+    exit 1
+fi
+
+echo "Installing: ${missing[*]}"
+apt-get update -qq
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the normal build, then an AddressSanitizer and
+# UndefinedBehaviorSanitizer build (clang) that also runs the fuzzers for a
+# bounded number of inputs. Any failure fails the command.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+export QT_QPA_PLATFORM=offscreen
+
+echo "== Build and test (gcc)"
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}" >/dev/null
+cmake --build build/test -j2
+ctest --test-dir build/test --output-on-failure -j2
+
+echo "== Build and test with AddressSanitizer, UndefinedBehaviorSanitizer and the fuzzers (clang)"
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DLEDCONFIG_SANITIZE=ON -DLEDCONFIG_FUZZ=ON "${launcher[@]}" >/dev/null
+cmake --build build/sanitize -j2
+ctest --test-dir build/sanitize --output-on-failure -j2

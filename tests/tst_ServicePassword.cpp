@@ -1,0 +1,203 @@
+// The service password check: salted hash, setting override, malformed settings, nothing in the clear.
+#include "dialogs/ServicePassword.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+
+namespace {
+// Kept backwards so that not even this test program holds the password in the clear.
+QString factoryPassword()
+{
+    QString text = QStringLiteral("stnemtsujdaMLK");
+    std::reverse(text.begin(), text.end());
+    return text;
+}
+
+// What an administrator's shell one-liner wrote for the password "N3w-Secret".
+const char handWrittenIni[] =
+    "[service]\n"
+    "passwordHash=ffbb7cee9239faa12319362f6100b685:675d01786084a952ff321a786a561a2a55e7a468db25cfe0c30d54579d59430f\n";
+}
+
+class ServicePasswordTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir settingsDir;
+
+    QString settingsFile() const
+    {
+        return QDir(settingsDir.path()).filePath(ServicePassword::organisation() + "/" +
+                                                 ServicePassword::application() + ".conf");
+    }
+
+    static void setSetting(const QString &value)
+    {
+        QSettings settings(ServicePassword::organisation(), ServicePassword::application());
+        settings.setValue(ServicePassword::settingKey(), value);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // Keep the user's own settings out of reach: every QSettings goes to a temporary folder.
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(settingsDir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, settingsDir.path() + "/system");
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, settingsDir.path() + "/system");
+    }
+
+    void init()
+    {
+        QFile::remove(settingsFile());
+    }
+
+    void settingsGoToTheTemporaryFolder()
+    {
+        setSetting(QStringLiteral("x"));
+        QVERIFY(QFileInfo::exists(settingsFile()));
+    }
+
+    void withoutSettingOnlyTheExactFactoryPasswordMatches_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        const QString password = factoryPassword();
+        QTest::newRow("exact") << password << true;
+        QTest::newRow("one letter in the other case") << QString(password).replace(0, 1, password.at(0).toLower()) << false;
+        QTest::newRow("all lower case") << password.toLower() << false;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("prefix") << password.left(13) << false;
+        QTest::newRow("trailing blank") << password + " " << false;
+        QTest::newRow("leading blank") << " " + password << false;
+        QTest::newRow("twice") << password + password << false;
+    }
+
+    void withoutSettingOnlyTheExactFactoryPasswordMatches()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        QCOMPARE(factoryPassword().size(), 14);
+        QCOMPARE(ServicePassword().matches(typed), accepted);
+    }
+
+    void factoryDefaultIsTheSaltedHashOfTheFactoryPassword()
+    {
+        const QStringList parts = ServicePassword::defaultSettingValue().split(':');
+        QCOMPARE(parts.size(), 2);
+        const QByteArray salt = QByteArray::fromHex(parts.at(0).toLatin1());
+        QVERIFY(salt.size() >= 16);
+        QCOMPARE(ServicePassword::hashFor(factoryPassword(), salt), parts.at(1));
+    }
+
+    void hashIsSha256OverSaltThenUtf8Password_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QByteArray>("salt");
+        QTest::addColumn<QString>("hash");
+        QTest::newRow("no salt") << "abc" << QByteArray()
+                                 << "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+        QTest::newRow("salt first") << "c" << QByteArray("ab")
+                                    << "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+        const QString umlauts = QString::fromUtf8("Gr\xc3\xb6\xc3\x9f" "e");
+        QTest::newRow("UTF-8 password") << umlauts << QByteArray::fromHex("00ff10")
+            << QString::fromLatin1(QCryptographicHash::hash(QByteArray::fromHex("00ff10") + umlauts.toUtf8(),
+                                                            QCryptographicHash::Sha256).toHex());
+    }
+
+    void hashIsSha256OverSaltThenUtf8Password()
+    {
+        QFETCH(QString, password);
+        QFETCH(QByteArray, salt);
+        QFETCH(QString, hash);
+        QCOMPARE(ServicePassword::hashFor(password, salt), hash);
+        QCOMPARE(ServicePassword::settingValueFor(password, salt), QString::fromLatin1(salt.toHex()) + ":" + hash);
+    }
+
+    void settingReplacesTheFactoryPassword()
+    {
+        const QByteArray salt = QByteArray::fromHex("0123456789abcdef0123456789abcdef");
+        setSetting(ServicePassword::settingValueFor(QStringLiteral("Another-One"), salt));
+        QVERIFY(ServicePassword().matches(QStringLiteral("Another-One")));
+        QVERIFY(!ServicePassword().matches(QStringLiteral("another-one")));
+        QVERIFY(!ServicePassword().matches(factoryPassword()));
+    }
+
+    void iniLineWrittenByHandIsHonoured()
+    {
+        QVERIFY(QDir().mkpath(QFileInfo(settingsFile()).path()));
+        QFile file(settingsFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(handWrittenIni) > 0);
+        file.close();
+        QVERIFY(ServicePassword().matches(QStringLiteral("N3w-Secret")));
+        QVERIFY(!ServicePassword().matches(factoryPassword()));
+    }
+
+    void malformedSettingMatchesNothing_data()
+    {
+        QTest::addColumn<QString>("setting");
+        const QString good = ServicePassword::settingValueFor(factoryPassword(), QByteArray("salt"));
+        const QString hash = good.section(':', 1);
+        QTest::newRow("empty") << QString();
+        QTest::newRow("no colon") << hash;
+        QTest::newRow("two colons") << good + ":00";
+        QTest::newRow("hash too short") << good.left(good.size() - 2);
+        QTest::newRow("hash too long") << good + "00";
+        QTest::newRow("odd salt") << "7" + good;
+        QTest::newRow("salt not hex") << "zz" + good;
+        QTest::newRow("hash not hex") << good.left(good.size() - 1) + "g";
+        QTest::newRow("plain password") << factoryPassword();
+    }
+
+    void malformedSettingMatchesNothing()
+    {
+        QFETCH(QString, setting);
+        setSetting(setting);
+        QVERIFY(!ServicePassword().matches(factoryPassword()));
+        QVERIFY(!ServicePassword().matches(QString()));
+        QVERIFY(!ServicePassword(setting).matches(factoryPassword()));
+    }
+
+    void wellFormedSettingWithBlanksAroundStillWorks()
+    {
+        const QString value = ServicePassword::settingValueFor(QStringLiteral("pw"), QByteArray("s"));
+        QVERIFY(ServicePassword(" " + value + "\n").matches(QStringLiteral("pw")));
+        QVERIFY(ServicePassword(value.toUpper()).matches(QStringLiteral("pw")));
+    }
+
+    void builtProgramDoesNotHoldThePasswordInTheClear()
+    {
+        QStringList programs{QCoreApplication::applicationFilePath()};
+        const QString tool = QDir(QStringLiteral(LEDCONFIG_BIN_DIR)).filePath(QStringLiteral("ledconfig"));
+        if (QFileInfo::exists(tool))
+            programs.prepend(tool);
+        const QString password = factoryPassword();
+        const QByteArray latin1 = password.toLatin1();
+        const QByteArray utf16(reinterpret_cast<const char *>(password.utf16()), password.size() * 2);
+        for (const QString &program : programs) {
+            QFile file(program);
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(program));
+            const QByteArray content = file.readAll();
+            QVERIFY(content.size() > 1000);
+            QVERIFY2(!content.contains(latin1), qPrintable(program));
+            QVERIFY2(!content.contains(utf16), qPrintable(program));
+            QVERIFY2(!content.contains(latin1.toLower()), qPrintable(program));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(ServicePasswordTest)
+#include "tst_ServicePassword.moc"
