@@ -137,13 +137,20 @@ private Q_SLOTS:
 
     void iniLineWrittenByHandIsHonoured()
     {
-        QVERIFY(QDir().mkpath(QFileInfo(settingsFile()).path()));
-        QFile file(settingsFile());
+        // QSettings caches a file it has read by path, size and time; a hand-written file of
+        // the same size in the same second would go unnoticed, so use a folder of its own.
+        const QString folder = settingsDir.path() + "/by-hand";
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+        const QString path = QDir(folder).filePath(ServicePassword::organisation() + "/" +
+                                                   ServicePassword::application() + ".conf");
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.write(handWrittenIni) > 0);
         file.close();
         QVERIFY(ServicePassword().matches(QStringLiteral("N3w-Secret")));
         QVERIFY(!ServicePassword().matches(factoryPassword()));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
     }
 
     void malformedSettingMatchesNothing_data()
