@@ -302,6 +302,10 @@ void MainWindow::detectProgrammerInterface()
     } else if (detectSerialInfo()) {
         interfaceKind = ProgrammingTool;
     } else {
+        // While already searching, a failed try only keeps the search going: resetting the
+        // panels every two seconds would undo what the user picks and edits meanwhile.
+        if (interfaceKind == NoInterface && detectTimer->isActive())
+            return;
         connectionLost();
         return;
     }
@@ -630,6 +634,8 @@ void MainWindow::showOutputCurrent(int milliampere)
 void MainWindow::readBtnClicked()
 {
     readInProgress = true;
+    // Counting starts afresh, so an answer of this read can tell it has already begun.
+    progressStep = 0;
     progressDialog->setLabelText(tr("Reading Output Current..."));
     progressDialog->setValue(progressStep);
     progressDialog->show();
@@ -719,6 +725,10 @@ void MainWindow::handleDriverSn(const DriverAnswer &answer)
         handleBatchDriverSn(code);
         return;
     }
+    // A model query of the link watch may still have been under way when Read was pressed;
+    // its answer must not start the read a second time.
+    if (readInProgress && progressStep > 0)
+        return;
     if (resetPending) {
         if (retryCount > kMaxRetries) {
             resetPending = false;
@@ -762,6 +772,10 @@ void MainWindow::handleBatchDriverSn(quint16 modelCode)
         setBatchState(BatchWaiting);
         return;
     }
+    // A model query of the link watch may still have been under way when Program was
+    // pressed; its answer must not start the run a second time.
+    if (programInProgress && batchState == BatchProgramming)
+        return;
     const bool chosenModel = productIndex >= 0 && productIndex < productList.size()
                              && productList.at(productIndex).modelCode == modelCode;
     if (!chosenModel || (batchState != BatchProgramming && batchState != BatchWaiting))
@@ -1006,8 +1020,14 @@ void MainWindow::processTimeout(const QString &s)
 void MainWindow::endReadAfterTimeout()
 {
     if (programDialog->isHidden()) {
-        productIndex = 0;
-        applyProduct(false, 0);
+        // The driver that was shown is gone. With none shown (a tool without a driver),
+        // the product and panels the user chose stay as they are.
+        if (driverDetectMovie->state() != QMovie::Running) {
+            productIndex = 0;
+            applyProduct(false, 0);
+        } else {
+            setDriverActionsEnabled(false);
+        }
     } else {
         setBatchState(BatchWaiting);
     }
@@ -1024,6 +1044,9 @@ void MainWindow::endReadAfterTimeout()
 void MainWindow::processError(const QString &s)
 {
     Trace::line(QStringLiteral("Status: Not running, %1.").arg(s));
+    // A port that is listed but cannot be opened (in use, no rights) would be found again
+    // at once and fail again without pause; the next try waits for the search timer.
+    stopTimer(checkConnTimer);
     connectionLost();
 }
 

@@ -1,0 +1,595 @@
+// Driver selection: the product list in the combo box and the limits a chosen product puts on the panels.
+#include "app/MainWindow.h"
+#include "app/Trace.h"
+#include "curves/dimcurve.h"
+#include "dialogs/Prompt.h"
+#include "support/VirtualDriverProcess.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QLabel>
+#include <QMovie>
+#include <QPointer>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSet>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+const QByteArray kTitleLine =
+    "Model Code,Product Name,Power (W),Max Current (mA),Min Current (mA),Reserved,Min Dim (%),"
+    "Max Voltage (V),Min Voltage (V),Dim Range\n";
+
+// Index 0 is the entry of an unidentified driver; the others exercise one limit each.
+const QByteArray kProductLines =
+    "0,Not identified - choose a model,0,1400,350,0,10,54.0,27.0,0\n"
+    "5101,Even range 350-1050,40,1050,350,0,10,54.0,27.0,0\n"
+    "5102,Uneven range 350-1040,38,1040,350,0,5,56.5,30.2,4\n"
+    "5103,Wide dim range,75,2100,1050,0,20,54.0,24.0,4\n"
+    "5104,Narrow dim range,60,1400,700,0,95,57.0,30.0,1\n"
+    "5105,Inverted range,50,500,700,0,10,48.0,24.0,0\n"
+    "4102,Model of the virtual driver,60,1400,700,0,10,57.0,30.0,0\n";
+
+const QStringList kProductNames{"Not identified - choose a model", "Even range 350-1050", "Uneven range 350-1040",
+                                "Wide dim range", "Narrow dim range", "Inverted range",
+                                "Model of the virtual driver"};
+
+// Set in the copy of this program that runs without any product list.
+const char kNoListChild[] = "LEDCONFIG_TEST_WITHOUT_PRODUCT_LIST";
+
+bool isNoListChild()
+{
+    return qEnvironmentVariableIsSet(kNoListChild);
+}
+
+// Points the window at a virtual driver's device for as long as it lives.
+class VirtualPortVariable
+{
+public:
+    explicit VirtualPortVariable(const QString &devicePath)
+    {
+        qputenv("LEDCONFIG_VIRTUAL_PORT", QFile::encodeName(devicePath));
+    }
+    ~VirtualPortVariable() { qunsetenv("LEDCONFIG_VIRTUAL_PORT"); }
+    VirtualPortVariable(const VirtualPortVariable &) = delete;
+    VirtualPortVariable &operator=(const VirtualPortVariable &) = delete;
+};
+
+// Answers the modal dialogs a test opens from the window: each expected dialog runs its
+// handler once it is up; any other modal dialog is recorded and hidden, so no test waits on a human.
+class ModalAnswerer
+{
+public:
+    ModalAnswerer()
+    {
+        poller.setInterval(20);
+        QObject::connect(&poller, &QTimer::timeout, [this] { poll(); });
+        poller.start();
+    }
+
+    template<typename Dialog>
+    void expect(std::function<void(Dialog *)> handler)
+    {
+        expected.append({[](QWidget *widget) { return qobject_cast<Dialog *>(widget) != nullptr; },
+                         [handler](QWidget *widget) { handler(qobject_cast<Dialog *>(widget)); }});
+    }
+
+    int pending() const { return expected.size(); }
+    QStringList unexpected;  // class names of modal dialogs no handler was waiting for
+    QStringList leftOpen;    // dialogs a handler did not close
+
+private:
+    struct Expectation
+    {
+        std::function<bool(QWidget *)> matches;
+        std::function<void(QWidget *)> run;
+    };
+
+    void poll()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || busy.contains(modal) || modal->objectName() == QLatin1String("progressDialog"))
+            return;
+        if (expected.isEmpty() || !expected.first().matches(modal)) {
+            unexpected << QString::fromLatin1(modal->metaObject()->className());
+            modal->hide();
+            return;
+        }
+        const Expectation next = expected.takeFirst();
+        busy.insert(modal);
+        QPointer<QWidget> dialog(modal);
+        // Run from a timer of its own: a handler may open a nested modal dialog, and this
+        // poller must keep answering meanwhile.
+        QTimer::singleShot(0, &poller, [this, next, dialog, modal] {
+            if (dialog)
+                next.run(dialog);
+            if (dialog && dialog->isVisible()) {
+                leftOpen << QString::fromLatin1(dialog->metaObject()->className());
+                dialog->hide();
+            }
+            busy.remove(modal);
+        });
+    }
+
+    QTimer poller;
+    QList<Expectation> expected;
+    QSet<QWidget *> busy;
+};
+}
+
+class DriverSelectionTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir listDir;
+    QString startDir;
+
+    template<typename T>
+    static T *child(QObject *parent, const char *name)
+    {
+        T *found = parent->findChild<T *>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no child %s", name);
+        return found;
+    }
+
+    template<typename T>
+    static T *topLevel()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *found = qobject_cast<T *>(widget))
+                return found;
+        qFatal("no top-level %s", T::staticMetaObject.className());
+        return nullptr;
+    }
+
+    // With no interface attached every failed detection returns the window to product 0;
+    // holding the search keeps a chosen product for the length of a test.
+    static void holdSearch(MainWindow &window) { child<QTimer>(&window, "detectTimer")->stop(); }
+
+    // Picks an item as a user does with the keyboard: a step onto it from its neighbour.
+    static void chooseByKeyboard(QComboBox *box, int index)
+    {
+        if (index > 0) {
+            box->setCurrentIndex(index - 1);
+            QTest::keyClick(box, Qt::Key_Down);
+        } else {
+            box->setCurrentIndex(1);
+            QTest::keyClick(box, Qt::Key_Up);
+        }
+    }
+
+    static bool isBlinking(QLabel *label)
+    {
+        return label->movie() && label->movie()->state() == QMovie::Running;
+    }
+
+    static QStringList driverActionStates(MainWindow &window)
+    {
+        QStringList states;
+        for (const char *name : {"programAction", "readAction", "resetAction"})
+            states << QStringLiteral("%1=%2").arg(name).arg(child<QAction>(&window, name)->isEnabled());
+        return states;
+    }
+
+    static QStringList infoTexts(MainWindow &window)
+    {
+        QStringList texts;
+        for (const char *name : {"infoVoltageLabel", "infoCurrentLabel", "infoPowerLabel", "infoDimLabel"})
+            texts << child<QLabel>(&window, name)->text();
+        return texts;
+    }
+
+    static bool shownErrorBox()
+    {
+        for (const Prompt::Shown &shown : Prompt::shown())
+            if (shown.title == QLatin1String("error"))
+                return true;
+        return false;
+    }
+
+    static void writeFile(const QString &path, const QByteArray &content)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), qint64(content.size()));
+    }
+
+    // A list that cannot be found and an empty one leave the same state behind.
+    static void verifyHarmlessWithoutProducts(MainWindow &window)
+    {
+        auto *box = child<QComboBox>(&window, "driverComboBox");
+        QCOMPARE(box->count(), 0);
+        QVERIFY(window.products().isEmpty());
+        const QStringList labelsBefore = infoTexts(window);
+        const int currentItems = child<QComboBox>(&window, "currentComboBox")->count();
+
+        window.applyProduct(false, 0);
+        window.applyProduct(false, 3);
+        window.connectionLost();
+
+        QCOMPARE(infoTexts(window), labelsBefore);
+        QCOMPARE(child<QComboBox>(&window, "currentComboBox")->count(), currentItems);
+        QVERIFY(isBlinking(child<QLabel>(&window, "driverLedLabel")));
+        QVERIFY(box->isEnabled());
+        QCOMPARE(driverActionStates(window), (QStringList{"programAction=0", "readAction=0", "resetAction=0"}));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Prompt::setScripted(true);
+        qunsetenv("LEDCONFIG_VIRTUAL_PORT");
+        qunsetenv("LEDCONFIG_NFC_STATE");
+        startDir = QDir::currentPath();
+        if (isNoListChild())
+            return;
+        QVERIFY(listDir.isValid());
+        writeFile(listDir.filePath(QStringLiteral("Product List_Norv.txt")), kTitleLine + kProductLines);
+    }
+
+    void cleanupTestCase()
+    {
+        QDir::setCurrent(startDir);
+    }
+
+    void init()
+    {
+        Prompt::clearShown();
+        if (!isNoListChild())
+            QVERIFY(QDir::setCurrent(listDir.path()));
+    }
+
+    void comboBoxListsTheProductsInFileOrderWithoutData()
+    {
+        MainWindow window;
+        auto *box = child<QComboBox>(&window, "driverComboBox");
+        QStringList names;
+        for (int i = 0; i < box->count(); ++i) {
+            names << box->itemText(i);
+            QVERIFY(!box->itemData(i).isValid());
+            QVERIFY(box->itemIcon(i).isNull());
+        }
+        QCOMPARE(names, kProductNames);
+        QCOMPARE(window.products().size(), kProductNames.size());
+        QCOMPARE(window.chosenProductIndex(), qint16(0));
+        QVERIFY(!shownErrorBox());
+    }
+
+    void currentInputsFollowTheProductRange_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("items");
+        QTest::addColumn<int>("lowest");
+        QTest::addColumn<int>("highest");
+        QTest::addColumn<int>("spinMaximum");
+
+        QTest::newRow("350-1050 ends on a step") << 1 << 15 << 350 << 1050 << 1050;
+        QTest::newRow("350-1040 stops at 1000") << 2 << 14 << 350 << 1000 << 1040;
+        QTest::newRow("1050-2100") << 3 << 22 << 1050 << 2100 << 2100;
+        QTest::newRow("minimum above maximum") << 5 << 0 << 0 << 0 << 700;
+    }
+
+    void currentInputsFollowTheProductRange()
+    {
+        QFETCH(int, index);
+        QFETCH(int, items);
+        QFETCH(int, lowest);
+        QFETCH(int, highest);
+        QFETCH(int, spinMaximum);
+        MainWindow window;
+        holdSearch(window);
+        chooseByKeyboard(child<QComboBox>(&window, "driverComboBox"), index);
+        QCOMPARE(window.chosenProductIndex(), qint16(index));
+
+        const ProductRecord &record = window.products().at(index);
+        auto *steps = child<QComboBox>(&window, "currentComboBox");
+        QCOMPARE(steps->count(), items);
+        for (int i = 0; i < steps->count(); ++i) {
+            QCOMPARE(steps->itemText(i), QString::number(lowest + 50 * i));
+            QCOMPARE(steps->itemData(i).toInt(), lowest + 50 * i);
+        }
+        if (items > 0)
+            QCOMPARE(steps->itemData(items - 1).toInt(), highest);
+
+        auto *custom = child<QSpinBox>(&window, "customSpinBox");
+        QCOMPARE(custom->minimum(), int(record.minCurrent));
+        QCOMPARE(custom->maximum(), spinMaximum);
+        QCOMPARE(custom->value(), int(record.minCurrent));
+
+        auto *bar = child<QProgressBar>(&window, "progressBar");
+        QCOMPARE(bar->minimum(), record.minCurrent - 10);
+        QCOMPARE(bar->maximum(), qMax<int>(record.maxCurrent, record.minCurrent - 10));
+        QCOMPARE(bar->value(), record.minCurrent - 10);
+        QCOMPARE(bar->format(), QString("---- mA"));
+        QCOMPARE(bar->text(), QString("---- mA"));
+    }
+
+    void informationLabelsShowTheProduct_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QStringList>("texts");
+
+        QTest::newRow("27-54 V, 350-1050 mA") << 1 << QStringList{"27.0 ~ 54.0", "350 ~ 1050", "40", "10%"};
+        QTest::newRow("one decimal kept") << 2 << QStringList{"30.2 ~ 56.5", "350 ~ 1040", "38", "5%"};
+        QTest::newRow("minimum dim above the spin box range") << 4 << QStringList{"30.0 ~ 57.0", "700 ~ 1400", "60", "95%"};
+    }
+
+    void informationLabelsShowTheProduct()
+    {
+        QFETCH(int, index);
+        QFETCH(QStringList, texts);
+        MainWindow window;
+        holdSearch(window);
+        chooseByKeyboard(child<QComboBox>(&window, "driverComboBox"), index);
+        QCOMPARE(infoTexts(window), texts);
+    }
+
+    void minimumDimIsKeptInsideTheSpinBoxRange_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("shown");
+
+        QTest::newRow("5 raised to 10") << 2 << 10;
+        QTest::newRow("20 kept") << 3 << 20;
+        QTest::newRow("95 lowered to 90") << 4 << 90;
+    }
+
+    void minimumDimIsKeptInsideTheSpinBoxRange()
+    {
+        QFETCH(int, index);
+        QFETCH(int, shown);
+        MainWindow window;
+        holdSearch(window);
+        auto *minDim = child<QSpinBox>(&window, "minDimSpinBox");
+        minDim->setValue(50);
+        chooseByKeyboard(child<QComboBox>(&window, "driverComboBox"), index);
+        QCOMPARE(minDim->value(), shown);
+        QCOMPARE(minDim->minimum(), 10);
+        QCOMPARE(minDim->maximum(), 90);
+    }
+
+    void dimVoltageLimitsFollowTheDimRangeCodeInPanelAndDialog()
+    {
+        MainWindow window;
+        holdSearch(window);
+        window.show();
+        auto *box = child<QComboBox>(&window, "driverComboBox");
+        auto *start = child<QDoubleSpinBox>(&window, "startDimDoubleSpinBox");
+        auto *end = child<QDoubleSpinBox>(&window, "endDimDoubleSpinBox");
+        auto *dialog = topLevel<dimcurve>();
+
+        chooseByKeyboard(box, 3);
+        QCOMPARE(start->maximum(), 9.2);
+        QCOMPARE(end->minimum(), 0.7);
+        QCOMPARE(start->minimum(), 5.0);
+        QCOMPARE(end->maximum(), 2.0);
+        start->setValue(9.0);
+        end->setValue(0.8);
+        QCOMPARE(start->value(), 9.0);
+        QCOMPARE(end->value(), 0.8);
+
+        // The dialog takes the panel's wide values, which only its raised limits allow.
+        ModalAnswerer answerer;
+        dimcurve::DimSettings inDialog;
+        answerer.expect<dimcurve>([&inDialog](dimcurve *shown) {
+            inDialog = shown->settings();
+            shown->hide();
+        });
+        child<QPushButton>(&window, "dimCurveButton")->click();
+        QCOMPARE(answerer.pending(), 0);
+        QVERIFY(answerer.unexpected.isEmpty());
+        QCOMPARE(inDialog.startDimVoltage, 9.0);
+        QCOMPARE(inDialog.endDimVoltage, 0.8);
+
+        chooseByKeyboard(box, 4);
+        QCOMPARE(start->maximum(), 8.5);
+        QCOMPARE(end->minimum(), 1.2);
+        QCOMPARE(start->value(), 8.5);
+        QCOMPARE(end->value(), 1.2);
+        QCOMPARE(dialog->settings().startDimVoltage, 8.5);
+        QCOMPARE(dialog->settings().endDimVoltage, 1.2);
+        QCOMPARE(child<QDoubleSpinBox>(dialog, "startDimDoubleSpinBox")->maximum(), 8.5);
+        QCOMPARE(child<QDoubleSpinBox>(dialog, "endDimDoubleSpinBox")->minimum(), 1.2);
+
+        // Widening again lifts the limits but leaves the clamped values where they are.
+        chooseByKeyboard(box, 2);
+        QCOMPARE(start->maximum(), 9.2);
+        QCOMPARE(end->minimum(), 0.7);
+        QCOMPARE(start->value(), 8.5);
+        QCOMPARE(end->value(), 1.2);
+        QCOMPARE(child<QDoubleSpinBox>(dialog, "startDimDoubleSpinBox")->maximum(), 9.2);
+    }
+
+    void pickingByHandLeavesTheDriverUnlinked()
+    {
+        MainWindow window;
+        holdSearch(window);
+        window.show();
+        auto *box = child<QComboBox>(&window, "driverComboBox");
+        auto *led = child<QLabel>(&window, "driverLedLabel");
+        QVERIFY(box->isEnabled());
+
+        chooseByKeyboard(box, 2);
+        QCOMPARE(window.chosenProductIndex(), qint16(2));
+        QCOMPARE(box->currentIndex(), 2);
+        QVERIFY(isBlinking(led));
+        QVERIFY(box->isEnabled());
+        QCOMPARE(driverActionStates(window), (QStringList{"programAction=0", "readAction=0", "resetAction=0"}));
+        QVERIFY(child<QAction>(&window, "saveAction")->isEnabled());
+        QVERIFY(child<QAction>(&window, "loadAction")->isEnabled());
+    }
+
+    void pickedProductAndEditsSurviveTheSearch()
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(child<QTimer>(&window, "detectTimer")->isActive());
+        chooseByKeyboard(child<QComboBox>(&window, "driverComboBox"), 2);
+        child<QSpinBox>(&window, "minDimSpinBox")->setValue(40);
+        // Two failed detections later the choice and the edit are still there.
+        QTest::qWait(4500);
+        QCOMPARE(window.chosenProductIndex(), qint16(2));
+        QCOMPARE(child<QComboBox>(&window, "driverComboBox")->currentIndex(), 2);
+        QCOMPARE(child<QSpinBox>(&window, "minDimSpinBox")->value(), 40);
+        QCOMPARE(child<QLabel>(&window, "interfaceLabel")->text(), QString("---------------"));
+    }
+
+    void pickedProductSurvivesTimeoutsOfAToolWithoutDriver()
+    {
+        VirtualDriverProcess driver;
+        const QString port = driver.start({"--silent", "on"});
+        QVERIFY2(!port.isEmpty(), qPrintable(driver.errorText()));
+        const VirtualPortVariable portVariable(port);
+        Trace::startCapture();
+        MainWindow window;
+        window.show();
+        auto *box = child<QComboBox>(&window, "driverComboBox");
+        QCOMPARE(child<QLabel>(&window, "interfaceLabel")->text(), port);
+        // The first unanswered query shows that no driver is there: the choice opens up.
+        QTRY_VERIFY_WITH_TIMEOUT(box->isEnabled(), 10000);
+        QCOMPARE(driverActionStates(window), (QStringList{"programAction=0", "readAction=0", "resetAction=0"}));
+        chooseByKeyboard(box, 3);
+        child<QSpinBox>(&window, "minDimSpinBox")->setValue(60);
+        Trace::takeCaptured();
+        QStringList traced;
+        const auto timeoutsSinceChoice = [&traced] {
+            traced << Trace::takeCaptured();
+            return traced.filter("Wait read response timeout").size();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(timeoutsSinceChoice() >= 2, 15000);
+        Trace::stopCapture();
+        QCOMPARE(window.chosenProductIndex(), qint16(3));
+        QCOMPARE(box->currentIndex(), 3);
+        QCOMPARE(child<QSpinBox>(&window, "minDimSpinBox")->value(), 60);
+        QVERIFY(isBlinking(child<QLabel>(&window, "driverLedLabel")));
+    }
+
+    void linkedProductLocksTheChoiceUntilUnlinked()
+    {
+        MainWindow window;
+        holdSearch(window);
+        window.show();
+        auto *box = child<QComboBox>(&window, "driverComboBox");
+        auto *led = child<QLabel>(&window, "driverLedLabel");
+        QSignalSpy activated(box, QOverload<int>::of(&QComboBox::activated));
+
+        window.applyProduct(true, 3);
+        QCOMPARE(box->currentIndex(), 3);
+        QCOMPARE(activated.count(), 0);
+        QCOMPARE(window.chosenProductIndex(), qint16(0));
+        QVERIFY(!isBlinking(led));
+        QVERIFY(!led->pixmap(Qt::ReturnByValue).isNull());
+        QVERIFY(!box->isEnabled());
+        QCOMPARE(driverActionStates(window), (QStringList{"programAction=1", "readAction=1", "resetAction=1"}));
+        QCOMPARE(infoTexts(window).at(1), QString("1050 ~ 2100"));
+
+        // A disabled box takes no keys: the product stays.
+        QTest::keyClick(box, Qt::Key_Down);
+        QCOMPARE(box->currentIndex(), 3);
+        QCOMPARE(activated.count(), 0);
+
+        window.applyProduct(false, 1);
+        QVERIFY(isBlinking(led));
+        QVERIFY(box->isEnabled());
+        QCOMPARE(driverActionStates(window), (QStringList{"programAction=0", "readAction=0", "resetAction=0"}));
+        chooseByKeyboard(box, 2);
+        QCOMPARE(window.chosenProductIndex(), qint16(2));
+        QCOMPARE(activated.count(), 1);
+    }
+
+    void attachedDriverChoosesItsOwnProductAndLocksTheBox()
+    {
+        VirtualDriverProcess driver;
+        const QString port = driver.start({"--model", "4102", "--set", "fwVersion", "7"});
+        QVERIFY2(!port.isEmpty(), qPrintable(driver.errorText()));
+        const VirtualPortVariable portVariable(port);
+        MainWindow window;
+        window.show();
+        auto *box = child<QComboBox>(&window, "driverComboBox");
+        // The firmware revision is the last value of the read the driver's answer starts.
+        QTRY_COMPARE_WITH_TIMEOUT(window.fwRevision(), 7, 60000);
+        QCOMPARE(window.chosenProductIndex(), qint16(6));
+        QVERIFY(!isBlinking(child<QLabel>(&window, "driverLedLabel")));
+        QCOMPARE(box->currentIndex(), 6);
+        QVERIFY(!box->isEnabled());
+        QCOMPARE(infoTexts(window), (QStringList{"30.0 ~ 57.0", "700 ~ 1400", "60", "10%"}));
+        QCOMPARE(child<QComboBox>(&window, "currentComboBox")->count(), 15);
+
+        QTest::keyClick(box, Qt::Key_Up);
+        QCOMPARE(box->currentIndex(), 6);
+        QCOMPARE(window.chosenProductIndex(), qint16(6));
+    }
+
+    void emptyProductListLeavesTheBoxEmptyWithoutMessage_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("no bytes") << QByteArray();
+        QTest::newRow("title line only") << kTitleLine;
+    }
+
+    void emptyProductListLeavesTheBoxEmptyWithoutMessage()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir emptyDir;
+        QVERIFY(emptyDir.isValid());
+        writeFile(emptyDir.filePath(QStringLiteral("Product List_Norv.txt")), content);
+        QVERIFY(QDir::setCurrent(emptyDir.path()));
+        MainWindow window;
+        window.show();
+        QVERIFY(!shownErrorBox());
+        verifyHarmlessWithoutProducts(window);
+    }
+
+    void missingProductListShowsTheErrorBox()
+    {
+        if (isNoListChild()) {
+            // This copy runs in a folder that holds neither the list nor anything beside it.
+            QVERIFY(!QFile::exists(QStringLiteral("Product List_Norv.txt")));
+            QVERIFY(!QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/Product List_Norv.txt")));
+            MainWindow window;
+            window.show();
+            const QList<Prompt::Shown> shown = Prompt::shown();
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown.first().kind, QString("information"));
+            QCOMPARE(shown.first().title, QString("error"));
+            QVERIFY(!shown.first().text.isEmpty());
+            verifyHarmlessWithoutProducts(window);
+            return;
+        }
+        // The list beside the test programs is found when the working folder has none, so
+        // a copy of this program runs alone in an empty folder.
+        QTemporaryDir lonelyDir;
+        QVERIFY(lonelyDir.isValid());
+        const QString copy = lonelyDir.filePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kNoListChild), QStringLiteral("1"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(lonelyDir.path());
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(copy, {QStringLiteral("missingProductListShowsTheErrorBox")});
+        QVERIFY2(process.waitForFinished(120000), qPrintable(process.errorString()));
+        const QString output = QString::fromLocal8Bit(process.readAll());
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(output));
+        QVERIFY2(output.contains(QLatin1String("PASS   : DriverSelectionTest::missingProductListShowsTheErrorBox()")),
+                 qPrintable(output));
+    }
+};
+
+QTEST_MAIN(DriverSelectionTest)
+#include "tst_gui_DriverSelection.moc"

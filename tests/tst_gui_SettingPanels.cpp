@@ -1,0 +1,894 @@
+// The main window's setting panels, CLO table, Show Curve dialogs and hidden way to the advanced settings.
+#include "app/MainWindow.h"
+#include "app/Trace.h"
+#include "curves/clocurve.h"
+#include "curves/dimcurve.h"
+#include "curves/mtpcurve.h"
+#include "curves/smartcurve.h"
+#include "dialogs/AdvanceView.h"
+#include "dialogs/LoginView.h"
+#include "dialogs/Prompt.h"
+#include "dialogs/ServicePassword.h"
+#include "dialogs/programView.h"
+#include "support/VirtualDriverProcess.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
+#include <QSettings>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
+#include <QtTest>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+const QString kLevelRange = QStringLiteral("Input should be a number 50 ~ 100");
+const QString kTimeRange = QStringLiteral("Input should be a number 1 ~ 100");
+const QString kRepeatedTime = QStringLiteral("The number exist in table");
+const QStringList kDefaultTimes{"0", "10", "20", "40", "60", "80", "90", "100"};
+const QList<int> kDefaultTimeValues{0, 10, 20, 40, 60, 80, 90, 100};
+const QList<int> kDefaultLevelValues{100, 100, 100, 100, 100, 100, 100, 100};
+
+// Kept backwards so that not even this test program holds the password in the clear.
+QString factoryPassword()
+{
+    QString text = QStringLiteral("stnemtsujdaMLK");
+    std::reverse(text.begin(), text.end());
+    return text;
+}
+
+// Answers the modal dialogs a test opens from the window: each expected dialog runs its
+// handler once it is up; any other modal dialog is recorded and hidden, so no test waits on a human.
+class ModalAnswerer
+{
+public:
+    ModalAnswerer()
+    {
+        poller.setInterval(20);
+        QObject::connect(&poller, &QTimer::timeout, [this] { poll(); });
+        poller.start();
+    }
+
+    template<typename Dialog>
+    void expect(std::function<void(Dialog *)> handler)
+    {
+        expected.append({[](QWidget *widget) { return qobject_cast<Dialog *>(widget) != nullptr; },
+                         [handler](QWidget *widget) { handler(qobject_cast<Dialog *>(widget)); }});
+    }
+
+    int pending() const { return expected.size(); }
+    QStringList unexpected;  // class names of modal dialogs no handler was waiting for
+    QStringList leftOpen;    // dialogs a handler did not close
+
+private:
+    struct Expectation
+    {
+        std::function<bool(QWidget *)> matches;
+        std::function<void(QWidget *)> run;
+    };
+
+    void poll()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || busy.contains(modal) || modal->objectName() == QLatin1String("progressDialog"))
+            return;
+        if (expected.isEmpty() || !expected.first().matches(modal)) {
+            unexpected << QString::fromLatin1(modal->metaObject()->className());
+            modal->hide();
+            return;
+        }
+        const Expectation next = expected.takeFirst();
+        busy.insert(modal);
+        QPointer<QWidget> dialog(modal);
+        // Run from a timer of its own: a handler may open a nested modal dialog, and this
+        // poller must keep answering meanwhile.
+        QTimer::singleShot(0, &poller, [this, next, dialog, modal] {
+            if (dialog)
+                next.run(dialog);
+            if (dialog && dialog->isVisible()) {
+                leftOpen << QString::fromLatin1(dialog->metaObject()->className());
+                dialog->hide();
+            }
+            busy.remove(modal);
+        });
+    }
+
+    QTimer poller;
+    QList<Expectation> expected;
+    QSet<QWidget *> busy;
+};
+
+// Points the window at a virtual driver's device for as long as it lives.
+class VirtualPortVariable
+{
+public:
+    explicit VirtualPortVariable(const QString &devicePath)
+    {
+        qputenv("LEDCONFIG_VIRTUAL_PORT", QFile::encodeName(devicePath));
+    }
+    ~VirtualPortVariable() { qunsetenv("LEDCONFIG_VIRTUAL_PORT"); }
+    VirtualPortVariable(const VirtualPortVariable &) = delete;
+    VirtualPortVariable &operator=(const VirtualPortVariable &) = delete;
+};
+
+// What the password and advanced dialogs showed while the gesture had them open.
+struct AdvanceSeen
+{
+    bool loginShown = false;
+    bool loginModal = false;
+    bool advanceShown = false;
+    bool advanceModal = false;
+    QString fwText;
+    QString hoursText;
+    int sliderValue = -1;
+    bool otpChecked = false;
+};
+}
+
+class SettingPanelsTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir settingsDir;
+    QTemporaryDir workDir;
+    QString startDir;
+
+    template<typename T>
+    static T *child(QObject *parent, const QString &name)
+    {
+        T *found = parent->findChild<T *>(name);
+        if (!found)
+            qFatal("no child %s", qPrintable(name));
+        return found;
+    }
+
+    template<typename T>
+    static QList<T *> topLevels()
+    {
+        QList<T *> found;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<T *>(widget))
+                found << dialog;
+        return found;
+    }
+
+    template<typename T>
+    static T *topLevel()
+    {
+        const QList<T *> found = topLevels<T>();
+        if (found.size() != 1)
+            qFatal("%d top-level %s", int(found.size()), T::staticMetaObject.className());
+        return found.first();
+    }
+
+    static QLineEdit *timerEdit(MainWindow &window, int column)
+    {
+        return child<QLineEdit>(&window, QStringLiteral("timerEdit_%1").arg(column));
+    }
+
+    static QLineEdit *levelEdit(MainWindow &window, int column)
+    {
+        return child<QLineEdit>(&window, QStringLiteral("levelEdit_%1").arg(column));
+    }
+
+    static QStringList timeTexts(MainWindow &window)
+    {
+        QStringList texts;
+        for (int i = 0; i < 8; ++i)
+            texts << timerEdit(window, i)->text();
+        return texts;
+    }
+
+    static QStringList levelTexts(MainWindow &window)
+    {
+        QStringList texts;
+        for (int i = 0; i < 8; ++i)
+            texts << levelEdit(window, i)->text();
+        return texts;
+    }
+
+    static QLabel *errorLabel(MainWindow &window) { return child<QLabel>(&window, "cloErrorLabel"); }
+
+    // Types over the whole text of an edit and ends the editing with Return, as a user does.
+    static void typeAndReturn(QLineEdit *edit, const QString &text)
+    {
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+
+    // Shows the window without an interface and with the search held, so that no failed
+    // detection returns the panels to product 0 in the middle of a test.
+    static void showQuiet(MainWindow &window)
+    {
+        child<QTimer>(&window, "detectTimer")->stop();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+
+    // The CLO panel as after a read that found the function enabled.
+    static void enableCloPanel(MainWindow &window)
+    {
+        auto *box = child<QCheckBox>(&window, "CLOCheckBox");
+        box->setEnabled(true);
+        box->click();
+        QVERIFY(box->isChecked());
+    }
+
+    static QList<QPointF> cloCurvePoints(clocurve *dialog)
+    {
+        auto *view = child<QtCharts::QChartView>(dialog, "chartView");
+        for (QtCharts::QAbstractSeries *series : view->chart()->series())
+            if (auto *line = qobject_cast<QtCharts::QLineSeries *>(series))
+                return line->points();
+        return {};
+    }
+
+    static void clickAdvance(MainWindow &window, int times)
+    {
+        auto *button = child<QPushButton>(&window, "advanceBtn");
+        for (int i = 0; i < times; ++i)
+            QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    // Expects the password dialog and, once it takes the password, the advanced dialog;
+    // the advanced dialog's OK is clicked with the OTP box set to otpChoice.
+    static void answerPasswordThenAdvance(ModalAnswerer &answerer, AdvanceSeen &seen, bool otpChoice)
+    {
+        answerer.expect<LoginView>([&answerer, &seen, otpChoice](LoginView *login) {
+            seen.loginShown = login->isVisible();
+            seen.loginModal = login->isModal();
+            answerer.expect<AdvanceView>([&seen, otpChoice](AdvanceView *advance) {
+                seen.advanceShown = advance->isVisible();
+                seen.advanceModal = advance->isModal();
+                seen.fwText = child<QLabel>(advance, "fwLabel")->text();
+                seen.hoursText = child<QLabel>(advance, "optLabel")->text();
+                seen.sliderValue = child<QSlider>(advance, "optSlider")->value();
+                auto *otp = child<QCheckBox>(advance, "otpCheckBox");
+                seen.otpChecked = otp->isChecked();
+                otp->setChecked(otpChoice);
+                QTest::mouseClick(child<QPushButton>(advance, "okButton"), Qt::LeftButton);
+            });
+            QTest::keyClicks(child<QLineEdit>(login, "pwdLineEdit"), factoryPassword());
+            QTest::mouseClick(child<QPushButton>(login, "okBtn"), Qt::LeftButton);
+        });
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Prompt::setScripted(true);
+        qunsetenv("LEDCONFIG_VIRTUAL_PORT");
+        qunsetenv("LEDCONFIG_NFC_STATE");
+        // The factory password holds because no setting exists in this private folder.
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(settingsDir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, settingsDir.path() + "/system");
+        // An empty working folder: the window reads the product list beside this program.
+        QVERIFY(workDir.isValid());
+        startDir = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(workDir.path()));
+    }
+
+    void cleanupTestCase()
+    {
+        QDir::setCurrent(startDir);
+        Trace::stopCapture();
+    }
+
+    void init()
+    {
+        Prompt::clearShown();
+        Trace::startCapture();
+    }
+
+    void dialogsExistOnceWithTheirWindowFlags()
+    {
+        MainWindow window;
+        const Qt::WindowFlags mainFlags = window.windowFlags();
+        // Qt completes a bare window type with its default hints; a dialog given Qt::SplashScreen
+        // alone shows what the frameless dialogs must carry.
+        QDialog reference;
+        reference.setWindowFlags(Qt::SplashScreen);
+        const QList<QWidget *> frameless{topLevel<dimcurve>(), topLevel<smartcurve>(), topLevel<mtpcurve>(),
+                                         topLevel<programView>(), topLevel<LoginView>(), topLevel<AdvanceView>()};
+        for (QWidget *dialog : frameless) {
+            QCOMPARE(dialog->windowType(), Qt::SplashScreen);
+            QCOMPARE(dialog->windowFlags(), reference.windowFlags());
+        }
+        QCOMPARE(topLevel<clocurve>()->windowFlags(), mainFlags & ~Qt::WindowContextHelpButtonHint);
+        QCOMPARE(topLevel<clocurve>()->windowType(), Qt::Window);
+        QCOMPARE(topLevel<programView>()->windowModality(), Qt::ApplicationModal);
+
+        for (QWidget *dialog : frameless + QList<QWidget *>{topLevel<clocurve>()}) {
+            QVERIFY(!dialog->parent());
+            QVERIFY(dialog->isHidden());
+        }
+    }
+
+    void dialogsAreKeptBetweenOpenings()
+    {
+        MainWindow window;
+        showQuiet(window);
+        dimcurve *dialog = topLevel<dimcurve>();
+        ModalAnswerer answerer;
+        QList<dimcurve *> opened;
+        for (int i = 0; i < 2; ++i)
+            answerer.expect<dimcurve>([&opened](dimcurve *shown) {
+                opened << shown;
+                shown->hide();
+            });
+        child<QPushButton>(&window, "dimCurveButton")->click();
+        child<QPushButton>(&window, "dimCurveButton")->click();
+        QCOMPARE(opened, (QList<dimcurve *>{dialog, dialog}));
+        QCOMPARE(topLevels<dimcurve>().size(), 1);
+        QVERIFY(answerer.unexpected.isEmpty());
+    }
+
+    void currentRadioButtonsChooseTheActiveInput()
+    {
+        MainWindow window;
+        showQuiet(window);
+        auto *list = child<QComboBox>(&window, "currentComboBox");
+        auto *custom = child<QSpinBox>(&window, "customSpinBox");
+        QVERIFY(list->isEnabled());
+        QVERIFY(!custom->isEnabled());
+
+        child<QRadioButton>(&window, "currentRadioBtn_2")->click();
+        QVERIFY(custom->isEnabled());
+        QVERIFY(!list->isEnabled());
+
+        child<QRadioButton>(&window, "currentRadioBtn_1")->click();
+        QVERIFY(list->isEnabled());
+        QVERIFY(!custom->isEnabled());
+    }
+
+    void dimCheckBoxesActAsAPair_data()
+    {
+        QTest::addColumn<QStringList>("clicks");
+        QTest::addColumn<bool>("tenVoltChecked");
+
+        QTest::newRow("unchecking 0~10V checks smart") << QStringList{"dimCheckBox"} << false;
+        QTest::newRow("checking smart unchecks 0~10V") << QStringList{"smartDimCheckBox"} << false;
+        QTest::newRow("unchecking smart checks 0~10V") << QStringList{"smartDimCheckBox", "smartDimCheckBox"} << true;
+        QTest::newRow("checking 0~10V again") << QStringList{"dimCheckBox", "dimCheckBox"} << true;
+    }
+
+    void dimCheckBoxesActAsAPair()
+    {
+        QFETCH(QStringList, clicks);
+        QFETCH(bool, tenVoltChecked);
+        MainWindow window;
+        showQuiet(window);
+        for (const QString &name : clicks)
+            child<QCheckBox>(&window, name)->click();
+        QCOMPARE(child<QCheckBox>(&window, "dimCheckBox")->isChecked(), tenVoltChecked);
+        QCOMPARE(child<QCheckBox>(&window, "smartDimCheckBox")->isChecked(), !tenVoltChecked);
+        QCOMPARE(child<QGroupBox>(&window, "dimSubGroupBox")->isEnabled(), tenVoltChecked);
+        QCOMPARE(child<QLabel>(&window, "dimMaskLabel")->isVisible(), !tenVoltChecked);
+    }
+
+    void functionSwitchesSetGroupBoxAndMask_data()
+    {
+        QTest::addColumn<QString>("checkBox");
+        QTest::addColumn<QString>("groupBox");
+        QTest::addColumn<QString>("mask");
+
+        QTest::newRow("module thermal protection") << "MTPCheckBox" << "MTPGroupBox" << "mtpMaskLabel";
+        QTest::newRow("constant lumen output") << "CLOCheckBox" << "CLOGroupBox" << "maskLabel";
+    }
+
+    void functionSwitchesSetGroupBoxAndMask()
+    {
+        QFETCH(QString, checkBox);
+        QFETCH(QString, groupBox);
+        QFETCH(QString, mask);
+        MainWindow window;
+        showQuiet(window);
+        auto *box = child<QCheckBox>(&window, checkBox);
+        auto *group = child<QGroupBox>(&window, groupBox);
+        auto *maskLabel = child<QLabel>(&window, mask);
+        QVERIFY(!group->isEnabled());
+        QVERIFY(maskLabel->isVisible());
+
+        box->setEnabled(true);
+        box->click();
+        QVERIFY(box->isChecked());
+        QVERIFY(group->isEnabled());
+        QVERIFY(!maskLabel->isVisible());
+
+        box->click();
+        QVERIFY(!box->isChecked());
+        QVERIFY(!group->isEnabled());
+        QVERIFY(maskLabel->isVisible());
+
+        // The read and the profile load show a value through the same slots.
+        const QString slot = checkBox == "MTPCheckBox" ? "mtpFuncCheckboxSelected" : "cloFuncCheckboxSelected";
+        QVERIFY(QMetaObject::invokeMethod(&window, qPrintable(slot), Q_ARG(bool, true)));
+        QVERIFY(box->isChecked());
+        QVERIFY(group->isEnabled());
+        QVERIFY(!maskLabel->isVisible());
+    }
+
+    void cloSwitchKeepsTheFlagThatUpdateCloPanelShows()
+    {
+        MainWindow window;
+        showQuiet(window);
+        auto *box = child<QCheckBox>(&window, "CLOCheckBox");
+        enableCloPanel(window);
+        // Unchecked behind the slot's back: the panel update shows the flag the slot kept.
+        box->setChecked(false);
+        window.updateCloPanel();
+        QVERIFY(box->isChecked());
+        QVERIFY(child<QGroupBox>(&window, "CLOGroupBox")->isEnabled());
+
+        box->click();
+        box->setChecked(true);
+        window.updateCloPanel();
+        QVERIFY(!box->isChecked());
+        QVERIFY(child<QLabel>(&window, "maskLabel")->isVisible());
+    }
+
+    void updateCloPanelShowsHoursCurrentAndTheStoredTable()
+    {
+        MainWindow window;
+        showQuiet(window);
+        enableCloPanel(window);
+        typeAndReturn(timerEdit(window, 5), "30");
+        typeAndReturn(levelEdit(window, 2), "80");
+        // Texts typed but never confirmed are not part of the table.
+        timerEdit(window, 3)->setText("55");
+        levelEdit(window, 6)->setText("abc");
+
+        window.updateCloPanel();
+        QCOMPARE(child<QLabel>(&window, "cloTimeLabel")->text(), QString("Operation Time = 0 hours"));
+        QCOMPARE(child<QLabel>(&window, "cloLevelLabel")->text(), QString("100% = 0 mA"));
+        QCOMPARE(timeTexts(window), (QStringList{"0", "10", "20", "30", "40", "60", "90", "100"}));
+        QCOMPARE(levelTexts(window), (QStringList{"100", "100", "80", "100", "100", "100", "100", "100"}));
+    }
+
+    void levelEditsAreCheckedColumnByColumn_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("45 puts the previous level back") << 3 << "45" << "80" << kLevelRange;
+        QTest::newRow("100.9 is taken as 100") << 3 << "100.9" << "100" << QString();
+        QTest::newRow("75.6 is taken as 75") << 6 << "75.6" << "75" << QString();
+        QTest::newRow("50 is the lowest level") << 0 << "50" << "50" << QString();
+        QTest::newRow("49.9 is taken as 49") << 0 << "49.9" << "100" << kLevelRange;
+        QTest::newRow("101 is too high") << 7 << "101" << "100" << kLevelRange;
+        QTest::newRow("empty counts as 0") << 3 << "" << "80" << kLevelRange;
+        QTest::newRow("no number counts as 0") << 1 << "abc" << "100" << kLevelRange;
+    }
+
+    void levelEditsAreCheckedColumnByColumn()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, error);
+        MainWindow window;
+        showQuiet(window);
+        enableCloPanel(window);
+        typeAndReturn(levelEdit(window, 3), "80");
+        QList<int> levels{100, 100, 100, 80, 100, 100, 100, 100};
+        QCOMPARE(window.cloLevels(), levels);
+
+        typeAndReturn(levelEdit(window, column), typed);
+        QCOMPARE(levelEdit(window, column)->text(), shown);
+        if (error.isEmpty()) {
+            levels[column] = shown.toInt();
+            QVERIFY(!errorLabel(window)->isVisible());
+        } else {
+            QVERIFY(errorLabel(window)->isVisible());
+            QCOMPARE(errorLabel(window)->text(), error);
+        }
+        QCOMPARE(window.cloLevels(), levels);
+        QCOMPARE(window.cloTimes(), kDefaultTimeValues);
+    }
+
+    void rejectedLevelPassStopsAtTheFirstBadColumn()
+    {
+        MainWindow window;
+        showQuiet(window);
+        enableCloPanel(window);
+        levelEdit(window, 1)->setText("75.6");
+        levelEdit(window, 5)->setText("60");
+        typeAndReturn(levelEdit(window, 3), "45");
+        // Columns before the bad one were already written back; the ones after it stay as typed.
+        QCOMPARE(levelTexts(window), (QStringList{"100", "75", "100", "100", "100", "60", "100", "100"}));
+        QCOMPARE(window.cloLevels(), kDefaultLevelValues);
+        QCOMPARE(errorLabel(window)->text(), kLevelRange);
+    }
+
+    void timeEditsAreCheckedAndSorted_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("120 is too high") << 4 << "120" << kDefaultTimes << kTimeRange;
+        QTest::newRow("-5 is too low") << 3 << "-5" << kDefaultTimes << kTimeRange;
+        QTest::newRow("no number is too low") << 2 << "abc" << kDefaultTimes << kTimeRange;
+        QTest::newRow("20 exists in column 2") << 5 << "20" << kDefaultTimes << kRepeatedTime;
+        QTest::newRow("100 exists in column 7") << 1 << "100" << kDefaultTimes << kRepeatedTime;
+        QTest::newRow("30 is sorted into column 3")
+            << 5 << "30" << QStringList{"0", "10", "20", "30", "40", "60", "90", "100"} << QString();
+        QTest::newRow("85.9 is taken as 85")
+            << 4 << "85.9" << QStringList{"0", "10", "20", "40", "80", "85", "90", "100"} << QString();
+        QTest::newRow("1 is the lowest time")
+            << 3 << "1" << QStringList{"0", "1", "10", "20", "60", "80", "90", "100"} << QString();
+    }
+
+    void timeEditsAreCheckedAndSorted()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, error);
+        MainWindow window;
+        showQuiet(window);
+        enableCloPanel(window);
+
+        typeAndReturn(timerEdit(window, column), typed);
+        QCOMPARE(timeTexts(window), shown);
+        QList<int> times;
+        for (const QString &text : shown)
+            times << text.toInt();
+        QCOMPARE(window.cloTimes(), times);
+        QCOMPARE(errorLabel(window)->isVisible(), !error.isEmpty());
+        if (!error.isEmpty())
+            QCOMPARE(errorLabel(window)->text(), error);
+        QCOMPARE(window.cloLevels(), kDefaultLevelValues);
+    }
+
+    void repeatedTimeRestoresTheWholeRow()
+    {
+        MainWindow window;
+        showQuiet(window);
+        enableCloPanel(window);
+        timerEdit(window, 1)->setText("15");
+        timerEdit(window, 6)->setText("95");
+        typeAndReturn(timerEdit(window, 5), "20");
+        QCOMPARE(timeTexts(window), kDefaultTimes);
+        QCOMPARE(errorLabel(window)->text(), kRepeatedTime);
+        QCOMPARE(window.cloTimes(), kDefaultTimeValues);
+    }
+
+    void sortedTimesLeaveTheLevelsInTheirColumns()
+    {
+        MainWindow window;
+        showQuiet(window);
+        enableCloPanel(window);
+        const QStringList levels{"100", "95", "90", "85", "80", "75", "70", "65"};
+        for (int i = 0; i < 8; ++i)
+            levelEdit(window, i)->setText(levels.at(i));
+        QTest::keyClick(levelEdit(window, 7), Qt::Key_Return);
+        QCOMPARE(window.cloLevels(), (QList<int>{100, 95, 90, 85, 80, 75, 70, 65}));
+
+        typeAndReturn(timerEdit(window, 5), "30");
+        QCOMPARE(window.cloTimes(), (QList<int>{0, 10, 20, 30, 40, 60, 90, 100}));
+        QCOMPARE(timeTexts(window), (QStringList{"0", "10", "20", "30", "40", "60", "90", "100"}));
+        QCOMPARE(window.cloLevels(), (QList<int>{100, 95, 90, 85, 80, 75, 70, 65}));
+        QCOMPARE(levelTexts(window), levels);
+    }
+
+    void errorLabelStaysUntilAPassIsAcceptedInFull()
+    {
+        MainWindow window;
+        showQuiet(window);
+        enableCloPanel(window);
+        typeAndReturn(levelEdit(window, 3), "45");
+        QVERIFY(errorLabel(window)->isVisible());
+        typeAndReturn(timerEdit(window, 4), "120");
+        QVERIFY(errorLabel(window)->isVisible());
+        QCOMPARE(errorLabel(window)->text(), kTimeRange);
+
+        // A time pass accepted in full also ends the message of a level pass.
+        typeAndReturn(levelEdit(window, 3), "45");
+        QCOMPARE(errorLabel(window)->text(), kLevelRange);
+        typeAndReturn(timerEdit(window, 4), "50");
+        QVERIFY(!errorLabel(window)->isVisible());
+        QCOMPARE(window.cloTimes(), (QList<int>{0, 10, 20, 40, 50, 80, 90, 100}));
+    }
+
+    void dimCurveButtonOpensTheSmartDialogWhileSmartTimerDimIsChecked()
+    {
+        MainWindow window;
+        showQuiet(window);
+        child<QCheckBox>(&window, "smartDimCheckBox")->click();
+        ModalAnswerer answerer;
+        bool dimDialogVisible = true;
+        answerer.expect<smartcurve>([&dimDialogVisible](smartcurve *dialog) {
+            dimDialogVisible = topLevel<dimcurve>()->isVisible();
+            QTest::mouseClick(child<QPushButton>(dialog, "okButton"), Qt::LeftButton);
+        });
+        child<QPushButton>(&window, "dimCurveButton")->click();
+        QCOMPARE(answerer.pending(), 0);
+        QVERIFY(answerer.unexpected.isEmpty());
+        QVERIFY(answerer.leftOpen.isEmpty());
+        QVERIFY(!dimDialogVisible);
+        QVERIFY(topLevel<smartcurve>()->isHidden());
+    }
+
+    void dimDialogTakesThePanelValuesAndOkBringsThemBack()
+    {
+        MainWindow window;
+        showQuiet(window);
+        child<QRadioButton>(&window, "minDimRadioButton")->click();
+        child<QSpinBox>(&window, "minDimSpinBox")->setValue(30);
+        child<QDoubleSpinBox>(&window, "startDimDoubleSpinBox")->setValue(7.5);
+        child<QDoubleSpinBox>(&window, "endDimDoubleSpinBox")->setValue(1.6);
+
+        ModalAnswerer answerer;
+        dimcurve::DimSettings given;
+        answerer.expect<dimcurve>([&given](dimcurve *dialog) {
+            given = dialog->settings();
+            child<QRadioButton>(dialog, "dimOffRadioButton")->click();
+            child<QSpinBox>(dialog, "minDimSpinBox")->setValue(60);
+            child<QDoubleSpinBox>(dialog, "startDimDoubleSpinBox")->setValue(6.0);
+            child<QDoubleSpinBox>(dialog, "endDimDoubleSpinBox")->setValue(1.9);
+            QTest::mouseClick(child<QPushButton>(dialog, "okButton"), Qt::LeftButton);
+        });
+        child<QPushButton>(&window, "dimCurveButton")->click();
+        QCOMPARE(answerer.pending(), 0);
+        QVERIFY(answerer.leftOpen.isEmpty());
+        QCOMPARE(given.minDimMode, 1);
+        QCOMPARE(given.minDimLevel, 30);
+        QCOMPARE(given.startDimVoltage, 7.5);
+        QCOMPARE(given.endDimVoltage, 1.6);
+
+        QVERIFY(child<QRadioButton>(&window, "dimOffRadioButton")->isChecked());
+        QCOMPARE(child<QSpinBox>(&window, "minDimSpinBox")->value(), 60);
+        QCOMPARE(child<QDoubleSpinBox>(&window, "startDimDoubleSpinBox")->value(), 6.0);
+        QCOMPARE(child<QDoubleSpinBox>(&window, "endDimDoubleSpinBox")->value(), 1.9);
+
+        // And back to "Min. Dim" through the dialog's signal alone.
+        dimcurve::DimSettings minDim{1, 40, 8.0, 1.3};
+        emit topLevel<dimcurve>()->hideDialog(minDim);
+        QVERIFY(child<QRadioButton>(&window, "minDimRadioButton")->isChecked());
+        QCOMPARE(child<QSpinBox>(&window, "minDimSpinBox")->value(), 40);
+    }
+
+    void deratingDialogTakesThePanelValuesAndOkBringsThemBack()
+    {
+        MainWindow window;
+        showQuiet(window);
+        auto *enable = child<QCheckBox>(&window, "MTPCheckBox");
+        enable->setEnabled(true);
+        enable->click();
+        child<QDoubleSpinBox>(&window, "MTPStartDoubleSpinBox")->setValue(7.25);
+        child<QDoubleSpinBox>(&window, "MTPEndDoubleSpinBox")->setValue(4.5);
+        child<QSpinBox>(&window, "MTPMinLevelSpinBox")->setValue(30);
+
+        ModalAnswerer answerer;
+        mtpcurve::MTPSettings given;
+        answerer.expect<mtpcurve>([&given](mtpcurve *dialog) {
+            given = dialog->settings();
+            child<QDoubleSpinBox>(dialog, "MTPStartDoubleSpinBox")->setValue(8.1);
+            child<QDoubleSpinBox>(dialog, "MTPEndDoubleSpinBox")->setValue(5.5);
+            child<QSpinBox>(dialog, "MTPMinLevelSpinBox")->setValue(60);
+            QTest::mouseClick(child<QPushButton>(dialog, "okButton"), Qt::LeftButton);
+        });
+        child<QPushButton>(&window, "MTPCurveButton")->click();
+        QCOMPARE(answerer.pending(), 0);
+        QVERIFY(answerer.leftOpen.isEmpty());
+        QCOMPARE(given.deratingStart, 7.25);
+        QCOMPARE(given.deratingEnd, 4.5);
+        QCOMPARE(given.minLevel, 30);
+
+        QCOMPARE(child<QDoubleSpinBox>(&window, "MTPStartDoubleSpinBox")->value(), 8.1);
+        QCOMPARE(child<QDoubleSpinBox>(&window, "MTPEndDoubleSpinBox")->value(), 5.5);
+        QCOMPARE(child<QSpinBox>(&window, "MTPMinLevelSpinBox")->value(), 60);
+    }
+
+    void cloCurveButtonDrawsTheEditTextsAsTheyStand()
+    {
+        MainWindow window;
+        showQuiet(window);
+        enableCloPanel(window);
+        levelEdit(window, 2)->setText("abc");
+        timerEdit(window, 4)->setText("55");
+        levelEdit(window, 6)->setText("72.5");
+
+        ModalAnswerer answerer;
+        QList<QPointF> drawn;
+        answerer.expect<clocurve>([&drawn](clocurve *dialog) {
+            drawn = cloCurvePoints(dialog);
+            dialog->reject();
+        });
+        child<QPushButton>(&window, "CLOCurveButton")->click();
+        QCOMPARE(answerer.pending(), 0);
+        QVERIFY(answerer.leftOpen.isEmpty());
+        const QList<QPointF> expected{{0, 100}, {10, 100}, {20, 0},  {40, 100},
+                                      {55, 100}, {80, 100}, {90, 72.5}, {100, 100}};
+        QCOMPARE(drawn, expected);
+        // Drawing takes nothing into the table.
+        QCOMPARE(window.cloTimes(), kDefaultTimeValues);
+        QCOMPARE(window.cloLevels(), kDefaultLevelValues);
+    }
+
+    void fourQuickClicksOnTheLogoDoNothingVisible()
+    {
+        MainWindow window;
+        showQuiet(window);
+        ModalAnswerer answerer;
+        Trace::takeCaptured();
+        clickAdvance(window, 4);
+        QCOMPARE(Trace::takeCaptured(),
+                 (QStringList{"advanceBtnClicked", "advanceBtnClicked", "advanceBtnClicked", "advanceBtnClicked"}));
+        QVERIFY(answerer.unexpected.isEmpty());
+        QVERIFY(topLevel<LoginView>()->isHidden());
+        auto *timer = child<QTimer>(&window, "advanceTimer");
+        QVERIFY(timer->isActive());
+        QCOMPARE(timer->interval(), 1000);
+    }
+
+    void fifthQuickClickOpensThePasswordDialog()
+    {
+        MainWindow window;
+        showQuiet(window);
+        ModalAnswerer answerer;
+        bool loginModal = false;
+        answerer.expect<LoginView>([&loginModal](LoginView *login) {
+            loginModal = login->isModal();
+            QTest::mouseClick(child<QPushButton>(login, "cancelBtn"), Qt::LeftButton);
+        });
+        Trace::takeCaptured();
+        clickAdvance(window, 5);
+        QCOMPARE(answerer.pending(), 0);
+        QVERIFY(answerer.unexpected.isEmpty());
+        QVERIFY(loginModal);
+        QVERIFY(topLevel<AdvanceView>()->isHidden());
+        const QStringList traced = Trace::takeCaptured();
+        QCOMPARE(traced.count("advanceBtnClicked"), 5);
+        QCOMPARE(traced.last(), QString("loginView show"));
+        // The series starts again once the password dialog has closed.
+        QVERIFY(child<QTimer>(&window, "advanceTimer")->isActive());
+        clickAdvance(window, 4);
+        QVERIFY(answerer.unexpected.isEmpty());
+        QVERIFY(topLevel<LoginView>()->isHidden());
+    }
+
+    void pauseStartsTheSeriesAgain()
+    {
+        MainWindow window;
+        showQuiet(window);
+        ModalAnswerer answerer;
+        Trace::takeCaptured();
+        clickAdvance(window, 4);
+        QStringList traced;
+        QTRY_VERIFY_WITH_TIMEOUT((traced << Trace::takeCaptured()).contains("advanceTimerHandler"), 15000);
+        QVERIFY(!child<QTimer>(&window, "advanceTimer")->isActive());
+
+        // Without the reset this click would be the fifth.
+        clickAdvance(window, 4);
+        QVERIFY(answerer.unexpected.isEmpty());
+        QVERIFY(!Trace::takeCaptured().contains("loginView show"));
+
+        bool opened = false;
+        answerer.expect<LoginView>([&opened](LoginView *login) {
+            opened = true;
+            QTest::mouseClick(child<QPushButton>(login, "cancelBtn"), Qt::LeftButton);
+        });
+        clickAdvance(window, 1);
+        QVERIFY(opened);
+        QVERIFY(answerer.unexpected.isEmpty());
+    }
+
+    void correctPasswordOpensAdvancedDialogWhoseOkSetsOtp()
+    {
+        MainWindow window;
+        showQuiet(window);
+        QVERIFY(!window.isOtpEnabled());
+
+        ModalAnswerer answerer;
+        AdvanceSeen first;
+        answerPasswordThenAdvance(answerer, first, true);
+        clickAdvance(window, 5);
+        QCOMPARE(answerer.pending(), 0);
+        QVERIFY(answerer.unexpected.isEmpty());
+        QVERIFY(answerer.leftOpen.isEmpty());
+        QVERIFY(first.loginShown && first.loginModal);
+        QVERIFY(first.advanceShown && first.advanceModal);
+        QCOMPARE(first.fwText, QString("0"));
+        QCOMPARE(first.hoursText, QString("0"));
+        QCOMPARE(first.sliderValue, 0);
+        QVERIFY(!first.otpChecked);
+        QVERIFY(window.isOtpEnabled());
+        QVERIFY(topLevel<LoginView>()->isHidden());
+        QVERIFY(topLevel<AdvanceView>()->isHidden());
+
+        // The next opening shows the kept flag; OK with the box cleared clears it.
+        AdvanceSeen second;
+        answerPasswordThenAdvance(answerer, second, false);
+        clickAdvance(window, 5);
+        QCOMPARE(answerer.pending(), 0);
+        QVERIFY(second.otpChecked);
+        QVERIFY(!window.isOtpEnabled());
+    }
+
+    void wrongPasswordKeepsTheAdvancedDialogClosed()
+    {
+        MainWindow window;
+        showQuiet(window);
+        ModalAnswerer answerer;
+        QString refusal;
+        bool stillOpen = false;
+        answerer.expect<LoginView>([&refusal, &stillOpen](LoginView *login) {
+            QString wrong = factoryPassword();
+            wrong[0] = wrong.at(0).toLower();
+            QTest::keyClicks(child<QLineEdit>(login, "pwdLineEdit"), wrong);
+            QTest::mouseClick(child<QPushButton>(login, "okBtn"), Qt::LeftButton);
+            stillOpen = login->isVisible();
+            refusal = child<QLabel>(login, "errorLabel")->text();
+            QTest::mouseClick(child<QPushButton>(login, "cancelBtn"), Qt::LeftButton);
+        });
+        clickAdvance(window, 5);
+        QCOMPARE(answerer.pending(), 0);
+        QVERIFY(answerer.unexpected.isEmpty());
+        QVERIFY(stillOpen);
+        QCOMPARE(refusal, QString("Incorrect password"));
+        QVERIFY(!window.isOtpEnabled());
+    }
+
+    void readValuesReachTheCloPanelAndTheAdvancedDialog()
+    {
+        VirtualDriverProcess driver;
+        const QString port = driver.start({"--model", "4101", "--set", "fwVersion", "7", "--set", "driverHours",
+                                           "12000", "--set", "operationHours", "3456", "--set", "outputCurrent",
+                                           "1050", "--set", "cloEnabled", "1", "--set", "cloTimer",
+                                           "0,5,15,30,50,70,85,100", "--set", "cloLevel", "70,75,80,85,90,95,100,100"});
+        QVERIFY2(!port.isEmpty(), qPrintable(driver.errorText()));
+        const VirtualPortVariable portVariable(port);
+        MainWindow window;
+        window.show();
+        // The firmware revision is the last value of the read the driver's answer starts.
+        QTRY_COMPARE_WITH_TIMEOUT(window.fwRevision(), 7, 60000);
+        QCOMPARE(window.driverHours(), 12000);
+        QCOMPARE(child<QLabel>(&window, "cloTimeLabel")->text(), QString("Operation Time = 3456 hours"));
+        QCOMPARE(child<QLabel>(&window, "cloLevelLabel")->text(), QString("100% = 1050 mA"));
+        QVERIFY(child<QCheckBox>(&window, "CLOCheckBox")->isChecked());
+        QVERIFY(child<QGroupBox>(&window, "CLOGroupBox")->isEnabled());
+        QCOMPARE(timeTexts(window), (QStringList{"0", "5", "15", "30", "50", "70", "85", "100"}));
+        QCOMPARE(levelTexts(window), (QStringList{"70", "75", "80", "85", "90", "95", "100", "100"}));
+
+        ModalAnswerer answerer;
+        AdvanceSeen seen;
+        answerPasswordThenAdvance(answerer, seen, false);
+        clickAdvance(window, 5);
+        QCOMPARE(answerer.pending(), 0);
+        QVERIFY(answerer.unexpected.isEmpty());
+        QCOMPARE(seen.fwText, QString("7"));
+        QCOMPARE(seen.hoursText, QString("12000"));
+        QCOMPARE(seen.sliderValue, 12000);
+        QVERIFY(!seen.otpChecked);
+    }
+};
+
+QTEST_MAIN(SettingPanelsTest)
+#include "tst_gui_SettingPanels.moc"
