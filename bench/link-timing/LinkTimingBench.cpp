@@ -1,0 +1,233 @@
+#include "LinkTimingBench.h"
+
+#include "app/MainWindow.h"
+#include "app/Trace.h"
+#include "dialogs/programView.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+const int kReadSteps = 12;
+const int kRunTimeoutMs = 60000;
+const int kWatchAnswerTimeoutMs = 15000;
+const int kBatchTimeoutPerDriverMs = 30000;
+// The driver's event lines of the last exchange are already on their way when a run ends.
+const int kEventGraceMs = 50;
+const int kQueryDriverSn = 0x01;
+const QList<int> kReadCommands = {0x01, 0x13, 0x12, 0x14, 0x1A, 0x1B, 0x17, 0x16, 0x18, 0x19, 0x1C, 0x1E};
+// 0~10V dim, MTP on, CLO on.
+const QList<int> kProgramCommands = {0x03, 0x02, 0x04, 0x07, 0x06, 0x08, 0x09};
+
+enum BatchState { Succeeded = 1, Failed = 2, Waiting = 4 };
+
+template<typename T>
+T *topLevel(const QString &objectName)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        T *found = qobject_cast<T *>(widget);
+        if (found && (objectName.isEmpty() || found->objectName() == objectName))
+            return found;
+    }
+    return nullptr;
+}
+
+// The model-code query the window sends right after a program run belongs to the link watch.
+QList<LineFloor::Exchange> withoutTrailingWatch(QList<LineFloor::Exchange> exchanges)
+{
+    while (!exchanges.isEmpty() && exchanges.last().command == kQueryDriverSn)
+        exchanges.removeLast();
+    return exchanges;
+}
+}
+
+LinkTimingBench::LinkTimingBench(MainWindow &window, DriverProcess &driver)
+    : m_window(window)
+    , m_driver(driver)
+    , m_progress(topLevel<QProgressDialog>(QStringLiteral("progressDialog")))
+    , m_batchView(topLevel<programView>(QString()))
+{
+    m_clock.start();
+}
+
+double LinkTimingBench::nowMs() const
+{
+    return m_clock.nsecsElapsed() / 1e6;
+}
+
+double LinkTimingBench::runUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    double doneAtMs = -1;
+    QEventLoop loop;
+    auto check = [&] {
+        if (doneAtMs < 0 && done()) {
+            doneAtMs = nowMs();
+            loop.quit();
+            // The loop is about to sleep; without a wake-up it would return only after the
+            // next event, too late for a run that has to start right now.
+            QAbstractEventDispatcher::instance()->wakeUp();
+        }
+    };
+    check();
+    if (doneAtMs >= 0)
+        return doneAtMs;
+    const QMetaObject::Connection idle = QObject::connect(QAbstractEventDispatcher::instance(),
+                                                          &QAbstractEventDispatcher::aboutToBlock, &loop, check);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(idle);
+    return doneAtMs;
+}
+
+bool LinkTimingBench::waitForWatchAnswer()
+{
+    Trace::takeCaptured();
+    return runUntil([] { return Trace::takeCaptured().contains(QStringLiteral("Query Driver S/N")); },
+                    kWatchAnswerTimeoutMs)
+           >= 0;
+}
+
+bool LinkTimingBench::waitForReadEnd(double *endMs, int timeoutMs)
+{
+    bool started = false;
+    *endMs = runUntil(
+        [&] {
+            const int step = m_window.readProgress();
+            started = started || (step >= 1 && step < kReadSteps);
+            return started && !m_progress->isVisible();
+        },
+        timeoutMs);
+    return *endMs >= 0 && m_window.readProgress() == kReadSteps;
+}
+
+bool LinkTimingBench::waitForStartupRead(int timeoutMs)
+{
+    if (!m_progress || !m_batchView)
+        return false;
+    double endMs = 0;
+    const bool read = waitForReadEnd(&endMs, timeoutMs);
+    takeExchanges();
+    return read;
+}
+
+QList<LineFloor::Exchange> LinkTimingBench::takeExchanges()
+{
+    runUntil([] { return false; }, kEventGraceMs);
+    return LineFloor::exchanges(m_driver.takeEvents());
+}
+
+void LinkTimingBench::triggerAction(const char *objectName)
+{
+    m_window.findChild<QAction *>(QLatin1String(objectName))->trigger();
+}
+
+QString LinkTimingBench::panelSummary() const
+{
+    const bool dim = m_window.findChild<QCheckBox *>(QStringLiteral("dimCheckBox"))->isChecked();
+    const bool mtp = m_window.findChild<QCheckBox *>(QStringLiteral("MTPCheckBox"))->isChecked();
+    const bool clo = m_window.findChild<QCheckBox *>(QStringLiteral("CLOCheckBox"))->isChecked();
+    return QStringLiteral("%1, MTP %2, CLO %3")
+        .arg(dim ? QStringLiteral("0~10V dim") : QStringLiteral("smart time dim"), mtp ? "on" : "off",
+             clo ? "on" : "off");
+}
+
+bool LinkTimingBench::panelsMatchBenchSettings() const
+{
+    return panelSummary() == QLatin1String("0~10V dim, MTP on, CLO on");
+}
+
+LinkTimingBench::RunResult LinkTimingBench::timeRead(int number)
+{
+    RunResult result;
+    result.kind = QStringLiteral("read");
+    result.number = number;
+    if (!waitForWatchAnswer())
+        return result;
+    m_driver.takeEvents();
+    const double startMs = nowMs();
+    triggerAction("readAction");
+    double endMs = 0;
+    result.completed = waitForReadEnd(&endMs, kRunTimeoutMs);
+    result.measuredMs = endMs >= 0 ? endMs - startMs : -1;
+    result.exchanges = takeExchanges();
+    result.expectedCommands = LineFloor::commands(result.exchanges) == kReadCommands;
+    return result;
+}
+
+LinkTimingBench::RunResult LinkTimingBench::timeProgram(int number)
+{
+    RunResult result;
+    result.kind = QStringLiteral("program");
+    result.number = number;
+    if (!waitForWatchAnswer())
+        return result;
+    m_driver.takeEvents();
+    const double startMs = nowMs();
+    triggerAction("programAction");
+    const double endMs = runUntil(
+        [this] {
+            const int state = m_window.currentBatchState();
+            return state == Succeeded || state == Failed;
+        },
+        kRunTimeoutMs);
+    result.completed = endMs >= 0 && m_window.currentBatchState() == Succeeded;
+    result.measuredMs = endMs >= 0 ? endMs - startMs : -1;
+    result.exchanges = withoutTrailingWatch(takeExchanges());
+    result.expectedCommands = LineFloor::commands(result.exchanges) == kProgramCommands;
+    closeBatchView();
+    return result;
+}
+
+void LinkTimingBench::closeBatchView()
+{
+    QPushButton *done = m_batchView->findChild<QPushButton *>(QStringLiteral("doneBtn"));
+    if (done && done->isEnabled())
+        done->click();
+    else
+        m_batchView->hide();
+}
+
+LinkTimingBench::BatchResult LinkTimingBench::timeBatch(int drivers)
+{
+    BatchResult result;
+    result.drivers = drivers;
+    result.watchPeriodMs = m_window.findChild<QTimer *>(QStringLiteral("checkConnTimer"))->interval();
+    if (!waitForWatchAnswer())
+        return result;
+    m_driver.takeEvents();
+    const double startMs = nowMs();
+    int lastState = -1;
+    bool removed = false;
+    auto nextStep = [&] {
+        const int state = m_window.currentBatchState();
+        if (state == lastState)
+            return false;
+        lastState = state;
+        if (state == Succeeded || state == Failed) {
+            result.finishedAtMs.append(nowMs() - startMs);
+            ++(state == Succeeded ? result.succeeded : result.failed);
+            if (result.finishedAtMs.size() == drivers)
+                return true;
+            m_driver.command(QStringLiteral("silent on"));   // the technician takes the driver off
+            removed = true;
+        } else if (state == Waiting && removed) {
+            m_driver.command(QStringLiteral("silent off"));  // and plugs the next one in
+            removed = false;
+        }
+        return false;
+    };
+    triggerAction("programAction");
+    const double endMs = runUntil(nextStep, drivers * kBatchTimeoutPerDriverMs);
+    result.measuredMs = endMs >= 0 ? endMs - startMs : -1;
+    result.exchanges = takeExchanges();
+    if (removed)
+        m_driver.command(QStringLiteral("silent off"));
+    closeBatchView();
+    return result;
+}
