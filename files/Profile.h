@@ -1,6 +1,8 @@
 // The settings of a profile file as plain values, and their one-line text form.
 #pragma once
 
+#include "link/DriverDefaults.h"
+
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -20,8 +22,8 @@ public:
     double deratingEnd = 5.0;    // kOhm
     int mtpMinLevel = 50;        // percent
     bool cloEnabled = false;     // constant lumen output on
-    QList<int> cloTimer{0, 10, 20, 40, 60, 80, 90, 100};           // 8 entries, thousands of hours
-    QList<int> cloLevel{100, 100, 100, 100, 100, 100, 100, 100};   // 8 entries, percent
+    QList<int> cloTimer = DriverDefaults::cloTimer(); // 8 entries, thousands of hours
+    QList<int> cloLevel = DriverDefaults::cloLevel(); // 8 entries, percent
     int dimFunction = 0;         // 0 = 0~10V dim, otherwise smart timer dim
     int dimEndMode = 0;          // 0 = Dim to Off, otherwise Min. Dim
     int minDimLevel = 10;        // percent
@@ -29,8 +31,8 @@ public:
     double endDimVoltage = 1.2;  // V
     bool outputOverride = false; // smart dim "Output Override"
     int powerOnHour = 18;        // 0 to 23
-    QList<int> stepLevels{100, 80, 60, 70, 100};        // 5 entries, percent
-    QList<double> stepDurations{2.0, 3.0, 2.0, 3.0, 2.0}; // 5 entries, hours
+    QList<int> stepLevels = DriverDefaults::scheduleLevels(); // 5 entries, percent
+    QList<double> stepDurations = DriverDefaults::scheduleHours(); // 5 entries, hours
 
     // The 41 fields, each followed by ",", without a line end. A list shorter than its
     // field count is written with 0 for the missing entries, so the form never breaks.

@@ -1,6 +1,8 @@
 // Plain value: everything a program run writes, gathered from the panels at send time.
 #pragma once
 
+#include "link/DriverDefaults.h"
+
 #include <QList>
 #include <QtGlobal>
 
@@ -12,12 +14,12 @@ struct DriverSettings
     double startDimVoltage = 8.5;       // V
     double endDimVoltage = 1.2;         // V
     bool minDimMode = false;            // true when "Dim to Off" is NOT checked (byte 5 of setDimFunction = 1)
-    QList<double> scheduleHours{2.0, 3.0, 2.0, 3.0, 2.0};   // five smart dim step durations, hours
-    QList<int> scheduleLevels{100, 80, 60, 70, 100};         // five smart dim step levels, percent
+    QList<double> scheduleHours = DriverDefaults::scheduleHours(); // five smart dim step durations, hours
+    QList<int> scheduleLevels = DriverDefaults::scheduleLevels(); // five smart dim step levels, percent
     int mtpMinLevel = 50;               // percent
     double deratingStart = 6.5;         // kOhm
     double deratingEnd = 5.0;           // kOhm
     bool mtpEnabled = false, cloEnabled = false, eolEnabled = false, otpEnabled = false;
-    QList<int> cloTimer{0, 10, 20, 40, 60, 80, 90, 100};
-    QList<int> cloLevel{100, 100, 100, 100, 100, 100, 100, 100};
+    QList<int> cloTimer = DriverDefaults::cloTimer();
+    QList<int> cloLevel = DriverDefaults::cloLevel();
 };

@@ -2,6 +2,7 @@ list(APPEND LEDCONFIG_CORE_SOURCES
     link/CommandWord.h
     link/AnswerKey.h
     link/DriverSettings.h
+    link/DriverDefaults.h link/DriverDefaults.cpp
     link/ParameterCodec.h link/ParameterCodec.cpp
     link/Crc16.h link/Crc16.cpp
     link/DriverFrames.h link/DriverFrames.cpp
