@@ -14,6 +14,7 @@
 #include "link/AnswerKey.h"
 #include "link/CommandWord.h"
 #include "link/DriverAnswer.h"
+#include "link/DriverDefaults.h"
 #include "link/DriverFrames.h"
 #include "link/DriverSettings.h"
 #include "link/SerialPortScanner.h"
@@ -70,8 +71,8 @@ MainWindow::MainWindow(QWidget *parent)
     makeConnections();
 
     productIndex = 0;
-    cloTimer = {0, 10, 20, 40, 60, 80, 90, 100};
-    cloLevel = {100, 100, 100, 100, 100, 100, 100, 100};
+    cloTimer = DriverDefaults::cloTimer();
+    cloLevel = DriverDefaults::cloLevel();
 
     progressDialog = new QProgressDialog();
     progressDialog->setObjectName(QStringLiteral("progressDialog"));
