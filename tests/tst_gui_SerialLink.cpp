@@ -1,0 +1,382 @@
+// The main window's link over the programming tool: detection, the link watch, unplug and replug, port and answer errors.
+#include "app/MainWindow.h"
+#include "dialogs/Prompt.h"
+#include "dialogs/programView.h"
+#include "link/CommandWord.h"
+#include "support/NfcStateFile.h"
+#include "support/TraceRecorder.h"
+#include "support/VirtualDriverProcess.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMovie>
+#include <QProgressDialog>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+const char kPortVariable[] = "LEDCONFIG_VIRTUAL_PORT";
+const QString kNoLink = QStringLiteral("---------------");
+const QString kDriverSnAnswer = QStringLiteral("Query Driver S/N");
+const QString kDriverSnFrame = QStringLiteral("01002000");
+const int kLinkTimeoutMs = 15000;
+const int kReadTimeoutMs = 30000;
+}
+
+class SerialLinkTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    template<typename T>
+    static T *child(MainWindow &window, const char *name)
+    {
+        T *found = window.findChild<T *>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no child %s", name);
+        return found;
+    }
+
+    template<typename T>
+    static T *topLevel()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (T *found = qobject_cast<T *>(widget))
+                return found;
+        qFatal("no top-level %s", T::staticMetaObject.className());
+        return nullptr;
+    }
+
+    static QString labelText(MainWindow &window, const char *name) { return child<QLabel>(window, name)->text(); }
+
+    static bool showsStillLed(QLabel *label)
+    {
+        const QImage expected = QPixmap(QStringLiteral(":/image/connectedLED.png")).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage shown = label->pixmap(Qt::ReturnByValue).toImage().convertToFormat(QImage::Format_ARGB32);
+        return label->movie() == nullptr && !shown.isNull() && shown == expected;
+    }
+
+    static bool showsBlinkingLed(QLabel *label)
+    {
+        const QMovie *movie = label->movie();
+        return movie && movie->fileName() == QLatin1String(":/image/detectLED.gif") && movie->state() == QMovie::Running;
+    }
+
+    static bool driverActionsEnabled(MainWindow &window)
+    {
+        return child<QAction>(window, "programAction")->isEnabled() && child<QAction>(window, "readAction")->isEnabled()
+               && child<QAction>(window, "resetAction")->isEnabled();
+    }
+
+    static bool driverActionsDisabled(MainWindow &window)
+    {
+        return !child<QAction>(window, "programAction")->isEnabled() && !child<QAction>(window, "readAction")->isEnabled()
+               && !child<QAction>(window, "resetAction")->isEnabled();
+    }
+
+    static std::unique_ptr<MainWindow> windowOn(const QString &devicePath)
+    {
+        qputenv(kPortVariable, QFile::encodeName(devicePath));
+        return std::make_unique<MainWindow>();
+    }
+
+    // The read a linked driver of a known model gets by itself: the dialog comes and goes.
+    static bool waitForWholeRead(MainWindow &window)
+    {
+        QProgressDialog *progress = topLevel<QProgressDialog>();
+        return TraceRecorder::waitUntil([&] { return progress->isVisible(); }, kLinkTimeoutMs)
+               && TraceRecorder::waitUntil([&] { return !progress->isVisible(); }, kReadTimeoutMs)
+               && window.readProgress() == 12;
+    }
+
+    static bool allAreModelQueries(const QStringList &frames)
+    {
+        for (const QString &frame : frames)
+            if (frame != kDriverSnFrame)
+                return false;
+        return true;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Prompt::setScripted(true);
+        NfcStateFile::unsetVariable();
+    }
+
+    void cleanup()
+    {
+        qunsetenv(kPortVariable);
+        Prompt::clearShown();
+    }
+
+    void linkedToolIsShownWatchedFollowedLostAndFoundAgainUnderAnotherName()
+    {
+        VirtualDriverProcess driver;
+        const QString path = driver.start({"--model", "4102", "--set", "mtpEnabled", "1", "--set", "cloEnabled", "1"});
+        QVERIFY2(!path.isEmpty(), qPrintable(driver.errorText()));
+        TraceRecorder trace;
+        std::unique_ptr<MainWindow> window = windowOn(path);
+
+        // Linked in the constructor: the tool's port and serial number, the steady LED, the watch running.
+        QCOMPARE(window->linkedInterface(), 1);
+        QCOMPARE(labelText(*window, "interfaceLabel"), path);
+        QCOMPARE(labelText(*window, "toolLlabel"), QString("VIRTUAL"));
+        QVERIFY(showsStillLed(child<QLabel>(*window, "comLedLabel")));
+        QVERIFY(!child<QTimer>(*window, "detectTimer")->isActive());
+        QVERIFY(child<QTimer>(*window, "checkConnTimer")->isActive());
+        QVERIFY(trace.lines().contains("Stop detect timer"));
+        QVERIFY(trace.lines().contains("Start checkConnTimer"));
+        QVERIFY(driverActionsEnabled(*window));
+
+        // The driver of a known model is followed by itself: a read fills the panels.
+        QVERIFY(waitForWholeRead(*window));
+        QCOMPARE(window->chosenProductIndex(), qint16(2));
+        QCOMPARE(child<QComboBox>(*window, "driverComboBox")->currentIndex(), 2);
+        QVERIFY(!child<QComboBox>(*window, "driverComboBox")->isEnabled());
+        QCOMPARE(child<QSpinBox>(*window, "customSpinBox")->value(), 700);
+        QVERIFY(child<QCheckBox>(*window, "MTPCheckBox")->isChecked());
+        QVERIFY(child<QCheckBox>(*window, "CLOCheckBox")->isChecked());
+        QVERIFY(showsStillLed(child<QLabel>(*window, "driverLedLabel")));
+        const QStringList readFrames = driver.receivedFrames();
+        QVERIFY(readFrames.size() >= 12);
+        QCOMPARE(readFrames.at(0), kDriverSnFrame);
+        QVERIFY(readFrames.at(1).startsWith("1300"));
+
+        // While nothing runs, the watch asks for the model code once a period and nothing else.
+        QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
+        driver.clearFrames();
+        QVERIFY(driver.waitForFrames(2, kLinkTimeoutMs));
+        const QList<VirtualDriverProcess::Event> watch = driver.receivedEvents();
+        QVERIFY(allAreModelQueries(driver.receivedFrames()));
+        QCOMPARE(child<QTimer>(*window, "checkConnTimer")->interval(), 2000);
+        QVERIFY2(watch.at(1).milliseconds - watch.at(0).milliseconds >= 1800, "the watch must not ask faster than its period");
+
+        // A driver of another known model answering the watch is read at once.
+        QVERIFY(driver.send("set outputCurrent 1800"));
+        QVERIFY(driver.send("model 4103"));
+        QVERIFY(waitForWholeRead(*window));
+        QCOMPARE(window->chosenProductIndex(), qint16(3));
+        QCOMPARE(child<QComboBox>(*window, "driverComboBox")->currentIndex(), 3);
+        QCOMPARE(child<QSpinBox>(*window, "customSpinBox")->value(), 1800);
+        QCOMPARE(labelText(*window, "infoCurrentLabel"), QString("1050 ~ 2100"));
+
+        // A second tool comes up under another name while the first is still there.
+        VirtualDriverProcess secondDriver;
+        const QString secondPath = secondDriver.start({"--model", "4102", "--set", "outputCurrent", "1000"});
+        QVERIFY2(!secondPath.isEmpty(), qPrintable(secondDriver.errorText()));
+        QVERIFY(secondPath != path);
+
+        // Unplugging the first returns the window to searching by the next watch period.
+        QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
+        QSignalSpy watchTicks(child<QTimer>(*window, "checkConnTimer"), &QTimer::timeout);
+        driver.stop();
+        QVERIFY(TraceRecorder::waitUntil([&] { return window->linkedInterface() == 0 || watchTicks.count() > 0; },
+                                         kLinkTimeoutMs));
+        QCOMPARE(window->linkedInterface(), 0);
+        QCOMPARE(labelText(*window, "interfaceLabel"), kNoLink);
+        QCOMPARE(labelText(*window, "toolLlabel"), kNoLink);
+        QVERIFY(showsBlinkingLed(child<QLabel>(*window, "comLedLabel")));
+        QVERIFY(showsBlinkingLed(child<QLabel>(*window, "driverLedLabel")));
+        QVERIFY(driverActionsDisabled(*window));
+        QVERIFY(child<QComboBox>(*window, "driverComboBox")->isEnabled());
+        QCOMPARE(child<QComboBox>(*window, "driverComboBox")->currentIndex(), 0);
+        QCOMPARE(window->chosenProductIndex(), qint16(0));
+        QCOMPARE(labelText(*window, "infoCurrentLabel"), QString("350 ~ 1400"));
+        for (const char *name : {"MTPCheckBox", "CLOCheckBox"}) {
+            QVERIFY(!child<QCheckBox>(*window, name)->isEnabled());
+            QVERIFY(!child<QCheckBox>(*window, name)->isChecked());
+        }
+        QVERIFY(child<QTimer>(*window, "detectTimer")->isActive());
+        QVERIFY(!child<QTimer>(*window, "checkConnTimer")->isActive());
+
+        // The tool plugged in again under the other name is found by the search and its driver followed.
+        qputenv(kPortVariable, QFile::encodeName(secondPath));
+        QVERIFY(TraceRecorder::waitUntil([&] { return window->linkedInterface() == 1; }, kLinkTimeoutMs));
+        QCOMPARE(labelText(*window, "interfaceLabel"), secondPath);
+        QVERIFY(showsStillLed(child<QLabel>(*window, "comLedLabel")));
+        QVERIFY(waitForWholeRead(*window));
+        QCOMPARE(window->chosenProductIndex(), qint16(2));
+        QCOMPARE(child<QSpinBox>(*window, "customSpinBox")->value(), 1000);
+        QCOMPARE(window->heldOutputCurrent(), qint16(1000));
+    }
+
+    void lossWithTheBatchViewOpenWaitsAndKeepsThePanels()
+    {
+        VirtualDriverProcess driver;
+        const QString path = driver.start({"--model", "4102", "--set", "mtpEnabled", "1", "--set", "outputCurrent", "900"});
+        QVERIFY2(!path.isEmpty(), qPrintable(driver.errorText()));
+        TraceRecorder trace;
+        std::unique_ptr<MainWindow> window = windowOn(path);
+        QVERIFY(waitForWholeRead(*window));
+
+        QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
+        child<QAction>(*window, "programAction")->trigger();
+        QVERIFY(TraceRecorder::waitUntil([&] { return window->currentBatchState() == 1; }, kReadTimeoutMs));
+        programView *view = topLevel<programView>();
+        QVERIFY(view->isVisible());
+
+        VirtualDriverProcess nextDriver;
+        const QString nextPath = nextDriver.start({"--model", "4102"});
+        QVERIFY2(!nextPath.isEmpty(), qPrintable(nextDriver.errorText()));
+        QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
+        driver.stop();
+        QVERIFY(TraceRecorder::waitUntil([&] { return window->linkedInterface() == 0; }, kLinkTimeoutMs));
+
+        // The series stays open and waits; the panels keep what the operator is programming.
+        QVERIFY(view->isVisible());
+        QCOMPARE(window->currentBatchState(), 4);
+        QCOMPARE(view->findChild<QLabel *>("titleLabel")->text(), QString("Wait for LED Driver ....!"));
+        QCOMPARE(labelText(*window, "interfaceLabel"), kNoLink);
+        QVERIFY(showsBlinkingLed(child<QLabel>(*window, "driverLedLabel")));
+        QVERIFY(showsBlinkingLed(child<QLabel>(*window, "comLedLabel")));
+        QVERIFY(driverActionsDisabled(*window));
+        QCOMPARE(window->chosenProductIndex(), qint16(2));
+        QCOMPARE(child<QComboBox>(*window, "driverComboBox")->currentIndex(), 2);
+        QCOMPARE(child<QSpinBox>(*window, "customSpinBox")->value(), 900);
+        QVERIFY(child<QCheckBox>(*window, "MTPCheckBox")->isChecked());
+        QVERIFY(child<QCheckBox>(*window, "MTPCheckBox")->isEnabled());
+
+        // The next tool with a driver of the chosen model is programmed by itself.
+        qputenv(kPortVariable, QFile::encodeName(nextPath));
+        QVERIFY(TraceRecorder::waitUntil([&] { return window->currentBatchState() == 1; }, kReadTimeoutMs));
+        QCOMPARE(labelText(*window, "interfaceLabel"), nextPath);
+        QCOMPARE(view->findChild<QLabel *>("successLabel")->text(), QString("2 pcs"));
+        QVERIFY(!nextDriver.receivedFrames().filter(QRegularExpression("^0302")).isEmpty());
+        QCOMPARE(nextDriver.dump().value("outputCurrent"), QString("900"));
+        QCOMPARE(nextDriver.dump().value("mtpEnabled"), QString("1"));
+    }
+
+    void portThatCannotBeOpenedIsTracedAndSearchedAgain()
+    {
+        VirtualDriverProcess driver;
+        const QString path = driver.start({"--model", "0"});
+        QVERIFY2(!path.isEmpty(), qPrintable(driver.errorText()));
+        TraceRecorder trace;
+        std::unique_ptr<MainWindow> window = windowOn(path);
+        QCOMPARE(window->linkedInterface(), 1);
+        QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
+
+        // The tool vanishes between the watch's look at the port list and the next exchange.
+        driver.stop();
+        window->sendCommand(CommandWord::queryDriverSn);
+        QVERIFY(TraceRecorder::waitUntil([&] { return trace.countStartingWith("Status: Not running, ") > 0; },
+                                         kLinkTimeoutMs));
+        QVERIFY(trace.lines().contains(QString("Status: Not running, Can't open %1, error code 1.").arg(path)));
+        QCOMPARE(window->linkedInterface(), 0);
+        QCOMPARE(labelText(*window, "interfaceLabel"), kNoLink);
+        QCOMPARE(labelText(*window, "toolLlabel"), kNoLink);
+        QVERIFY(showsBlinkingLed(child<QLabel>(*window, "comLedLabel")));
+        QVERIFY(driverActionsDisabled(*window));
+        QVERIFY(child<QTimer>(*window, "detectTimer")->isActive());
+        QVERIFY(!child<QTimer>(*window, "checkConnTimer")->isActive());
+    }
+
+    void unrecognisedAnswerEndsAReadAsATimeoutDoes_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("garbled key") << "garble on";
+        QTest::newRow("truncated payload") << "truncate on";
+    }
+
+    void unrecognisedAnswerEndsAReadAsATimeoutDoes()
+    {
+        QFETCH(QString, fault);
+        // No model at first, so nothing is read before Read is pressed.
+        VirtualDriverProcess driver;
+        const QString path = driver.start({"--model", "0", "--set", "outputCurrent", "1150", "--set", "dimMode", "1"});
+        QVERIFY2(!path.isEmpty(), qPrintable(driver.errorText()));
+        TraceRecorder trace;
+        std::unique_ptr<MainWindow> window = windowOn(path);
+
+        QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
+        QVERIFY(driver.send("model 4102"));
+        driver.clearFrames();
+        trace.clear();
+        child<QAction>(*window, "readAction")->trigger();
+        QProgressDialog *progress = topLevel<QProgressDialog>();
+        QVERIFY(progress->isVisible());
+        // Model code, output current and dim mode come through; the fourth answer is spoilt.
+        QVERIFY(TraceRecorder::waitUntil([&] { return driver.sentAnswers().size() >= 3; }, kLinkTimeoutMs));
+        QVERIFY(driver.send(fault));
+        QVERIFY(TraceRecorder::waitUntil([&] { return !progress->isVisible(); }, kLinkTimeoutMs));
+
+        QCOMPARE(driver.receivedFrames().size(), 4);
+        QCOMPARE(window->readProgress(), 0);
+        QVERIFY(child<QTimer>(*window, "checkConnTimer")->isActive());
+        QCOMPARE(window->chosenProductIndex(), qint16(0));
+        QCOMPARE(window->heldOutputCurrent(), qint16(1150));
+        QVERIFY(child<QCheckBox>(*window, "smartDimCheckBox")->isChecked());
+        QVERIFY(!trace.lines().contains("queryDimFunction"));
+
+        // The watch goes on; its spoilt answer starts nothing.
+        driver.clearFrames();
+        const int answers = trace.countStartingWith("Response size: ");
+        QVERIFY(TraceRecorder::waitUntil([&] { return trace.countStartingWith("Response size: ") > answers; },
+                                         kLinkTimeoutMs));
+        QVERIFY(allAreModelQueries(driver.receivedFrames()));
+        QVERIFY(!progress->isVisible());
+        QCOMPARE(window->chosenProductIndex(), qint16(0));
+    }
+
+    void listedPortThatCannotBeOpenedIsTriedAgainAtTheSearchPace()
+    {
+        // A path that exists but is no terminal: listed as a tool, yet every open fails.
+        QTemporaryDir folder;
+        QFile notATerminal(folder.filePath("tool"));
+        QVERIFY(notATerminal.open(QIODevice::WriteOnly));
+        notATerminal.close();
+        TraceRecorder trace;
+        std::unique_ptr<MainWindow> window = windowOn(notATerminal.fileName());
+        QSignalSpy searches(child<QTimer>(*window, "detectTimer"), &QTimer::timeout);
+        const QString failure = QString("Status: Not running, Can't open %1, error code ").arg(notATerminal.fileName());
+
+        QVERIFY(TraceRecorder::waitUntil([&] { return trace.countStartingWith(failure) >= 1; }, kLinkTimeoutMs));
+        QCOMPARE(window->linkedInterface(), 0);
+        QCOMPARE(labelText(*window, "interfaceLabel"), kNoLink);
+        QVERIFY(child<QTimer>(*window, "detectTimer")->isActive());
+
+        // Each later failure needs a search tick of its own: no loop of open attempts.
+        QVERIFY(TraceRecorder::waitUntil([&] { return trace.countStartingWith(failure) >= 2; }, kLinkTimeoutMs));
+        QVERIFY(searches.count() >= 1);
+        QVERIFY2(trace.countStartingWith(failure) <= searches.count() + 1,
+                 qPrintable(QString("%1 failures after %2 searches").arg(trace.countStartingWith(failure)).arg(searches.count())));
+        QCOMPARE(window->linkedInterface(), 0);
+    }
+
+    void readOfAnUnidentifiedDriverClosesItsDialog()
+    {
+        VirtualDriverProcess driver;
+        const QString path = driver.start({"--model", "0"});
+        QVERIFY2(!path.isEmpty(), qPrintable(driver.errorText()));
+        TraceRecorder trace;
+        std::unique_ptr<MainWindow> window = windowOn(path);
+        QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
+        // The unidentified driver is the product already shown: the watch leaves it alone.
+        QVERIFY(driverActionsEnabled(*window));
+        QCOMPARE(window->chosenProductIndex(), qint16(0));
+
+        driver.clearFrames();
+        child<QAction>(*window, "readAction")->trigger();
+        QProgressDialog *progress = topLevel<QProgressDialog>();
+        QVERIFY(progress->isVisible());
+        QVERIFY(TraceRecorder::waitUntil([&] { return !progress->isVisible(); }, kLinkTimeoutMs));
+        QCOMPARE(window->chosenProductIndex(), qint16(0));
+        QVERIFY(driverActionsDisabled(*window));
+        QVERIFY(child<QComboBox>(*window, "driverComboBox")->isEnabled());
+        QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
+        QVERIFY(allAreModelQueries(driver.receivedFrames()));
+        QVERIFY(!progress->isVisible());
+    }
+};
+
+QTEST_MAIN(SerialLinkTest)
+#include "tst_gui_SerialLink.moc"
