@@ -8,6 +8,8 @@
 using namespace QtCharts;
 
 const QColor CurveSeries::lineColor(70, 163, 255);
+const QColor CurveSeries::markerOrange(234, 117, 0);
+const QColor CurveSeries::markerYellow(255, 225, 83);
 
 QLineSeries *CurveSeries::addLine(QChart *chart, const QList<QPointF> &points, QAbstractAxis *axisX,
                                   QAbstractAxis *axisY)

@@ -24,4 +24,7 @@ public:
                                                QtCharts::QAbstractAxis *axisX, QtCharts::QAbstractAxis *axisY);
 
     static const QColor lineColor;
+    // The markers at the two ends of a curve's slope: orange at the left one, yellow at the right one.
+    static const QColor markerOrange;
+    static const QColor markerYellow;
 };

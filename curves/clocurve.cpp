@@ -1,5 +1,6 @@
 #include "curves/clocurve.h"
 
+#include "curves/CurveChart.h"
 #include "curves/CurveSeries.h"
 #include "ui_clocurve.h"
 
@@ -36,35 +37,22 @@ void clocurve::setTimes(const QList<double> &times)
 
 void clocurve::initChart()
 {
-    chart = new QChart();
-    const QFont labelFont(QStringLiteral("Futura"), 9);
-    const QFont titleFont(QStringLiteral("Futura"), 10);
-
     axisX = new QValueAxis;
     axisX->setTickCount(11);
     axisX->setMinorTickCount(1);
     axisX->setLabelFormat(QStringLiteral("%d"));
-    axisX->setLabelsFont(labelFont);
-    chart->addAxis(axisX, Qt::AlignBottom);
 
     axisY = new QCategoryAxis;
-    axisY->setLabelsFont(labelFont);
     axisY->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     for (int level : {50, 60, 80, 100, 120, 140, 150})
         axisY->append(QString::number(level), level);
-    chart->addAxis(axisY, Qt::AlignLeft);
 
+    chart = CurveChart::create(axisX, axisY);
     updateChart();
     axisX->setRange(0, 100);
     axisY->setRange(50, 150);
-    chart->legend()->hide();
-    axisX->setTitleText(tr("Operation Time (K Hours)"));
-    axisX->setTitleFont(titleFont);
-    axisY->setTitleText(tr("Output Level (%)"));
-    axisY->setTitleFont(titleFont);
-
-    ui->chartView->setChart(chart);
-    ui->chartView->setRenderHint(QPainter::Antialiasing);
+    CurveChart::setTitles(axisX, tr("Operation Time (K Hours)"), axisY, tr("Output Level (%)"));
+    CurveChart::showIn(ui->chartView, chart);
 }
 
 void clocurve::updateChart()

@@ -1,7 +1,9 @@
 #include "curves/dimcurve.h"
 
-#include "curves/DimCurvePoints.h"
+#include "curves/CurveChart.h"
 #include "curves/CurveSeries.h"
+#include "curves/DimCurvePoints.h"
+#include "dialogs/DialogKeys.h"
 #include "ui_dimcurve.h"
 
 #include <QKeyEvent>
@@ -10,12 +12,6 @@
 #include <QtCharts/QValueAxis>
 
 using namespace QtCharts;
-
-namespace {
-// The left marker is orange, the right one yellow.
-const QColor orange(234, 117, 0);
-const QColor yellow(255, 225, 83);
-}
 
 dimcurve::dimcurve(QWidget *parent)
     : QDialog(parent)
@@ -59,11 +55,9 @@ dimcurve::DimSettings dimcurve::settings() const
 
 bool dimcurve::eventFilter(QObject *watched, QEvent *event)
 {
-    if (qobject_cast<QDialog *>(watched) && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Escape || key == Qt::Key_Return)
-            return true;
-    }
+    // Keypad Enter is let through: it presses the default button.
+    if (DialogKeys::isClosingKeyForDialog(watched, event) && static_cast<QKeyEvent *>(event)->key() != Qt::Key_Enter)
+        return true;
     return QObject::eventFilter(watched, event);
 }
 
@@ -91,35 +85,22 @@ void dimcurve::initConnections()
 
 void dimcurve::initChart()
 {
-    chart = new QChart();
-    const QFont labelFont(QStringLiteral("Futura"), 9);
-    const QFont titleFont(QStringLiteral("Futura"), 10);
-
     axisX = new QValueAxis;
     axisX->setTickCount(11);
     axisX->setMinorTickCount(1);
     axisX->setLabelFormat(QStringLiteral("%d"));
-    axisX->setLabelsFont(labelFont);
-    chart->addAxis(axisX, Qt::AlignBottom);
 
     axisY = new QValueAxis;
     axisY->setTickCount(7);
     axisY->setMinorTickCount(3);
     axisY->setLabelFormat(QStringLiteral("%d"));
-    axisY->setLabelsFont(labelFont);
-    chart->addAxis(axisY, Qt::AlignLeft);
 
+    chart = CurveChart::create(axisX, axisY);
     updateChart();
     axisX->setRange(0, 10);
     axisY->setRange(0, 120);
-    chart->legend()->hide();
-    axisX->setTitleText(tr("Dim Input Voltage (V)"));
-    axisX->setTitleFont(titleFont);
-    axisY->setTitleText(tr("Output Level (%)"));
-    axisY->setTitleFont(titleFont);
-
-    ui->chartView->setChart(chart);
-    ui->chartView->setRenderHint(QPainter::Antialiasing);
+    CurveChart::setTitles(axisX, tr("Dim Input Voltage (V)"), axisY, tr("Output Level (%)"));
+    CurveChart::showIn(ui->chartView, chart);
 }
 
 void dimcurve::updateSettings()
@@ -137,7 +118,8 @@ void dimcurve::updateChart()
                                              current.endDimVoltage);
     for (const QList<QPointF> &points : lines)
         CurveSeries::addLine(chart, points, axisX, axisY);
-    CurveSeries::addMarker(chart, DimCurvePoints::endMarker(current.minDimLevel, current.endDimVoltage), orange,
+    CurveSeries::addMarker(chart, DimCurvePoints::endMarker(current.minDimLevel, current.endDimVoltage),
+                           CurveSeries::markerOrange, axisX, axisY);
+    CurveSeries::addMarker(chart, DimCurvePoints::startMarker(current.startDimVoltage), CurveSeries::markerYellow,
                            axisX, axisY);
-    CurveSeries::addMarker(chart, DimCurvePoints::startMarker(current.startDimVoltage), yellow, axisX, axisY);
 }

@@ -1,22 +1,17 @@
 #include "curves/mtpcurve.h"
 
+#include "curves/CurveChart.h"
 #include "curves/CurveSeries.h"
 #include "curves/DeratingCurvePoints.h"
+#include "dialogs/DialogKeys.h"
 #include "ui_mtpcurve.h"
 
-#include <QKeyEvent>
 #include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QValueAxis>
 
 using namespace QtCharts;
-
-namespace {
-// The left marker is orange, the right one yellow.
-const QColor orange(234, 117, 0);
-const QColor yellow(255, 225, 83);
-}
 
 mtpcurve::mtpcurve(QWidget *parent)
     : QDialog(parent)
@@ -50,11 +45,8 @@ mtpcurve::MTPSettings mtpcurve::settings() const
 
 bool mtpcurve::eventFilter(QObject *watched, QEvent *event)
 {
-    if (qobject_cast<QDialog *>(watched) && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter)
-            return true;
-    }
+    if (DialogKeys::isClosingKeyForDialog(watched, event))
+        return true;
     return QObject::eventFilter(watched, event);
 }
 
@@ -80,35 +72,22 @@ void mtpcurve::initConnections()
 
 void mtpcurve::initChart()
 {
-    chart = new QChart();
-    const QFont labelFont(QStringLiteral("Futura"), 9);
-    const QFont titleFont(QStringLiteral("Futura"), 10);
-
     axisX = new QCategoryAxis;
-    axisX->setLabelsFont(labelFont);
     axisX->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     for (int position = 0; position <= DeratingCurvePoints::axisLength; position += 5)
         axisX->append(DeratingCurvePoints::axisLabel(position), position);
-    chart->addAxis(axisX, Qt::AlignBottom);
 
     axisY = new QValueAxis;
     axisY->setTickCount(7);
     axisY->setMinorTickCount(1);
     axisY->setLabelFormat(QStringLiteral("%d"));
-    axisY->setLabelsFont(labelFont);
-    chart->addAxis(axisY, Qt::AlignLeft);
 
+    chart = CurveChart::create(axisX, axisY);
     updateChart();
     axisX->setRange(0, DeratingCurvePoints::axisLength);
     axisY->setRange(0, 120);
-    chart->legend()->hide();
-    axisX->setTitleText(tr("NTC (K Ohm)"));
-    axisX->setTitleFont(titleFont);
-    axisY->setTitleText(tr("Dim Level (%)"));
-    axisY->setTitleFont(titleFont);
-
-    ui->chartView->setChart(chart);
-    ui->chartView->setRenderHint(QPainter::Antialiasing);
+    CurveChart::setTitles(axisX, tr("NTC (K Ohm)"), axisY, tr("Dim Level (%)"));
+    CurveChart::showIn(ui->chartView, chart);
 }
 
 void mtpcurve::updateSettings()
@@ -123,7 +102,8 @@ void mtpcurve::updateChart()
     chart->removeAllSeries();
     CurveSeries::addLine(chart, DeratingCurvePoints::curve(current.minLevel, current.deratingStart, current.deratingEnd),
                          axisX, axisY);
-    CurveSeries::addMarker(chart, DeratingCurvePoints::startMarker(current.deratingStart), orange, axisX, axisY);
-    CurveSeries::addMarker(chart, DeratingCurvePoints::endMarker(current.minLevel, current.deratingEnd), yellow,
+    CurveSeries::addMarker(chart, DeratingCurvePoints::startMarker(current.deratingStart), CurveSeries::markerOrange,
                            axisX, axisY);
+    CurveSeries::addMarker(chart, DeratingCurvePoints::endMarker(current.minLevel, current.deratingEnd),
+                           CurveSeries::markerYellow, axisX, axisY);
 }

@@ -1,11 +1,12 @@
 #include "curves/smartcurve.h"
 
+#include "curves/CurveChart.h"
 #include "curves/EnergySaving.h"
 #include "curves/SmartSchedule.h"
+#include "dialogs/DialogKeys.h"
 #include "ui_smartcurve.h"
 
 #include <QDoubleSpinBox>
-#include <QKeyEvent>
 #include <QSpinBox>
 #include <QtCharts/QAreaSeries>
 #include <QtCharts/QChart>
@@ -91,11 +92,8 @@ void smartcurve::setOutputOverride(bool override)
 
 bool smartcurve::eventFilter(QObject *watched, QEvent *event)
 {
-    if (qobject_cast<QDialog *>(watched) && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter)
-            return true;
-    }
+    if (DialogKeys::isClosingKeyForDialog(watched, event))
+        return true;
     return QObject::eventFilter(watched, event);
 }
 
@@ -130,37 +128,24 @@ void smartcurve::initConnections()
 
 void smartcurve::initChart()
 {
-    chart = new QChart();
-    const QFont labelFont(QStringLiteral("Futura"), 9);
-    const QFont titleFont(QStringLiteral("Futura"), 10);
-
     axisX = new QDateTimeAxis;
     axisX->setTickCount(13);
     axisX->setFormat(QStringLiteral("hh:mm"));
-    axisX->setLabelsFont(labelFont);
-    // Thirteen "hh:mm" labels side by side do not fit the plot width at this font size and
+    // Thirteen "hh:mm" labels side by side do not fit the plot width at the label font size and
     // would be cut to "12:..."; standing upright each label gets the room it needs.
     axisX->setLabelsAngle(-90);
     windowStart = SmartSchedule::windowStart(ui->timeEdit->date());
     axisX->setRange(windowStart, SmartSchedule::windowEnd(windowStart));
-    chart->addAxis(axisX, Qt::AlignBottom);
 
     axisY = new QValueAxis;
     axisY->setTickCount(11);
     axisY->setLabelFormat(QStringLiteral("%d"));
-    axisY->setLabelsFont(labelFont);
-    chart->addAxis(axisY, Qt::AlignLeft);
 
+    chart = CurveChart::create(axisX, axisY);
     updateChart();
     axisY->setRange(0, 100);
-    chart->legend()->hide();
-    axisX->setTitleText(tr("Operation Time (HH:MM)"));
-    axisX->setTitleFont(titleFont);
-    axisY->setTitleText(tr("Output Level (%)"));
-    axisY->setTitleFont(titleFont);
-
-    ui->chartView->setChart(chart);
-    ui->chartView->setRenderHint(QPainter::Antialiasing);
+    CurveChart::setTitles(axisX, tr("Operation Time (HH:MM)"), axisY, tr("Output Level (%)"));
+    CurveChart::showIn(ui->chartView, chart);
 }
 
 void smartcurve::updateSteps()

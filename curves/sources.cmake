@@ -7,6 +7,7 @@ list(APPEND LEDCONFIG_CORE_SOURCES
 )
 list(APPEND LEDCONFIG_GUI_SOURCES
     curves/CurveSeries.h curves/CurveSeries.cpp
+    curves/CurveChart.h curves/CurveChart.cpp
     curves/smartcurve.h curves/smartcurve.cpp curves/smartcurve.ui
     curves/dimcurve.h curves/dimcurve.cpp curves/dimcurve.ui
     curves/mtpcurve.h curves/mtpcurve.cpp curves/mtpcurve.ui

@@ -1,21 +1,10 @@
 // The energy-saving figure of the smart dim schedule: truncated total, saved share, label text.
 #include "curves/EnergySaving.h"
+#include "support/SmartDimSteps.h"
 
 #include <QtTest>
 
 namespace {
-QList<SmartDimStep> schedule(const QList<int> &levels, const QList<double> &durations)
-{
-    QList<SmartDimStep> steps;
-    for (int i = 0; i < levels.size(); ++i) {
-        SmartDimStep step;
-        step.level = levels.at(i);
-        step.duration = durations.at(i);
-        steps.append(step);
-    }
-    return steps;
-}
-
 const QList<double> defaultDurations{2.0, 3.0, 2.0, 3.0, 2.0};
 }
 
@@ -46,7 +35,7 @@ private Q_SLOTS:
         QFETCH(QList<int>, levels);
         QFETCH(QList<double>, durations);
         QFETCH(QString, expected);
-        QCOMPARE(EnergySaving::text(schedule(levels, durations)), expected);
+        QCOMPARE(EnergySaving::text(SmartDimSteps::of(levels, durations)), expected);
     }
 
     void totalTruncatesEachAddition_data()
@@ -71,12 +60,12 @@ private Q_SLOTS:
         QList<int> fullLevels;
         for (int i = 0; i < durations.size(); ++i)
             fullLevels.append(100);
-        QCOMPARE(EnergySaving::total(schedule(fullLevels, durations)), expected);
+        QCOMPARE(EnergySaving::total(SmartDimSteps::of(fullLevels, durations)), expected);
     }
 
     void savedCountsOnlyStepsBelowFullOutput()
     {
-        const auto steps = schedule({100, 80, 60, 70, 100}, defaultDurations);
+        const auto steps = SmartDimSteps::of({100, 80, 60, 70, 100}, defaultDurations);
         QCOMPARE(EnergySaving::saved(steps), 230.0);
         QVERIFY(qAbs(EnergySaving::percent(steps) - 19.1666666) < 1e-6);
     }

@@ -1,5 +1,7 @@
 // The service password check: salted hash, setting override, malformed settings, nothing in the clear.
 #include "dialogs/ServicePassword.h"
+#include "support/FactoryPassword.h"
+#include "support/SettingsSandbox.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -7,21 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtTest>
 
-#include <algorithm>
-
 namespace {
-// Kept backwards so that not even this test program holds the password in the clear.
-QString factoryPassword()
-{
-    QString text = QStringLiteral("stnemtsujdaMLK");
-    std::reverse(text.begin(), text.end());
-    return text;
-}
-
 // What an administrator's shell one-liner wrote for the password "N3w-Secret".
 const char handWrittenIni[] =
     "[service]\n"
@@ -33,7 +23,7 @@ class ServicePasswordTest : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir settingsDir;
+    SettingsSandbox settingsDir;
 
     QString settingsFile() const
     {
@@ -51,12 +41,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         // Keep the user's own settings out of reach: every QSettings goes to a temporary folder.
-        QStandardPaths::setTestModeEnabled(true);
-        QVERIFY(settingsDir.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, settingsDir.path() + "/system");
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, settingsDir.path() + "/system");
+        QVERIFY(settingsDir.enter());
     }
 
     void init()
@@ -74,7 +59,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("accepted");
-        const QString password = factoryPassword();
+        const QString password = FactoryPassword::text();
         QTest::newRow("exact") << password << true;
         QTest::newRow("one letter in the other case") << QString(password).replace(0, 1, password.at(0).toLower()) << false;
         QTest::newRow("all lower case") << password.toLower() << false;
@@ -89,7 +74,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, typed);
         QFETCH(bool, accepted);
-        QCOMPARE(factoryPassword().size(), 14);
+        QCOMPARE(FactoryPassword::text().size(), 14);
         QCOMPARE(ServicePassword().matches(typed), accepted);
     }
 
@@ -99,7 +84,7 @@ private Q_SLOTS:
         QCOMPARE(parts.size(), 2);
         const QByteArray salt = QByteArray::fromHex(parts.at(0).toLatin1());
         QVERIFY(salt.size() >= 16);
-        QCOMPARE(ServicePassword::hashFor(factoryPassword(), salt), parts.at(1));
+        QCOMPARE(ServicePassword::hashFor(FactoryPassword::text(), salt), parts.at(1));
     }
 
     void hashIsSha256OverSaltThenUtf8Password_data()
@@ -132,7 +117,7 @@ private Q_SLOTS:
         setSetting(ServicePassword::settingValueFor(QStringLiteral("Another-One"), salt));
         QVERIFY(ServicePassword().matches(QStringLiteral("Another-One")));
         QVERIFY(!ServicePassword().matches(QStringLiteral("another-one")));
-        QVERIFY(!ServicePassword().matches(factoryPassword()));
+        QVERIFY(!ServicePassword().matches(FactoryPassword::text()));
     }
 
     void iniLineWrittenByHandIsHonoured()
@@ -149,14 +134,14 @@ private Q_SLOTS:
         QVERIFY(file.write(handWrittenIni) > 0);
         file.close();
         QVERIFY(ServicePassword().matches(QStringLiteral("N3w-Secret")));
-        QVERIFY(!ServicePassword().matches(factoryPassword()));
+        QVERIFY(!ServicePassword().matches(FactoryPassword::text()));
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
     }
 
     void malformedSettingMatchesNothing_data()
     {
         QTest::addColumn<QString>("setting");
-        const QString good = ServicePassword::settingValueFor(factoryPassword(), QByteArray("salt"));
+        const QString good = ServicePassword::settingValueFor(FactoryPassword::text(), QByteArray("salt"));
         const QString hash = good.section(':', 1);
         QTest::newRow("empty") << QString();
         QTest::newRow("no colon") << hash;
@@ -166,16 +151,16 @@ private Q_SLOTS:
         QTest::newRow("odd salt") << "7" + good;
         QTest::newRow("salt not hex") << "zz" + good;
         QTest::newRow("hash not hex") << good.left(good.size() - 1) + "g";
-        QTest::newRow("plain password") << factoryPassword();
+        QTest::newRow("plain password") << FactoryPassword::text();
     }
 
     void malformedSettingMatchesNothing()
     {
         QFETCH(QString, setting);
         setSetting(setting);
-        QVERIFY(!ServicePassword().matches(factoryPassword()));
+        QVERIFY(!ServicePassword().matches(FactoryPassword::text()));
         QVERIFY(!ServicePassword().matches(QString()));
-        QVERIFY(!ServicePassword(setting).matches(factoryPassword()));
+        QVERIFY(!ServicePassword(setting).matches(FactoryPassword::text()));
     }
 
     void wellFormedSettingWithBlanksAroundStillWorks()
@@ -191,7 +176,7 @@ private Q_SLOTS:
         const QString tool = QDir(QStringLiteral(LEDCONFIG_BIN_DIR)).filePath(QStringLiteral("ledconfig"));
         if (QFileInfo::exists(tool))
             programs.prepend(tool);
-        const QString password = factoryPassword();
+        const QString password = FactoryPassword::text();
         const QByteArray latin1 = password.toLatin1();
         const QByteArray utf16(reinterpret_cast<const char *>(password.utf16()), password.size() * 2);
         for (const QString &program : programs) {

@@ -1,5 +1,6 @@
 // The smart dim schedule laid out over the noon-to-noon chart window: points, splits, segments.
 #include "curves/SmartSchedule.h"
+#include "support/SmartDimSteps.h"
 
 #include <QtTest>
 
@@ -7,18 +8,6 @@ namespace {
 const QDate day(2026, 3, 10);
 const QList<int> defaultLevels{100, 80, 60, 70, 100};
 const QList<double> defaultDurations{2.0, 3.0, 2.0, 3.0, 2.0};
-
-QList<SmartDimStep> schedule(const QList<int> &levels, const QList<double> &durations)
-{
-    QList<SmartDimStep> steps;
-    for (int i = 0; i < levels.size(); ++i) {
-        SmartDimStep step;
-        step.level = levels.at(i);
-        step.duration = durations.at(i);
-        steps.append(step);
-    }
-    return steps;
-}
 
 // "<days after the construction day> <hh:mm:ss> <level> s<segment>", readable when a row fails.
 QStringList describe(const QList<SmartSchedule::Point> &points)
@@ -90,7 +79,7 @@ private Q_SLOTS:
         QFETCH(QList<int>, levels);
         QFETCH(QList<double>, durations);
         QFETCH(QStringList, expected);
-        const auto points = SmartSchedule::points(schedule(levels, durations), QDateTime(day, powerOn),
+        const auto points = SmartSchedule::points(SmartDimSteps::of(levels, durations), QDateTime(day, powerOn),
                                                   SmartSchedule::windowStart(day));
         QCOMPARE(describe(points), expected);
     }
@@ -98,7 +87,7 @@ private Q_SLOTS:
     void segmentsGroupPointsAsEpochMillisecondsAndLevels()
     {
         const QDateTime start = SmartSchedule::windowStart(day);
-        const auto points = SmartSchedule::points(schedule(defaultLevels, defaultDurations),
+        const auto points = SmartSchedule::points(SmartDimSteps::of(defaultLevels, defaultDurations),
                                                   QDateTime(day, QTime(11, 59)), start);
         const auto segments = SmartSchedule::segments(points);
         QCOMPARE(segments.size(), 2);

@@ -1,7 +1,8 @@
 // The advanced settings dialog: shown values, the slider's end, OK's report and the swallowed keys.
 #include "dialogs/AdvanceView.h"
+#include "support-gui/Find.h"
+#include "support-gui/KeyPresses.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -15,18 +16,9 @@ class AdvanceViewTest : public QObject
     Q_OBJECT
 
 private:
-    template<typename T>
-    static T *child(QWidget &view, const char *name)
-    {
-        T *found = view.findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no child %s", name);
-        return found;
-    }
-
-    static QString text(AdvanceView &view, const char *name) { return child<QLabel>(view, name)->text(); }
-    static QSlider *slider(AdvanceView &view) { return child<QSlider>(view, "optSlider"); }
-    static QCheckBox *otpBox(AdvanceView &view) { return child<QCheckBox>(view, "otpCheckBox"); }
+    static QString text(AdvanceView &view, const char *name) { return Find::child<QLabel>(view, name)->text(); }
+    static QSlider *slider(AdvanceView &view) { return Find::child<QSlider>(view, "optSlider"); }
+    static QCheckBox *otpBox(AdvanceView &view) { return Find::child<QCheckBox>(view, "otpCheckBox"); }
 
     static AdvanceValues values(int fwVersion, bool otpEnabled, int operateHours)
     {
@@ -62,7 +54,7 @@ private Q_SLOTS:
         QCOMPARE(slider(view)->tickPosition(), QSlider::TicksBelow);
         QCOMPARE(text(view, "label_5"), QString("0"));
         QCOMPARE(text(view, "label_6"), QString("100000"));
-        QCOMPARE(child<QPushButton>(view, "okButton")->text(), QString("OK"));
+        QCOMPARE(Find::child<QPushButton>(view, "okButton")->text(), QString("OK"));
     }
 
     void hoursAndRevisionAreShown_data()
@@ -118,7 +110,7 @@ private Q_SLOTS:
         QSignalSpy hidden(&view, &AdvanceView::hideDialog);
         bool visibleWhenSignalled = false;
         connect(&view, &AdvanceView::hideDialog, this, [&] { visibleWhenSignalled = view.isVisible(); });
-        QTest::mouseClick(child<QPushButton>(view, "okButton"), Qt::LeftButton);
+        QTest::mouseClick(Find::child<QPushButton>(view, "okButton"), Qt::LeftButton);
         QCOMPARE(hidden.count(), 1);
         QCOMPARE(hidden.at(0).at(0).toBool(), checked);
         QVERIFY(visibleWhenSignalled);
@@ -129,7 +121,9 @@ private Q_SLOTS:
     {
         AdvanceView view;
         QSignalSpy hidden(&view, &AdvanceView::hideDialog);
-        QTimer::singleShot(0, &view, [&] { QTest::mouseClick(child<QPushButton>(view, "okButton"), Qt::LeftButton); });
+        QTimer::singleShot(0, &view, [&] {
+            QTest::mouseClick(Find::child<QPushButton>(view, "okButton"), Qt::LeftButton);
+        });
         QTimer::singleShot(10000, &view, &QDialog::reject); // only when OK failed to end it
         view.exec();
         QCOMPARE(hidden.count(), 1);
@@ -138,10 +132,7 @@ private Q_SLOTS:
 
     void keyboardDoesNotCloseTheDialog_data()
     {
-        QTest::addColumn<int>("key");
-        QTest::newRow("Escape") << int(Qt::Key_Escape);
-        QTest::newRow("Return") << int(Qt::Key_Return);
-        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+        KeyPresses::addKeyRows({Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter});
     }
 
     void keyboardDoesNotCloseTheDialog()
@@ -150,12 +141,10 @@ private Q_SLOTS:
         AdvanceView view;
         QSignalSpy hidden(&view, &AdvanceView::hideDialog);
         QSignalSpy finished(&view, &QDialog::finished);
-        view.show();
-        QApplication::setActiveWindow(&view);
-        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QVERIFY(KeyPresses::showActive(view));
         QTest::keyClick(&view, Qt::Key(key));
         for (const char *name : {"otpCheckBox", "okButton"}) {
-            QWidget *focused = child<QWidget>(view, name);
+            QWidget *focused = Find::child<QWidget>(view, name);
             focused->setFocus();
             QTest::keyClick(focused, Qt::Key(key));
         }

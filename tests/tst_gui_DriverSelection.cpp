@@ -3,7 +3,12 @@
 #include "app/Trace.h"
 #include "curves/dimcurve.h"
 #include "dialogs/Prompt.h"
+#include "support-gui/Find.h"
+#include "support-gui/ModalAnswerer.h"
+#include "support/CopiedTestProgram.h"
+#include "support/NfcStateFile.h"
 #include "support/VirtualDriverProcess.h"
+#include "support/VirtualPortVariable.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,18 +18,13 @@
 #include <QFile>
 #include <QLabel>
 #include <QMovie>
-#include <QPointer>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSet>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
-
-#include <functional>
 
 namespace {
 const QByteArray kTitleLine =
@@ -52,80 +52,6 @@ bool isNoListChild()
 {
     return qEnvironmentVariableIsSet(kNoListChild);
 }
-
-// Points the window at a virtual driver's device for as long as it lives.
-class VirtualPortVariable
-{
-public:
-    explicit VirtualPortVariable(const QString &devicePath)
-    {
-        qputenv("LEDCONFIG_VIRTUAL_PORT", QFile::encodeName(devicePath));
-    }
-    ~VirtualPortVariable() { qunsetenv("LEDCONFIG_VIRTUAL_PORT"); }
-    VirtualPortVariable(const VirtualPortVariable &) = delete;
-    VirtualPortVariable &operator=(const VirtualPortVariable &) = delete;
-};
-
-// Answers the modal dialogs a test opens from the window: each expected dialog runs its
-// handler once it is up; any other modal dialog is recorded and hidden, so no test waits on a human.
-class ModalAnswerer
-{
-public:
-    ModalAnswerer()
-    {
-        poller.setInterval(20);
-        QObject::connect(&poller, &QTimer::timeout, [this] { poll(); });
-        poller.start();
-    }
-
-    template<typename Dialog>
-    void expect(std::function<void(Dialog *)> handler)
-    {
-        expected.append({[](QWidget *widget) { return qobject_cast<Dialog *>(widget) != nullptr; },
-                         [handler](QWidget *widget) { handler(qobject_cast<Dialog *>(widget)); }});
-    }
-
-    int pending() const { return expected.size(); }
-    QStringList unexpected;  // class names of modal dialogs no handler was waiting for
-    QStringList leftOpen;    // dialogs a handler did not close
-
-private:
-    struct Expectation
-    {
-        std::function<bool(QWidget *)> matches;
-        std::function<void(QWidget *)> run;
-    };
-
-    void poll()
-    {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || busy.contains(modal) || modal->objectName() == QLatin1String("progressDialog"))
-            return;
-        if (expected.isEmpty() || !expected.first().matches(modal)) {
-            unexpected << QString::fromLatin1(modal->metaObject()->className());
-            modal->hide();
-            return;
-        }
-        const Expectation next = expected.takeFirst();
-        busy.insert(modal);
-        QPointer<QWidget> dialog(modal);
-        // Run from a timer of its own: a handler may open a nested modal dialog, and this
-        // poller must keep answering meanwhile.
-        QTimer::singleShot(0, &poller, [this, next, dialog, modal] {
-            if (dialog)
-                next.run(dialog);
-            if (dialog && dialog->isVisible()) {
-                leftOpen << QString::fromLatin1(dialog->metaObject()->className());
-                dialog->hide();
-            }
-            busy.remove(modal);
-        });
-    }
-
-    QTimer poller;
-    QList<Expectation> expected;
-    QSet<QWidget *> busy;
-};
 }
 
 class DriverSelectionTest : public QObject
@@ -136,28 +62,9 @@ private:
     QTemporaryDir listDir;
     QString startDir;
 
-    template<typename T>
-    static T *child(QObject *parent, const char *name)
-    {
-        T *found = parent->findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no child %s", name);
-        return found;
-    }
-
-    template<typename T>
-    static T *topLevel()
-    {
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            if (auto *found = qobject_cast<T *>(widget))
-                return found;
-        qFatal("no top-level %s", T::staticMetaObject.className());
-        return nullptr;
-    }
-
     // With no interface attached every failed detection returns the window to product 0;
     // holding the search keeps a chosen product for the length of a test.
-    static void holdSearch(MainWindow &window) { child<QTimer>(&window, "detectTimer")->stop(); }
+    static void holdSearch(MainWindow &window) { Find::child<QTimer>(&window, "detectTimer")->stop(); }
 
     // Picks an item as a user does with the keyboard: a step onto it from its neighbour.
     static void chooseByKeyboard(QComboBox *box, int index)
@@ -180,7 +87,7 @@ private:
     {
         QStringList states;
         for (const char *name : {"programAction", "readAction", "resetAction"})
-            states << QStringLiteral("%1=%2").arg(name).arg(child<QAction>(&window, name)->isEnabled());
+            states << QStringLiteral("%1=%2").arg(name).arg(Find::child<QAction>(&window, name)->isEnabled());
         return states;
     }
 
@@ -188,7 +95,7 @@ private:
     {
         QStringList texts;
         for (const char *name : {"infoVoltageLabel", "infoCurrentLabel", "infoPowerLabel", "infoDimLabel"})
-            texts << child<QLabel>(&window, name)->text();
+            texts << Find::child<QLabel>(&window, name)->text();
         return texts;
     }
 
@@ -210,19 +117,19 @@ private:
     // A list that cannot be found and an empty one leave the same state behind.
     static void verifyHarmlessWithoutProducts(MainWindow &window)
     {
-        auto *box = child<QComboBox>(&window, "driverComboBox");
+        auto *box = Find::child<QComboBox>(&window, "driverComboBox");
         QCOMPARE(box->count(), 0);
         QVERIFY(window.products().isEmpty());
         const QStringList labelsBefore = infoTexts(window);
-        const int currentItems = child<QComboBox>(&window, "currentComboBox")->count();
+        const int currentItems = Find::child<QComboBox>(&window, "currentComboBox")->count();
 
         window.applyProduct(false, 0);
         window.applyProduct(false, 3);
         window.connectionLost();
 
         QCOMPARE(infoTexts(window), labelsBefore);
-        QCOMPARE(child<QComboBox>(&window, "currentComboBox")->count(), currentItems);
-        QVERIFY(isBlinking(child<QLabel>(&window, "driverLedLabel")));
+        QCOMPARE(Find::child<QComboBox>(&window, "currentComboBox")->count(), currentItems);
+        QVERIFY(isBlinking(Find::child<QLabel>(&window, "driverLedLabel")));
         QVERIFY(box->isEnabled());
         QCOMPARE(driverActionStates(window), (QStringList{"programAction=0", "readAction=0", "resetAction=0"}));
     }
@@ -231,8 +138,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         Prompt::setScripted(true);
-        qunsetenv("LEDCONFIG_VIRTUAL_PORT");
-        qunsetenv("LEDCONFIG_NFC_STATE");
+        VirtualPortVariable::unset();
+        NfcStateFile::unsetVariable();
         startDir = QDir::currentPath();
         if (isNoListChild())
             return;
@@ -255,7 +162,7 @@ private Q_SLOTS:
     void comboBoxListsTheProductsInFileOrderWithoutData()
     {
         MainWindow window;
-        auto *box = child<QComboBox>(&window, "driverComboBox");
+        auto *box = Find::child<QComboBox>(&window, "driverComboBox");
         QStringList names;
         for (int i = 0; i < box->count(); ++i) {
             names << box->itemText(i);
@@ -291,11 +198,11 @@ private Q_SLOTS:
         QFETCH(int, spinMaximum);
         MainWindow window;
         holdSearch(window);
-        chooseByKeyboard(child<QComboBox>(&window, "driverComboBox"), index);
+        chooseByKeyboard(Find::child<QComboBox>(&window, "driverComboBox"), index);
         QCOMPARE(window.chosenProductIndex(), qint16(index));
 
         const ProductRecord &record = window.products().at(index);
-        auto *steps = child<QComboBox>(&window, "currentComboBox");
+        auto *steps = Find::child<QComboBox>(&window, "currentComboBox");
         QCOMPARE(steps->count(), items);
         for (int i = 0; i < steps->count(); ++i) {
             QCOMPARE(steps->itemText(i), QString::number(lowest + 50 * i));
@@ -304,12 +211,12 @@ private Q_SLOTS:
         if (items > 0)
             QCOMPARE(steps->itemData(items - 1).toInt(), highest);
 
-        auto *custom = child<QSpinBox>(&window, "customSpinBox");
+        auto *custom = Find::child<QSpinBox>(&window, "customSpinBox");
         QCOMPARE(custom->minimum(), int(record.minCurrent));
         QCOMPARE(custom->maximum(), spinMaximum);
         QCOMPARE(custom->value(), int(record.minCurrent));
 
-        auto *bar = child<QProgressBar>(&window, "progressBar");
+        auto *bar = Find::child<QProgressBar>(&window, "progressBar");
         QCOMPARE(bar->minimum(), record.minCurrent - 10);
         QCOMPARE(bar->maximum(), qMax<int>(record.maxCurrent, record.minCurrent - 10));
         QCOMPARE(bar->value(), record.minCurrent - 10);
@@ -333,7 +240,7 @@ private Q_SLOTS:
         QFETCH(QStringList, texts);
         MainWindow window;
         holdSearch(window);
-        chooseByKeyboard(child<QComboBox>(&window, "driverComboBox"), index);
+        chooseByKeyboard(Find::child<QComboBox>(&window, "driverComboBox"), index);
         QCOMPARE(infoTexts(window), texts);
     }
 
@@ -353,9 +260,9 @@ private Q_SLOTS:
         QFETCH(int, shown);
         MainWindow window;
         holdSearch(window);
-        auto *minDim = child<QSpinBox>(&window, "minDimSpinBox");
+        auto *minDim = Find::child<QSpinBox>(&window, "minDimSpinBox");
         minDim->setValue(50);
-        chooseByKeyboard(child<QComboBox>(&window, "driverComboBox"), index);
+        chooseByKeyboard(Find::child<QComboBox>(&window, "driverComboBox"), index);
         QCOMPARE(minDim->value(), shown);
         QCOMPARE(minDim->minimum(), 10);
         QCOMPARE(minDim->maximum(), 90);
@@ -366,10 +273,10 @@ private Q_SLOTS:
         MainWindow window;
         holdSearch(window);
         window.show();
-        auto *box = child<QComboBox>(&window, "driverComboBox");
-        auto *start = child<QDoubleSpinBox>(&window, "startDimDoubleSpinBox");
-        auto *end = child<QDoubleSpinBox>(&window, "endDimDoubleSpinBox");
-        auto *dialog = topLevel<dimcurve>();
+        auto *box = Find::child<QComboBox>(&window, "driverComboBox");
+        auto *start = Find::child<QDoubleSpinBox>(&window, "startDimDoubleSpinBox");
+        auto *end = Find::child<QDoubleSpinBox>(&window, "endDimDoubleSpinBox");
+        auto *dialog = Find::topLevel<dimcurve>();
 
         chooseByKeyboard(box, 3);
         QCOMPARE(start->maximum(), 9.2);
@@ -388,7 +295,7 @@ private Q_SLOTS:
             inDialog = shown->settings();
             shown->hide();
         });
-        child<QPushButton>(&window, "dimCurveButton")->click();
+        Find::child<QPushButton>(&window, "dimCurveButton")->click();
         QCOMPARE(answerer.pending(), 0);
         QVERIFY(answerer.unexpected.isEmpty());
         QCOMPARE(inDialog.startDimVoltage, 9.0);
@@ -401,8 +308,8 @@ private Q_SLOTS:
         QCOMPARE(end->value(), 1.2);
         QCOMPARE(dialog->settings().startDimVoltage, 8.5);
         QCOMPARE(dialog->settings().endDimVoltage, 1.2);
-        QCOMPARE(child<QDoubleSpinBox>(dialog, "startDimDoubleSpinBox")->maximum(), 8.5);
-        QCOMPARE(child<QDoubleSpinBox>(dialog, "endDimDoubleSpinBox")->minimum(), 1.2);
+        QCOMPARE(Find::child<QDoubleSpinBox>(dialog, "startDimDoubleSpinBox")->maximum(), 8.5);
+        QCOMPARE(Find::child<QDoubleSpinBox>(dialog, "endDimDoubleSpinBox")->minimum(), 1.2);
 
         // Widening again lifts the limits but leaves the clamped values where they are.
         chooseByKeyboard(box, 2);
@@ -410,7 +317,7 @@ private Q_SLOTS:
         QCOMPARE(end->minimum(), 0.7);
         QCOMPARE(start->value(), 8.5);
         QCOMPARE(end->value(), 1.2);
-        QCOMPARE(child<QDoubleSpinBox>(dialog, "startDimDoubleSpinBox")->maximum(), 9.2);
+        QCOMPARE(Find::child<QDoubleSpinBox>(dialog, "startDimDoubleSpinBox")->maximum(), 9.2);
     }
 
     void pickingByHandLeavesTheDriverUnlinked()
@@ -418,8 +325,8 @@ private Q_SLOTS:
         MainWindow window;
         holdSearch(window);
         window.show();
-        auto *box = child<QComboBox>(&window, "driverComboBox");
-        auto *led = child<QLabel>(&window, "driverLedLabel");
+        auto *box = Find::child<QComboBox>(&window, "driverComboBox");
+        auto *led = Find::child<QLabel>(&window, "driverLedLabel");
         QVERIFY(box->isEnabled());
 
         chooseByKeyboard(box, 2);
@@ -428,23 +335,23 @@ private Q_SLOTS:
         QVERIFY(isBlinking(led));
         QVERIFY(box->isEnabled());
         QCOMPARE(driverActionStates(window), (QStringList{"programAction=0", "readAction=0", "resetAction=0"}));
-        QVERIFY(child<QAction>(&window, "saveAction")->isEnabled());
-        QVERIFY(child<QAction>(&window, "loadAction")->isEnabled());
+        QVERIFY(Find::child<QAction>(&window, "saveAction")->isEnabled());
+        QVERIFY(Find::child<QAction>(&window, "loadAction")->isEnabled());
     }
 
     void pickedProductAndEditsSurviveTheSearch()
     {
         MainWindow window;
         window.show();
-        QVERIFY(child<QTimer>(&window, "detectTimer")->isActive());
-        chooseByKeyboard(child<QComboBox>(&window, "driverComboBox"), 2);
-        child<QSpinBox>(&window, "minDimSpinBox")->setValue(40);
+        QVERIFY(Find::child<QTimer>(&window, "detectTimer")->isActive());
+        chooseByKeyboard(Find::child<QComboBox>(&window, "driverComboBox"), 2);
+        Find::child<QSpinBox>(&window, "minDimSpinBox")->setValue(40);
         // Two failed detections later the choice and the edit are still there.
         QTest::qWait(4500);
         QCOMPARE(window.chosenProductIndex(), qint16(2));
-        QCOMPARE(child<QComboBox>(&window, "driverComboBox")->currentIndex(), 2);
-        QCOMPARE(child<QSpinBox>(&window, "minDimSpinBox")->value(), 40);
-        QCOMPARE(child<QLabel>(&window, "interfaceLabel")->text(), QString("---------------"));
+        QCOMPARE(Find::child<QComboBox>(&window, "driverComboBox")->currentIndex(), 2);
+        QCOMPARE(Find::child<QSpinBox>(&window, "minDimSpinBox")->value(), 40);
+        QCOMPARE(Find::child<QLabel>(&window, "interfaceLabel")->text(), QString("---------------"));
     }
 
     void pickedProductSurvivesTimeoutsOfAToolWithoutDriver()
@@ -456,13 +363,13 @@ private Q_SLOTS:
         Trace::startCapture();
         MainWindow window;
         window.show();
-        auto *box = child<QComboBox>(&window, "driverComboBox");
-        QCOMPARE(child<QLabel>(&window, "interfaceLabel")->text(), port);
+        auto *box = Find::child<QComboBox>(&window, "driverComboBox");
+        QCOMPARE(Find::child<QLabel>(&window, "interfaceLabel")->text(), port);
         // The first unanswered query shows that no driver is there: the choice opens up.
         QTRY_VERIFY_WITH_TIMEOUT(box->isEnabled(), 10000);
         QCOMPARE(driverActionStates(window), (QStringList{"programAction=0", "readAction=0", "resetAction=0"}));
         chooseByKeyboard(box, 3);
-        child<QSpinBox>(&window, "minDimSpinBox")->setValue(60);
+        Find::child<QSpinBox>(&window, "minDimSpinBox")->setValue(60);
         Trace::takeCaptured();
         QStringList traced;
         const auto timeoutsSinceChoice = [&traced] {
@@ -473,8 +380,8 @@ private Q_SLOTS:
         Trace::stopCapture();
         QCOMPARE(window.chosenProductIndex(), qint16(3));
         QCOMPARE(box->currentIndex(), 3);
-        QCOMPARE(child<QSpinBox>(&window, "minDimSpinBox")->value(), 60);
-        QVERIFY(isBlinking(child<QLabel>(&window, "driverLedLabel")));
+        QCOMPARE(Find::child<QSpinBox>(&window, "minDimSpinBox")->value(), 60);
+        QVERIFY(isBlinking(Find::child<QLabel>(&window, "driverLedLabel")));
     }
 
     void linkedProductLocksTheChoiceUntilUnlinked()
@@ -482,8 +389,8 @@ private Q_SLOTS:
         MainWindow window;
         holdSearch(window);
         window.show();
-        auto *box = child<QComboBox>(&window, "driverComboBox");
-        auto *led = child<QLabel>(&window, "driverLedLabel");
+        auto *box = Find::child<QComboBox>(&window, "driverComboBox");
+        auto *led = Find::child<QLabel>(&window, "driverLedLabel");
         QSignalSpy activated(box, QOverload<int>::of(&QComboBox::activated));
 
         window.applyProduct(true, 3);
@@ -518,15 +425,15 @@ private Q_SLOTS:
         const VirtualPortVariable portVariable(port);
         MainWindow window;
         window.show();
-        auto *box = child<QComboBox>(&window, "driverComboBox");
+        auto *box = Find::child<QComboBox>(&window, "driverComboBox");
         // The firmware revision is the last value of the read the driver's answer starts.
         QTRY_COMPARE_WITH_TIMEOUT(window.fwRevision(), 7, 60000);
         QCOMPARE(window.chosenProductIndex(), qint16(6));
-        QVERIFY(!isBlinking(child<QLabel>(&window, "driverLedLabel")));
+        QVERIFY(!isBlinking(Find::child<QLabel>(&window, "driverLedLabel")));
         QCOMPARE(box->currentIndex(), 6);
         QVERIFY(!box->isEnabled());
         QCOMPARE(infoTexts(window), (QStringList{"30.0 ~ 57.0", "700 ~ 1400", "60", "10%"}));
-        QCOMPARE(child<QComboBox>(&window, "currentComboBox")->count(), 15);
+        QCOMPARE(Find::child<QComboBox>(&window, "currentComboBox")->count(), 15);
 
         QTest::keyClick(box, Qt::Key_Up);
         QCOMPARE(box->currentIndex(), 6);
@@ -571,21 +478,14 @@ private Q_SLOTS:
         }
         // The list beside the test programs is found when the working folder has none, so
         // a copy of this program runs alone in an empty folder.
-        QTemporaryDir lonelyDir;
-        QVERIFY(lonelyDir.isValid());
-        const QString copy = lonelyDir.filePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
-        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(kNoListChild), QStringLiteral("1"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(lonelyDir.path());
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(copy, {QStringLiteral("missingProductListShowsTheErrorBox")});
-        QVERIFY2(process.waitForFinished(120000), qPrintable(process.errorString()));
-        const QString output = QString::fromLocal8Bit(process.readAll());
-        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(output));
+        CopiedTestProgram program;
+        QVERIFY(program.isValid());
+        QVERIFY(program.copy());
+        QVERIFY2(program.run(QStringLiteral("missingProductListShowsTheErrorBox"),
+                             {{QString::fromLatin1(kNoListChild), QStringLiteral("1")}}, program.folder()),
+                 qPrintable(program.errorText()));
+        const QString output = program.output();
+        QVERIFY2(program.passed(), qPrintable(output));
         QVERIFY2(output.contains(QLatin1String("PASS   : DriverSelectionTest::missingProductListShowsTheErrorBox()")),
                  qPrintable(output));
     }

@@ -1,71 +1,46 @@
 // The password dialog: refusals, the keyboard that cannot close it, and a single loginSuccess().
 #include "dialogs/LoginView.h"
 #include "dialogs/ServicePassword.h"
+#include "support-gui/Find.h"
+#include "support-gui/KeyPresses.h"
+#include "support/FactoryPassword.h"
+#include "support/SettingsSandbox.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
-
-#include <algorithm>
-
-namespace {
-// Kept backwards so that not even this test program holds the password in the clear.
-QString factoryPassword()
-{
-    QString text = QStringLiteral("stnemtsujdaMLK");
-    std::reverse(text.begin(), text.end());
-    return text;
-}
-}
 
 class LoginViewTest : public QObject
 {
     Q_OBJECT
 
 private:
-    QTemporaryDir settingsDir;
+    SettingsSandbox settingsSandbox;
 
-    template<typename T>
-    static T *child(QWidget &view, const char *name)
-    {
-        T *found = view.findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no child %s", name);
-        return found;
-    }
-
-    static QLineEdit *field(LoginView &view) { return child<QLineEdit>(view, "pwdLineEdit"); }
-    static QString errorText(LoginView &view) { return child<QLabel>(view, "errorLabel")->text(); }
+    static QLineEdit *field(LoginView &view) { return Find::child<QLineEdit>(view, "pwdLineEdit"); }
+    static QString errorText(LoginView &view) { return Find::child<QLabel>(view, "errorLabel")->text(); }
 
     static void showActive(LoginView &view)
     {
-        view.show();
-        QApplication::setActiveWindow(&view);
-        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QVERIFY(KeyPresses::showActive(view));
         field(view)->setFocus();
     }
 
     static void typeAndConfirm(LoginView &view, const QString &typed)
     {
         QTest::keyClicks(field(view), typed);
-        QTest::mouseClick(child<QPushButton>(view, "okBtn"), Qt::LeftButton);
+        QTest::mouseClick(Find::child<QPushButton>(view, "okBtn"), Qt::LeftButton);
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
         // The factory password holds because no setting exists in this private folder.
-        QStandardPaths::setTestModeEnabled(true);
-        QVERIFY(settingsDir.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, settingsDir.path() + "/system");
+        QVERIFY(settingsSandbox.enter());
         QVERIFY(!QSettings(ServicePassword::organisation(), ServicePassword::application())
                      .contains(ServicePassword::settingKey()));
     }
@@ -76,12 +51,12 @@ private Q_SLOTS:
         QCOMPARE(view.windowTitle(), QString("Dialog"));
         QCOMPARE(view.minimumSize(), QSize(400, 150));
         QCOMPARE(view.maximumSize(), QSize(400, 150));
-        QCOMPARE(child<QLabel>(view, "label")->text(), QString("Enter the Password"));
-        QCOMPARE(child<QPushButton>(view, "okBtn")->text(), QString("OK"));
-        QCOMPARE(child<QPushButton>(view, "cancelBtn")->text(), QString("Cancel"));
+        QCOMPARE(Find::child<QLabel>(view, "label")->text(), QString("Enter the Password"));
+        QCOMPARE(Find::child<QPushButton>(view, "okBtn")->text(), QString("OK"));
+        QCOMPARE(Find::child<QPushButton>(view, "cancelBtn")->text(), QString("Cancel"));
         QCOMPARE(field(view)->echoMode(), QLineEdit::Password);
         QVERIFY(errorText(view).isEmpty());
-        QVERIFY(!child<QLabel>(view, "iconLabel")->pixmap(Qt::ReturnByValue).isNull());
+        QVERIFY(!Find::child<QLabel>(view, "iconLabel")->pixmap(Qt::ReturnByValue).isNull());
     }
 
     void otherCaseIsRefusedAndTheFieldCleared()
@@ -89,7 +64,7 @@ private Q_SLOTS:
         LoginView view;
         QSignalSpy success(&view, &LoginView::loginSuccess);
         showActive(view);
-        QString wrongCase = factoryPassword();
+        QString wrongCase = FactoryPassword::text();
         wrongCase[3] = wrongCase.at(3).toUpper();
         typeAndConfirm(view, wrongCase);
         QCOMPARE(errorText(view), QString("Incorrect password"));
@@ -112,10 +87,7 @@ private Q_SLOTS:
 
     void keyboardCanNeitherConfirmNorClose_data()
     {
-        QTest::addColumn<int>("key");
-        QTest::newRow("Return") << int(Qt::Key_Return);
-        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
-        QTest::newRow("Escape") << int(Qt::Key_Escape);
+        KeyPresses::addKeyRows({Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape});
     }
 
     void keyboardCanNeitherConfirmNorClose()
@@ -125,16 +97,16 @@ private Q_SLOTS:
         QSignalSpy success(&view, &LoginView::loginSuccess);
         QSignalSpy finished(&view, &QDialog::finished);
         showActive(view);
-        QTest::keyClicks(field(view), factoryPassword());
+        QTest::keyClicks(field(view), FactoryPassword::text());
         QTest::keyClick(field(view), Qt::Key(key));
         QTest::keyClick(&view, Qt::Key(key));
-        auto *ok = child<QPushButton>(view, "okBtn");
+        auto *ok = Find::child<QPushButton>(view, "okBtn");
         ok->setFocus();
         QTest::keyClick(ok, Qt::Key(key));
         QVERIFY(view.isVisible());
         QCOMPARE(success.count(), 0);
         QCOMPARE(finished.count(), 0);
-        QCOMPARE(field(view)->text(), factoryPassword());
+        QCOMPARE(field(view)->text(), FactoryPassword::text());
     }
 
     void fieldTakesTwentyCharacters()
@@ -155,7 +127,7 @@ private Q_SLOTS:
         QCOMPARE(errorText(view), QString("Incorrect password"));
         bool hiddenWhenSignalled = true;
         connect(&view, &LoginView::loginSuccess, this, [&] { hiddenWhenSignalled = !view.isVisible(); });
-        typeAndConfirm(view, factoryPassword());
+        typeAndConfirm(view, FactoryPassword::text());
         QCOMPARE(success.count(), 1);
         QVERIFY(!hiddenWhenSignalled);
         QVERIFY(!view.isVisible());
@@ -168,8 +140,8 @@ private Q_SLOTS:
         LoginView view;
         QSignalSpy success(&view, &LoginView::loginSuccess);
         QTimer::singleShot(0, &view, [&] {
-            field(view)->setText(factoryPassword());
-            QTest::mouseClick(child<QPushButton>(view, "okBtn"), Qt::LeftButton);
+            field(view)->setText(FactoryPassword::text());
+            QTest::mouseClick(Find::child<QPushButton>(view, "okBtn"), Qt::LeftButton);
         });
         QTimer::singleShot(10000, &view, &QDialog::reject); // only when OK failed to end it
         view.exec();
@@ -184,7 +156,7 @@ private Q_SLOTS:
         showActive(view);
         typeAndConfirm(view, QStringLiteral("wrong"));
         QTest::keyClicks(field(view), QStringLiteral("half"));
-        QTest::mouseClick(child<QPushButton>(view, "cancelBtn"), Qt::LeftButton);
+        QTest::mouseClick(Find::child<QPushButton>(view, "cancelBtn"), Qt::LeftButton);
         QVERIFY(!view.isVisible());
         QVERIFY(field(view)->text().isEmpty());
         QVERIFY(errorText(view).isEmpty());

@@ -1,6 +1,7 @@
 // The main window as it stands after start-up: toolbar, timers, form states and masks.
 #include "app/MainWindow.h"
 #include "dialogs/Prompt.h"
+#include "support-gui/Find.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,29 +22,11 @@ class MainWindowFrameTest : public QObject
 {
     Q_OBJECT
 
-private:
-    template<typename T>
-    T *child(MainWindow &window, const char *name)
-    {
-        T *found = window.findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no child %s", name);
-        return found;
-    }
-
-    static QProgressDialog *progressDialog()
-    {
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            if (auto *dialog = qobject_cast<QProgressDialog *>(widget))
-                return dialog;
-        return nullptr;
-    }
-
 private Q_SLOTS:
     void toolbarShowsFiveActionsInOrderWithTextUnderIcons()
     {
         MainWindow window;
-        auto *toolBar = child<QToolBar>(window, "toolBar");
+        auto *toolBar = Find::child<QToolBar>(window, "toolBar");
         QStringList texts;
         for (QAction *action : toolBar->actions())
             texts << action->text();
@@ -67,12 +50,12 @@ private Q_SLOTS:
         MainWindow window;
         const auto timers = window.findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
         QCOMPARE(timers.size(), 3);
-        auto *detect = child<QTimer>(window, "detectTimer");
+        auto *detect = Find::child<QTimer>(window, "detectTimer");
         QVERIFY(detect->isActive());
         QCOMPARE(detect->interval(), 2000);
         QVERIFY(!detect->isSingleShot());
-        QVERIFY(!child<QTimer>(window, "checkConnTimer")->isActive());
-        QVERIFY(!child<QTimer>(window, "advanceTimer")->isActive());
+        QVERIFY(!Find::child<QTimer>(window, "checkConnTimer")->isActive());
+        QVERIFY(!Find::child<QTimer>(window, "advanceTimer")->isActive());
         QCOMPARE(window.linkedInterface(), 0);
     }
 
@@ -80,7 +63,7 @@ private Q_SLOTS:
     {
         MainWindow window;
         window.show();
-        QProgressDialog *dialog = progressDialog();
+        QProgressDialog *dialog = Find::topLevelOrNull<QProgressDialog>();
         QVERIFY(dialog);
         QVERIFY(!dialog->isVisible());
         QCOMPARE(dialog->maximum(), 12);
@@ -95,10 +78,10 @@ private Q_SLOTS:
         MainWindow window;
         const QStringList times{"0", "10", "20", "40", "60", "80", "90", "100"};
         for (int i = 0; i < 8; ++i) {
-            QCOMPARE(child<QLineEdit>(window, qPrintable(QString("timerEdit_%1").arg(i)))->text(), times[i]);
-            QCOMPARE(child<QLineEdit>(window, qPrintable(QString("levelEdit_%1").arg(i)))->text(), QString("100"));
+            QCOMPARE(Find::child<QLineEdit>(window, QString("timerEdit_%1").arg(i))->text(), times[i]);
+            QCOMPARE(Find::child<QLineEdit>(window, QString("levelEdit_%1").arg(i))->text(), QString("100"));
         }
-        QVERIFY(child<QLineEdit>(window, "timerEdit_0")->isReadOnly());
+        QVERIFY(Find::child<QLineEdit>(window, "timerEdit_0")->isReadOnly());
         QCOMPARE(window.cloTimes(), (QList<int>{0, 10, 20, 40, 60, 80, 90, 100}));
         QCOMPARE(window.cloLevels(), (QList<int>{100, 100, 100, 100, 100, 100, 100, 100}));
     }
@@ -116,10 +99,10 @@ private Q_SLOTS:
         MainWindow window;
         window.setDriverActionsEnabled(enable);
         for (const char *name : {"programAction", "readAction", "resetAction"})
-            QCOMPARE(child<QAction>(window, name)->isEnabled(), enable);
-        QCOMPARE(child<QComboBox>(window, "driverComboBox")->isEnabled(), !enable);
-        QVERIFY(child<QAction>(window, "saveAction")->isEnabled());
-        QVERIFY(child<QAction>(window, "loadAction")->isEnabled());
+            QCOMPARE(Find::child<QAction>(window, name)->isEnabled(), enable);
+        QCOMPARE(Find::child<QComboBox>(window, "driverComboBox")->isEnabled(), !enable);
+        QVERIFY(Find::child<QAction>(window, "saveAction")->isEnabled());
+        QVERIFY(Find::child<QAction>(window, "loadAction")->isEnabled());
     }
 
     void windowHasFixedSize()
@@ -134,16 +117,16 @@ private Q_SLOTS:
     {
         MainWindow window;
         window.show();
-        QVERIFY(!child<QSpinBox>(window, "customSpinBox")->isEnabled());
-        QVERIFY(child<QComboBox>(window, "currentComboBox")->isEnabled());
-        QCOMPARE(child<QDoubleSpinBox>(window, "endDimDoubleSpinBox")->value(), 1.2);
-        QCOMPARE(child<QDoubleSpinBox>(window, "startDimDoubleSpinBox")->value(), 8.5);
-        QVERIFY(child<QLabel>(window, "maskLabel")->isVisible());
-        QVERIFY(child<QLabel>(window, "mtpMaskLabel")->isVisible());
-        QVERIFY(!child<QLabel>(window, "dimMaskLabel")->isVisible());
-        QVERIFY(!child<QLabel>(window, "cloErrorLabel")->isVisible());
-        QCOMPARE(child<QLabel>(window, "interfaceLabel")->text(), QString("---------------"));
-        QVERIFY(!child<QLabel>(window, "logoLabel")->pixmap(Qt::ReturnByValue).isNull());
+        QVERIFY(!Find::child<QSpinBox>(window, "customSpinBox")->isEnabled());
+        QVERIFY(Find::child<QComboBox>(window, "currentComboBox")->isEnabled());
+        QCOMPARE(Find::child<QDoubleSpinBox>(window, "endDimDoubleSpinBox")->value(), 1.2);
+        QCOMPARE(Find::child<QDoubleSpinBox>(window, "startDimDoubleSpinBox")->value(), 8.5);
+        QVERIFY(Find::child<QLabel>(window, "maskLabel")->isVisible());
+        QVERIFY(Find::child<QLabel>(window, "mtpMaskLabel")->isVisible());
+        QVERIFY(!Find::child<QLabel>(window, "dimMaskLabel")->isVisible());
+        QVERIFY(!Find::child<QLabel>(window, "cloErrorLabel")->isVisible());
+        QCOMPARE(Find::child<QLabel>(window, "interfaceLabel")->text(), QString("---------------"));
+        QVERIFY(!Find::child<QLabel>(window, "logoLabel")->pixmap(Qt::ReturnByValue).isNull());
     }
 
     void shownMaskSwallowsClicksWhileEnableBoxAboveStillToggles()
@@ -151,19 +134,19 @@ private Q_SLOTS:
         MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *central = child<QWidget>(window, "centralWidget");
-        auto *edit = child<QLineEdit>(window, "levelEdit_3");
+        auto *central = Find::child<QWidget>(window, "centralWidget");
+        auto *edit = Find::child<QLineEdit>(window, "levelEdit_3");
         const QPoint inCentral = edit->mapTo(central, edit->rect().center());
-        QCOMPARE(central->childAt(inCentral), child<QWidget>(window, "maskLabel"));
+        QCOMPARE(central->childAt(inCentral), Find::child<QWidget>(window, "maskLabel"));
         QTest::mouseClick(central->childAt(inCentral), Qt::LeftButton);
         QVERIFY(!edit->hasFocus());
 
-        auto *mtpDerating = child<QDoubleSpinBox>(window, "MTPStartDoubleSpinBox");
+        auto *mtpDerating = Find::child<QDoubleSpinBox>(window, "MTPStartDoubleSpinBox");
         const QPoint onSpin = mtpDerating->mapTo(central, mtpDerating->rect().center());
-        QCOMPARE(central->childAt(onSpin), child<QWidget>(window, "mtpMaskLabel"));
+        QCOMPARE(central->childAt(onSpin), Find::child<QWidget>(window, "mtpMaskLabel"));
 
         // The Enable boxes are usable once a driver is read; the mask stays until then.
-        auto *enable = child<QCheckBox>(window, "CLOCheckBox");
+        auto *enable = Find::child<QCheckBox>(window, "CLOCheckBox");
         enable->setEnabled(true);
         QCOMPARE(central->childAt(enable->geometry().center()), enable);
         QTest::mouseClick(enable, Qt::LeftButton);
@@ -174,9 +157,9 @@ private Q_SLOTS:
     {
         MainWindow window;
         window.show();
-        auto *central = child<QWidget>(window, "centralWidget");
-        auto *logo = child<QLabel>(window, "logoLabel");
-        QCOMPARE(central->childAt(logo->geometry().center()), child<QWidget>(window, "advanceBtn"));
+        auto *central = Find::child<QWidget>(window, "centralWidget");
+        auto *logo = Find::child<QLabel>(window, "logoLabel");
+        QCOMPARE(central->childAt(logo->geometry().center()), Find::child<QWidget>(window, "advanceBtn"));
     }
 };
 

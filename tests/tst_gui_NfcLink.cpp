@@ -5,9 +5,12 @@
 #include "dialogs/Prompt.h"
 #include "dialogs/programView.h"
 #include "nfc/NfcReaderLibrary.h"
+#include "support-gui/Find.h"
+#include "support/CopiedTestProgram.h"
 #include "support/NfcStateFile.h"
 #include "support/TestPaths.h"
 #include "support/VirtualDriverProcess.h"
+#include "support/VirtualPortVariable.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,12 +19,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -59,37 +60,19 @@ private:
     static const char *childVariable() { return "LEDCONFIG_NFC_TEST_CHILD"; }
     static const int watchWaitMs = 15000;
 
-    template<typename T>
-    static T *child(QObject &parent, const QString &name)
-    {
-        T *found = parent.findChild<T *>(name);
-        if (!found)
-            qFatal("no child %s", qPrintable(name));
-        return found;
-    }
-
     static QString labelText(MainWindow &window, const char *name)
     {
-        return child<QLabel>(window, QString::fromLatin1(name))->text();
+        return Find::child<QLabel>(window, QString::fromLatin1(name))->text();
     }
 
     static QAction *action(MainWindow &window, const char *name)
     {
-        return child<QAction>(window, QString::fromLatin1(name));
+        return Find::child<QAction>(window, QString::fromLatin1(name));
     }
 
     static QTimer *timer(MainWindow &window, const char *name)
     {
-        return child<QTimer>(window, QString::fromLatin1(name));
-    }
-
-    template<typename T>
-    static T *topLevel()
-    {
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            if (auto *found = qobject_cast<T *>(widget))
-                return found;
-        return nullptr;
+        return Find::child<QTimer>(window, QString::fromLatin1(name));
     }
 
     // A reader in UART mode with a tag of a 4101 driver set to 350 mA.
@@ -140,21 +123,21 @@ private:
         QVERIFY(!action(window, "programAction")->isEnabled());
         QVERIFY(!action(window, "readAction")->isEnabled());
         QVERIFY(!action(window, "resetAction")->isEnabled());
-        QVERIFY(child<QComboBox>(window, "driverComboBox")->isEnabled());
+        QVERIFY(Find::child<QComboBox>(window, "driverComboBox")->isEnabled());
     }
 
     static void verifyShownCurrent(MainWindow &window, int milliampere)
     {
-        QCOMPARE(child<QProgressBar>(window, "progressBar")->format(), QStringLiteral("%1 mA").arg(milliampere));
-        QCOMPARE(child<QProgressBar>(window, "progressBar")->value(), milliampere);
-        QCOMPARE(child<QSpinBox>(window, "customSpinBox")->value(), milliampere);
-        QCOMPARE(child<QComboBox>(window, "currentComboBox")->currentText(), QString::number(milliampere));
+        QCOMPARE(Find::child<QProgressBar>(window, "progressBar")->format(), QStringLiteral("%1 mA").arg(milliampere));
+        QCOMPARE(Find::child<QProgressBar>(window, "progressBar")->value(), milliampere);
+        QCOMPARE(Find::child<QSpinBox>(window, "customSpinBox")->value(), milliampere);
+        QCOMPARE(Find::child<QComboBox>(window, "currentComboBox")->currentText(), QString::number(milliampere));
     }
 
     static void chooseListedCurrent(MainWindow &window, int milliampere)
     {
-        auto *combo = child<QComboBox>(window, "currentComboBox");
-        child<QRadioButton>(window, "currentRadioBtn_1")->click();
+        auto *combo = Find::child<QComboBox>(window, "currentComboBox");
+        Find::child<QRadioButton>(window, "currentRadioBtn_1")->click();
         const int item = combo->findText(QString::number(milliampere));
         QVERIFY(item >= 0);
         combo->setCurrentIndex(item);
@@ -162,24 +145,24 @@ private:
 
     static void chooseCustomCurrent(MainWindow &window, int milliampere)
     {
-        child<QRadioButton>(window, "currentRadioBtn_2")->click();
-        child<QSpinBox>(window, "customSpinBox")->setValue(milliampere);
+        Find::child<QRadioButton>(window, "currentRadioBtn_2")->click();
+        Find::child<QSpinBox>(window, "customSpinBox")->setValue(milliampere);
     }
 
     static void verifyBatchView(const QString &title, const char *countLabel)
     {
-        programView *view = topLevel<programView>();
+        programView *view = Find::topLevelOrNull<programView>();
         QVERIFY(view);
         QVERIFY(view->isVisible());
-        QCOMPARE(child<QLabel>(*view, "titleLabel")->text(), title);
-        QCOMPARE(child<QLabel>(*view, QString::fromLatin1(countLabel))->text(), QStringLiteral("1 pcs"));
+        QCOMPARE(Find::child<QLabel>(*view, "titleLabel")->text(), title);
+        QCOMPARE(Find::child<QLabel>(*view, QString::fromLatin1(countLabel))->text(), QStringLiteral("1 pcs"));
     }
 
     // The part of the window-without-library test that runs in the copied program.
     static void runWithoutLibraryInCopiedProgram()
     {
         QVERIFY(!QFile::exists(QDir(QCoreApplication::applicationDirPath()).filePath(NfcReaderLibrary::fileName())));
-        const QString port = qEnvironmentVariable("LEDCONFIG_VIRTUAL_PORT");
+        const QString port = qEnvironmentVariable(VirtualPortVariable::name());
         MainWindow window;
         const QStringList trace = Trace::takeCaptured();
         QVERIFY2(trace.contains(QStringLiteral("usbConnect function fail")), qPrintable(trace.join('\n')));
@@ -210,7 +193,7 @@ private Q_SLOTS:
         Trace::stopCapture();
         if (!qEnvironmentVariableIsSet(childVariable())) {
             NfcStateFile::unsetVariable();
-            qunsetenv("LEDCONFIG_VIRTUAL_PORT");
+            VirtualPortVariable::unset();
         }
     }
 
@@ -230,7 +213,7 @@ private Q_SLOTS:
         VirtualDriverProcess driver;
         const QString port = driver.start();
         QVERIFY2(!port.isEmpty(), qPrintable(driver.errorText()));
-        qputenv("LEDCONFIG_VIRTUAL_PORT", QFile::encodeName(port));
+        VirtualPortVariable::set(port);
         NfcStateFile state(driverTag() + QStringList{"mode=" + mode, "idn=" + identification});
 
         MainWindow window;
@@ -275,14 +258,14 @@ private Q_SLOTS:
         QCOMPARE(tagCommands(trace), (QStringList{"022016", "022000"}));
         QVERIFY(trace.contains(QStringLiteral("currentValue: %1").arg(current)));
         QCOMPARE(int(window.chosenProductIndex()), productIndex);
-        QCOMPARE(child<QComboBox>(window, "driverComboBox")->currentIndex(), productIndex);
-        QVERIFY(!child<QComboBox>(window, "driverComboBox")->isEnabled());
-        auto *driverLed = child<QLabel>(window, "driverLedLabel");
+        QCOMPARE(Find::child<QComboBox>(window, "driverComboBox")->currentIndex(), productIndex);
+        QVERIFY(!Find::child<QComboBox>(window, "driverComboBox")->isEnabled());
+        auto *driverLed = Find::child<QLabel>(window, "driverLedLabel");
         QVERIFY(!driverLed->movie());
         QVERIFY(!driverLed->pixmap(Qt::ReturnByValue).isNull());
         verifyShownCurrent(window, current);
-        QVERIFY(child<QCheckBox>(window, "MTPCheckBox")->isEnabled());
-        QVERIFY(child<QCheckBox>(window, "CLOCheckBox")->isEnabled());
+        QVERIFY(Find::child<QCheckBox>(window, "MTPCheckBox")->isEnabled());
+        QVERIFY(Find::child<QCheckBox>(window, "CLOCheckBox")->isEnabled());
         QVERIFY(Prompt::shown().isEmpty());
     }
 
@@ -310,7 +293,7 @@ private Q_SLOTS:
         verifyLinkedOverNfc(window);
         QCOMPARE(labelText(window, "interfaceLabel"), QStringLiteral("UART Mode"));
         QCOMPARE(int(window.chosenProductIndex()), 0);
-        QVERIFY(child<QLabel>(window, "driverLedLabel")->movie());
+        QVERIFY(Find::child<QLabel>(window, "driverLedLabel")->movie());
     }
 
     void currentAtOrAbove0x8000IsReadAsNegative()
@@ -319,14 +302,14 @@ private Q_SLOTS:
         MainWindow window;
         const QStringList trace = Trace::takeCaptured();
         QVERIFY2(trace.contains(QStringLiteral("currentValue: -32756")), qPrintable(trace.join('\n')));
-        QCOMPARE(child<QProgressBar>(window, "progressBar")->format(), QStringLiteral("-32756 mA"));
+        QCOMPARE(Find::child<QProgressBar>(window, "progressBar")->format(), QStringLiteral("-32756 mA"));
     }
 
     void readShowsTheProgressDialogAndClosesIt()
     {
         NfcStateFile state(driverTag());
         MainWindow window;
-        QProgressDialog *progress = topLevel<QProgressDialog>();
+        QProgressDialog *progress = Find::topLevelOrNull<QProgressDialog>();
         QVERIFY(progress);
         QVERIFY(progress->isHidden());
         // The driver's current was changed elsewhere since the identification.
@@ -382,7 +365,7 @@ private Q_SLOTS:
         QCOMPARE(state.value(QStringLiteral("block_0")), block);
         QCOMPARE(state.value(QStringLiteral("block_22")), QStringLiteral("05100000"));
         QCOMPARE(int(window.heldOutputCurrent()), current);
-        QCOMPARE(child<QProgressBar>(window, "progressBar")->format(), QStringLiteral("%1 mA").arg(current));
+        QCOMPARE(Find::child<QProgressBar>(window, "progressBar")->format(), QStringLiteral("%1 mA").arg(current));
         QCOMPARE(window.currentBatchState(), 1);
         verifyBatchView(QStringLiteral("Programmed Successfully ....!"), "successLabel");
         verifyLinkedOverNfc(window);
@@ -401,7 +384,8 @@ private Q_SLOTS:
         QVERIFY(timer(window, "detectTimer")->isActive());
         // The batch view stays open and waits for the next driver.
         QCOMPARE(window.currentBatchState(), 4);
-        QCOMPARE(child<QLabel>(*topLevel<programView>(), "titleLabel")->text(), QStringLiteral("Wait for LED Driver ....!"));
+        QCOMPARE(Find::child<QLabel>(*Find::topLevelOrNull<programView>(), "titleLabel")->text(),
+                 QStringLiteral("Wait for LED Driver ....!"));
     }
 
     void refusedWriteShowsProgrammedFailure()
@@ -419,7 +403,7 @@ private Q_SLOTS:
         QCOMPARE(state.value(QStringLiteral("block_0")), QStringLiteral("5e010000"));
         // The value that was to be written is kept, but not shown as the driver's.
         QCOMPARE(int(window.heldOutputCurrent()), 500);
-        QCOMPARE(child<QProgressBar>(window, "progressBar")->format(), QStringLiteral("350 mA"));
+        QCOMPARE(Find::child<QProgressBar>(window, "progressBar")->format(), QStringLiteral("350 mA"));
         QCOMPARE(window.currentBatchState(), 2);
         verifyBatchView(QStringLiteral("Programmed Failed ....!"), "failLabel");
         verifyLinkedOverNfc(window);
@@ -452,8 +436,8 @@ private Q_SLOTS:
                  QStringList{"Programming|Communication error.\nPlease check the NFC tag."});
         QCOMPARE(state.value(QStringLiteral("block_0")), QStringLiteral("5e010000"));
         QCOMPARE(int(window.chosenProductIndex()), 1);
-        QCOMPARE(child<QProgressBar>(window, "progressBar")->format(), QStringLiteral("350 mA"));
-        QVERIFY(topLevel<QProgressDialog>()->isHidden());
+        QCOMPARE(Find::child<QProgressBar>(window, "progressBar")->format(), QStringLiteral("350 mA"));
+        QVERIFY(Find::topLevelOrNull<QProgressDialog>()->isHidden());
         QCOMPARE(window.currentBatchState(), batchState);
         verifyLinkedOverNfc(window);
     }
@@ -467,7 +451,7 @@ private Q_SLOTS:
         QCOMPARE(messages(QStringLiteral("information")),
                  QStringList{"Programming|Communication error.\nPlease check the NFC tag."});
         QCOMPARE(int(window.chosenProductIndex()), 0);
-        QVERIFY(child<QLabel>(window, "driverLedLabel")->movie());
+        QVERIFY(Find::child<QLabel>(window, "driverLedLabel")->movie());
     }
 
     void withoutReaderTheProgrammingToolIsLinked_data()
@@ -490,7 +474,7 @@ private Q_SLOTS:
         VirtualDriverProcess driver;
         const QString port = driver.start();
         QVERIFY2(!port.isEmpty(), qPrintable(driver.errorText()));
-        qputenv("LEDCONFIG_VIRTUAL_PORT", QFile::encodeName(port));
+        VirtualPortVariable::set(port);
         std::unique_ptr<NfcStateFile> state;
         if (stateVariable)
             state.reset(new NfcStateFile(driverTag() + lines));
@@ -523,28 +507,22 @@ private Q_SLOTS:
         }
         // The library is looked for beside the program only, so this runs in a copy of the
         // test program in a folder without it, started from the folder that has it.
-        QTemporaryDir folder;
-        QVERIFY(folder.isValid());
-        const QString copy = folder.filePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
-        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+        CopiedTestProgram program;
+        QVERIFY(program.isValid());
+        QVERIFY(program.copy());
         VirtualDriverProcess driver;
         const QString port = driver.start();
         QVERIFY2(!port.isEmpty(), qPrintable(driver.errorText()));
         NfcStateFile state(driverTag());
 
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(childVariable()), QStringLiteral("1"));
-        environment.insert(QStringLiteral("LEDCONFIG_VIRTUAL_PORT"), port);
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        QProcess program;
-        program.setProcessEnvironment(environment);
-        program.setWorkingDirectory(QCoreApplication::applicationDirPath());
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(copy, {QString::fromLatin1(QTest::currentTestFunction())});
-        QVERIFY(program.waitForFinished(120000));
-        const QString output = QString::fromLocal8Bit(program.readAll());
+        const QMap<QString, QString> variables{{QString::fromLatin1(childVariable()), QStringLiteral("1")},
+                                               {QString::fromLatin1(VirtualPortVariable::name()), port}};
+        QVERIFY2(program.run(QString::fromLatin1(QTest::currentTestFunction()), variables,
+                             QCoreApplication::applicationDirPath()),
+                 qPrintable(program.errorText()));
+        const QString output = program.output();
 
-        QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, qPrintable(output));
+        QVERIFY2(program.passed(), qPrintable(output));
         QVERIFY2(output.contains(QStringLiteral("usbConnect function fail")), qPrintable(output));
         QVERIFY(driver.waitForFrames(1, 5000));
     }
@@ -561,9 +539,9 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(window.linkedInterface(), 0, watchWaitMs);
         verifySearching(window);
         QCOMPARE(int(window.chosenProductIndex()), 0);
-        QCOMPARE(child<QComboBox>(window, "driverComboBox")->currentIndex(), 0);
-        QVERIFY(!child<QCheckBox>(window, "MTPCheckBox")->isEnabled());
-        QVERIFY(!child<QCheckBox>(window, "CLOCheckBox")->isEnabled());
+        QCOMPARE(Find::child<QComboBox>(window, "driverComboBox")->currentIndex(), 0);
+        QVERIFY(!Find::child<QCheckBox>(window, "MTPCheckBox")->isEnabled());
+        QVERIFY(!Find::child<QCheckBox>(window, "CLOCheckBox")->isEnabled());
     }
 
     void handleCheckFailureWithReaderStillThereLinksItAgainAtOnce()

@@ -3,6 +3,10 @@
 #include "app/Trace.h"
 #include "curves/smartcurve.h"
 #include "dialogs/Prompt.h"
+#include "support-gui/Find.h"
+#include "support-gui/ModalAnswerer.h"
+#include "support/NfcStateFile.h"
+#include "support/VirtualPortVariable.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -22,7 +26,6 @@
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QtTest>
@@ -58,31 +61,6 @@ const QString kCustomProfile = QStringLiteral(
 
 const qint64 kOneMiB = 1024 * 1024;
 
-template<typename T>
-T *child(const QObject &root, const QString &name)
-{
-    T *found = root.findChild<T *>(name);
-    if (!found)
-        qFatal("no child %s", qPrintable(name));
-    return found;
-}
-
-// The one smart time dim dialog alive (each window owns one; tests keep one window at a time).
-smartcurve *smartDialog()
-{
-    smartcurve *found = nullptr;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *dialog = qobject_cast<smartcurve *>(widget)) {
-            if (found)
-                qFatal("more than one smart time dim dialog");
-            found = dialog;
-        }
-    }
-    if (!found)
-        qFatal("no smart time dim dialog");
-    return found;
-}
-
 std::unique_ptr<MainWindow> openWindow()
 {
     return std::make_unique<MainWindow>();
@@ -96,13 +74,13 @@ void selectProduct(MainWindow &window, int index)
 void saveTo(MainWindow &window, const QString &path)
 {
     Prompt::queueFileName(path);
-    child<QAction>(window, QStringLiteral("saveAction"))->trigger();
+    Find::child<QAction>(window, QStringLiteral("saveAction"))->trigger();
 }
 
 void loadFrom(MainWindow &window, const QString &path)
 {
     Prompt::queueFileName(path);
-    child<QAction>(window, QStringLiteral("loadAction"))->trigger();
+    Find::child<QAction>(window, QStringLiteral("loadAction"))->trigger();
 }
 
 QByteArray contentOf(const QString &path)
@@ -183,9 +161,11 @@ QStringList snapshot(MainWindow &window)
 {
     QStringList out;
     describeWidgets(window, QString(), out);
-    describeWidgets(*smartDialog(), QStringLiteral("smart."), out);
+    describeWidgets(*Find::topLevel<smartcurve>(), QStringLiteral("smart."), out);
     for (const char *name : {"programAction", "readAction", "resetAction", "saveAction", "loadAction"})
-        out << QStringLiteral("%1 enabled=%2").arg(QLatin1String(name)).arg(child<QAction>(window, QLatin1String(name))->isEnabled());
+        out << QStringLiteral("%1 enabled=%2")
+                   .arg(QLatin1String(name))
+                   .arg(Find::child<QAction>(window, QLatin1String(name))->isEnabled());
     out << QStringLiteral("cloTimes=") + joined(window.cloTimes());
     out << QStringLiteral("cloLevels=") + joined(window.cloLevels());
     out << QStringLiteral("chosenProductIndex=%1").arg(window.chosenProductIndex());
@@ -213,7 +193,7 @@ void typeIntoEdits(MainWindow &window, const QString &pattern, int firstColumn, 
 {
     QLineEdit *last = nullptr;
     for (int column = firstColumn; column < values.size(); ++column) {
-        last = child<QLineEdit>(window, pattern.arg(column));
+        last = Find::child<QLineEdit>(window, pattern.arg(column));
         last->setText(QString::number(values.at(column)));
     }
     // The table is checked as a whole when one edit finishes.
@@ -224,33 +204,34 @@ void typeIntoEdits(MainWindow &window, const QString &pattern, int firstColumn, 
 void enterCustomSettings(MainWindow &window)
 {
     selectProduct(window, 3); // SL-075-2100: 1050..2100 mA, wide 0~10V range
-    child<QRadioButton>(window, QStringLiteral("currentRadioBtn_2"))->click();
-    child<QSpinBox>(window, QStringLiteral("customSpinBox"))->setValue(1234);
+    Find::child<QRadioButton>(window, QStringLiteral("currentRadioBtn_2"))->click();
+    Find::child<QSpinBox>(window, QStringLiteral("customSpinBox"))->setValue(1234);
 
     // The Enable boxes are disabled until a driver is read; their slots are what a click runs.
     QVERIFY(QMetaObject::invokeMethod(&window, "mtpFuncCheckboxSelected", Q_ARG(bool, true)));
-    child<QDoubleSpinBox>(window, QStringLiteral("MTPStartDoubleSpinBox"))->setValue(7.25);
-    child<QDoubleSpinBox>(window, QStringLiteral("MTPEndDoubleSpinBox"))->setValue(4.5);
-    child<QSpinBox>(window, QStringLiteral("MTPMinLevelSpinBox"))->setValue(30);
+    Find::child<QDoubleSpinBox>(window, QStringLiteral("MTPStartDoubleSpinBox"))->setValue(7.25);
+    Find::child<QDoubleSpinBox>(window, QStringLiteral("MTPEndDoubleSpinBox"))->setValue(4.5);
+    Find::child<QSpinBox>(window, QStringLiteral("MTPMinLevelSpinBox"))->setValue(30);
 
     QVERIFY(QMetaObject::invokeMethod(&window, "cloFuncCheckboxSelected", Q_ARG(bool, true)));
     typeIntoEdits(window, QStringLiteral("timerEdit_%1"), 1, {0, 5, 15, 30, 50, 70, 85, 100});
     typeIntoEdits(window, QStringLiteral("levelEdit_%1"), 0, {100, 98, 95, 92, 88, 84, 80, 75});
 
-    child<QRadioButton>(window, QStringLiteral("minDimRadioButton"))->click();
-    child<QSpinBox>(window, QStringLiteral("minDimSpinBox"))->setValue(30);
-    child<QDoubleSpinBox>(window, QStringLiteral("startDimDoubleSpinBox"))->setValue(9.0);
-    child<QDoubleSpinBox>(window, QStringLiteral("endDimDoubleSpinBox"))->setValue(0.8);
-    child<QCheckBox>(window, QStringLiteral("smartDimCheckBox"))->click();
+    Find::child<QRadioButton>(window, QStringLiteral("minDimRadioButton"))->click();
+    Find::child<QSpinBox>(window, QStringLiteral("minDimSpinBox"))->setValue(30);
+    Find::child<QDoubleSpinBox>(window, QStringLiteral("startDimDoubleSpinBox"))->setValue(9.0);
+    Find::child<QDoubleSpinBox>(window, QStringLiteral("endDimDoubleSpinBox"))->setValue(0.8);
+    Find::child<QCheckBox>(window, QStringLiteral("smartDimCheckBox"))->click();
 
-    smartcurve *dialog = smartDialog();
-    child<QCheckBox>(*dialog, QStringLiteral("overrideCheckBox"))->setChecked(false);
-    child<QTimeEdit>(*dialog, QStringLiteral("timeEdit"))->setTime(QTime(20, 0));
+    smartcurve *dialog = Find::topLevel<smartcurve>();
+    Find::child<QCheckBox>(*dialog, QStringLiteral("overrideCheckBox"))->setChecked(false);
+    Find::child<QTimeEdit>(*dialog, QStringLiteral("timeEdit"))->setTime(QTime(20, 0));
     const QList<int> levels{90, 55, 40, 35, 85};
     const QList<double> durations{1.5, 2.5, 0.5, 3.5, 4.0};
     for (int step = 1; step <= 5; ++step) {
-        child<QSpinBox>(*dialog, QStringLiteral("levelSpinBox%1").arg(step))->setValue(levels.at(step - 1));
-        child<QDoubleSpinBox>(*dialog, QStringLiteral("durationSpinBox%1").arg(step))->setValue(durations.at(step - 1));
+        Find::child<QSpinBox>(*dialog, QStringLiteral("levelSpinBox%1").arg(step))->setValue(levels.at(step - 1));
+        Find::child<QDoubleSpinBox>(*dialog, QStringLiteral("durationSpinBox%1").arg(step))
+            ->setValue(durations.at(step - 1));
     }
 }
 
@@ -308,8 +289,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         // No programming interface: the window stays searching and nothing but the tests touches it.
-        qunsetenv("LEDCONFIG_VIRTUAL_PORT");
-        qunsetenv("LEDCONFIG_NFC_STATE");
+        VirtualPortVariable::unset();
+        NfcStateFile::unsetVariable();
         Prompt::setScripted(true);
         QCOMPARE(kDefaultProfile.split(QLatin1Char(',')).size(), 42);
         QCOMPARE(kCustomProfile.split(QLatin1Char(',')).size(), 42);
@@ -384,29 +365,29 @@ private Q_SLOTS:
 
         QCOMPARE(settingsOf(snapshot(*window)), entered);
         MainWindow &loaded = *window;
-        QCOMPARE(child<QComboBox>(loaded, "driverComboBox")->currentIndex(), 3);
-        QVERIFY(child<QRadioButton>(loaded, "currentRadioBtn_2")->isChecked());
-        QVERIFY(child<QSpinBox>(loaded, "customSpinBox")->isEnabled());
-        QVERIFY(!child<QComboBox>(loaded, "currentComboBox")->isEnabled());
-        QCOMPARE(child<QSpinBox>(loaded, "customSpinBox")->value(), 1234);
-        QVERIFY(child<QCheckBox>(loaded, "MTPCheckBox")->isChecked());
-        QVERIFY(child<QWidget>(loaded, "MTPGroupBox")->isEnabled());
-        QCOMPARE(child<QDoubleSpinBox>(loaded, "MTPStartDoubleSpinBox")->value(), 7.25);
-        QCOMPARE(child<QDoubleSpinBox>(loaded, "MTPEndDoubleSpinBox")->value(), 4.5);
-        QCOMPARE(child<QSpinBox>(loaded, "MTPMinLevelSpinBox")->value(), 30);
-        QVERIFY(child<QCheckBox>(loaded, "CLOCheckBox")->isChecked());
+        QCOMPARE(Find::child<QComboBox>(loaded, "driverComboBox")->currentIndex(), 3);
+        QVERIFY(Find::child<QRadioButton>(loaded, "currentRadioBtn_2")->isChecked());
+        QVERIFY(Find::child<QSpinBox>(loaded, "customSpinBox")->isEnabled());
+        QVERIFY(!Find::child<QComboBox>(loaded, "currentComboBox")->isEnabled());
+        QCOMPARE(Find::child<QSpinBox>(loaded, "customSpinBox")->value(), 1234);
+        QVERIFY(Find::child<QCheckBox>(loaded, "MTPCheckBox")->isChecked());
+        QVERIFY(Find::child<QWidget>(loaded, "MTPGroupBox")->isEnabled());
+        QCOMPARE(Find::child<QDoubleSpinBox>(loaded, "MTPStartDoubleSpinBox")->value(), 7.25);
+        QCOMPARE(Find::child<QDoubleSpinBox>(loaded, "MTPEndDoubleSpinBox")->value(), 4.5);
+        QCOMPARE(Find::child<QSpinBox>(loaded, "MTPMinLevelSpinBox")->value(), 30);
+        QVERIFY(Find::child<QCheckBox>(loaded, "CLOCheckBox")->isChecked());
         QCOMPARE(loaded.cloTimes(), (QList<int>{0, 5, 15, 30, 50, 70, 85, 100}));
         QCOMPARE(loaded.cloLevels(), (QList<int>{100, 98, 95, 92, 88, 84, 80, 75}));
-        QCOMPARE(child<QLineEdit>(loaded, "timerEdit_6")->text(), QString("85"));
-        QCOMPARE(child<QLineEdit>(loaded, "levelEdit_7")->text(), QString("75"));
-        QVERIFY(child<QCheckBox>(loaded, "smartDimCheckBox")->isChecked());
-        QVERIFY(!child<QCheckBox>(loaded, "dimCheckBox")->isChecked());
-        QVERIFY(!child<QWidget>(loaded, "dimSubGroupBox")->isEnabled());
-        QVERIFY(child<QRadioButton>(loaded, "minDimRadioButton")->isChecked());
-        QCOMPARE(child<QSpinBox>(loaded, "minDimSpinBox")->value(), 30);
-        QCOMPARE(child<QDoubleSpinBox>(loaded, "startDimDoubleSpinBox")->value(), 9.0);
-        QCOMPARE(child<QDoubleSpinBox>(loaded, "endDimDoubleSpinBox")->value(), 0.8);
-        const smartcurve *dialog = smartDialog();
+        QCOMPARE(Find::child<QLineEdit>(loaded, "timerEdit_6")->text(), QString("85"));
+        QCOMPARE(Find::child<QLineEdit>(loaded, "levelEdit_7")->text(), QString("75"));
+        QVERIFY(Find::child<QCheckBox>(loaded, "smartDimCheckBox")->isChecked());
+        QVERIFY(!Find::child<QCheckBox>(loaded, "dimCheckBox")->isChecked());
+        QVERIFY(!Find::child<QWidget>(loaded, "dimSubGroupBox")->isEnabled());
+        QVERIFY(Find::child<QRadioButton>(loaded, "minDimRadioButton")->isChecked());
+        QCOMPARE(Find::child<QSpinBox>(loaded, "minDimSpinBox")->value(), 30);
+        QCOMPARE(Find::child<QDoubleSpinBox>(loaded, "startDimDoubleSpinBox")->value(), 9.0);
+        QCOMPARE(Find::child<QDoubleSpinBox>(loaded, "endDimDoubleSpinBox")->value(), 0.8);
+        const smartcurve *dialog = Find::topLevel<smartcurve>();
         QVERIFY(!dialog->isOutputOverride());
         QCOMPARE(dialog->powerOnHour(), 20);
         QCOMPARE(dialog->powerOnMinute(), 0);
@@ -421,13 +402,13 @@ private Q_SLOTS:
 
         // The loaded product is shown, not chosen; the bar shows the held current.
         QCOMPARE(loaded.chosenProductIndex(), qint16(0));
-        QCOMPARE(child<QProgressBar>(loaded, "progressBar")->format(), QString("0 mA"));
-        QCOMPARE(child<QLabel>(loaded, "cloTimeLabel")->text(), QString("Operation Time = 0 hours"));
-        QCOMPARE(child<QLabel>(loaded, "cloLevelLabel")->text(), QString("100% = 0 mA"));
+        QCOMPARE(Find::child<QProgressBar>(loaded, "progressBar")->format(), QString("0 mA"));
+        QCOMPARE(Find::child<QLabel>(loaded, "cloTimeLabel")->text(), QString("Operation Time = 0 hours"));
+        QCOMPARE(Find::child<QLabel>(loaded, "cloLevelLabel")->text(), QString("100% = 0 mA"));
 
         // The search for an interface goes on meanwhile; a failed try must not undo the load.
         const QStringList afterLoad = snapshot(loaded);
-        QSignalSpy searches(child<QTimer>(loaded, "detectTimer"), &QTimer::timeout);
+        QSignalSpy searches(Find::child<QTimer>(loaded, "detectTimer"), &QTimer::timeout);
         QTRY_VERIFY_WITH_TIMEOUT(searches.count() >= 1, 15000);
         QCOMPARE(loaded.linkedInterface(), 0);
         QCOMPARE(snapshot(loaded), afterLoad);
@@ -447,35 +428,23 @@ private Q_SLOTS:
         loadFrom(*window, path);
 
         QStringList seen;
-        QTimer poller;
-        poller.setInterval(10);
-        connect(&poller, &QTimer::timeout, window.get(), [&seen, &poller] {
-            // Showing the dialog may already run timers; act only once its modal loop runs,
-            // or the hide would come before the loop and leave it waiting for ever.
-            smartcurve *dialog = smartDialog();
-            if (QThread::currentThread()->loopLevel() == 0 || !dialog->isVisible())
-                return;
-            poller.stop();
+        ModalAnswerer answerer;
+        answerer.expect<smartcurve>([&seen](smartcurve *) {
+            smartcurve *dialog = Find::topLevel<smartcurve>();
             seen << QString::number(QApplication::activeModalWidget() == dialog)
-                 << QString::number(child<QCheckBox>(*dialog, QStringLiteral("overrideCheckBox"))->isChecked())
-                 << child<QTimeEdit>(*dialog, QStringLiteral("timeEdit"))->time().toString(QStringLiteral("hh:mm"));
+                 << QString::number(Find::child<QCheckBox>(*dialog, QStringLiteral("overrideCheckBox"))->isChecked())
+                 << Find::child<QTimeEdit>(*dialog, QStringLiteral("timeEdit"))
+                        ->time()
+                        .toString(QStringLiteral("hh:mm"));
             for (int step = 1; step <= 5; ++step) {
-                seen << QString::number(child<QSpinBox>(*dialog, QStringLiteral("levelSpinBox%1").arg(step))->value())
-                     << QString::number(child<QDoubleSpinBox>(*dialog, QStringLiteral("durationSpinBox%1").arg(step))->value());
+                const QString level = QStringLiteral("levelSpinBox%1").arg(step);
+                const QString duration = QStringLiteral("durationSpinBox%1").arg(step);
+                seen << QString::number(Find::child<QSpinBox>(*dialog, level)->value())
+                     << QString::number(Find::child<QDoubleSpinBox>(*dialog, duration)->value());
             }
-            child<QPushButton>(*dialog, QStringLiteral("okButton"))->click();
+            Find::child<QPushButton>(*dialog, QStringLiteral("okButton"))->click();
         });
-        poller.start();
-        // Only when OK failed to end the modal run: close whatever dialog is still open.
-        QTimer::singleShot(10000, window.get(), [] {
-            for (QWidget *widget : QApplication::topLevelWidgets()) {
-                if (qobject_cast<QDialog *>(widget) && widget->isVisible())
-                    widget->hide();
-            }
-        });
-        child<QPushButton>(*window, "dimCurveButton")->click();
-
-        poller.stop();
+        Find::child<QPushButton>(*window, "dimCurveButton")->click();
 
         QCOMPARE(seen, (QStringList{"1", "0", "20:00", "90", "1.5", "55", "2.5", "40", "0.5", "35", "3.5", "85", "4"}));
     }
@@ -506,7 +475,7 @@ private Q_SLOTS:
         loadFrom(*window, edited);
         QCOMPARE(Trace::takeCaptured().value(0), QString("42"));
         QCOMPARE(snapshot(*window), fromPlain);
-        QCOMPARE(smartDialog()->steps().last().duration, 4.0);
+        QCOMPARE(Find::topLevel<smartcurve>()->steps().last().duration, 4.0);
     }
 
     void partCountOtherThanFortyTwoChangesNothing_data()
@@ -585,9 +554,9 @@ private Q_SLOTS:
 
         loadFrom(*window, path);
 
-        QCOMPARE(child<QComboBox>(*window, "driverComboBox")->currentIndex(), 3);
-        QCOMPARE(child<QSpinBox>(*window, "customSpinBox")->value(), 1234);
-        QCOMPARE(smartDialog()->steps().last().duration, 4.0);
+        QCOMPARE(Find::child<QComboBox>(*window, "driverComboBox")->currentIndex(), 3);
+        QCOMPARE(Find::child<QSpinBox>(*window, "customSpinBox")->value(), 1234);
+        QCOMPARE(Find::topLevel<smartcurve>()->steps().last().duration, 4.0);
     }
 
     void realNumbersAreWrittenShortAndReadBack_data()
@@ -614,7 +583,7 @@ private Q_SLOTS:
         const QString path = folder.filePath(QStringLiteral("real.txt"));
         auto window = openWindow();
         selectProduct(*window, 3); // the wide 0~10V range allows 9.2 and 0.7
-        child<QDoubleSpinBox>(*window, spinBox)->setValue(value);
+        Find::child<QDoubleSpinBox>(*window, spinBox)->setValue(value);
 
         saveTo(*window, path);
         QCOMPARE(fieldsOf(path).value(field), written);
@@ -622,7 +591,7 @@ private Q_SLOTS:
         window.reset();
         window = openWindow();
         loadFrom(*window, path);
-        QCOMPARE(child<QDoubleSpinBox>(*window, spinBox)->value(), value);
+        QCOMPARE(Find::child<QDoubleSpinBox>(*window, spinBox)->value(), value);
     }
 
     void powerOnHalfHourComesBackOnTheHour()
@@ -630,15 +599,16 @@ private Q_SLOTS:
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("evening.txt"));
         auto window = openWindow();
-        child<QTimeEdit>(*smartDialog(), QStringLiteral("timeEdit"))->setTime(QTime(18, 30));
+        Find::child<QTimeEdit>(*Find::topLevel<smartcurve>(), QStringLiteral("timeEdit"))->setTime(QTime(18, 30));
         saveTo(*window, path);
         QCOMPARE(fieldsOf(path).value(30), QString("18"));
 
         window.reset();
         window = openWindow();
-        child<QTimeEdit>(*smartDialog(), QStringLiteral("timeEdit"))->setTime(QTime(21, 45));
+        Find::child<QTimeEdit>(*Find::topLevel<smartcurve>(), QStringLiteral("timeEdit"))->setTime(QTime(21, 45));
         loadFrom(*window, path);
-        QCOMPARE(child<QTimeEdit>(*smartDialog(), QStringLiteral("timeEdit"))->time(), QTime(18, 0));
+        QCOMPARE(Find::child<QTimeEdit>(*Find::topLevel<smartcurve>(), QStringLiteral("timeEdit"))->time(),
+                 QTime(18, 0));
     }
 
     void presetCurrentIsStoredAsItemIndex_data()
@@ -664,7 +634,7 @@ private Q_SLOTS:
         const QString path = folder.filePath(QStringLiteral("preset.txt"));
         auto window = openWindow();
         selectProduct(*window, savedProduct);
-        auto *presets = child<QComboBox>(*window, "currentComboBox");
+        auto *presets = Find::child<QComboBox>(*window, "currentComboBox");
         presets->setCurrentIndex(item);
         QCOMPARE(presets->currentText(), savedText);
 
@@ -677,12 +647,12 @@ private Q_SLOTS:
         // The loading window is in custom mode: the load switches it back to the preset list.
         window.reset();
         window = openWindow();
-        child<QRadioButton>(*window, "currentRadioBtn_2")->click();
+        Find::child<QRadioButton>(*window, "currentRadioBtn_2")->click();
         loadFrom(*window, path);
-        presets = child<QComboBox>(*window, "currentComboBox");
-        QVERIFY(child<QRadioButton>(*window, "currentRadioBtn_1")->isChecked());
+        presets = Find::child<QComboBox>(*window, "currentComboBox");
+        QVERIFY(Find::child<QRadioButton>(*window, "currentRadioBtn_1")->isChecked());
         QVERIFY(presets->isEnabled());
-        QVERIFY(!child<QSpinBox>(*window, "customSpinBox")->isEnabled());
+        QVERIFY(!Find::child<QSpinBox>(*window, "customSpinBox")->isEnabled());
         QCOMPARE(presets->currentIndex(), item);
         QCOMPARE(presets->currentText(), loadedText);
     }
@@ -717,13 +687,13 @@ private Q_SLOTS:
         loadFrom(*window, path);
 
         for (const char *name : {"programAction", "readAction", "resetAction"})
-            QCOMPARE(child<QAction>(*window, QLatin1String(name))->isEnabled(), linked);
-        auto *driverBox = child<QComboBox>(*window, "driverComboBox");
+            QCOMPARE(Find::child<QAction>(*window, QLatin1String(name))->isEnabled(), linked);
+        auto *driverBox = Find::child<QComboBox>(*window, "driverComboBox");
         QCOMPARE(driverBox->isEnabled(), !linked);
         QCOMPARE(driverBox->currentIndex(), shown);
         QCOMPARE(window->chosenProductIndex(), qint16(chosen));
-        QCOMPARE(child<QLabel>(*window, "infoCurrentLabel")->text(), currents);
-        QCOMPARE(child<QProgressBar>(*window, "progressBar")->format(), QString("0 mA"));
+        QCOMPARE(Find::child<QLabel>(*window, "infoCurrentLabel")->text(), currents);
+        QCOMPARE(Find::child<QProgressBar>(*window, "progressBar")->format(), QString("0 mA"));
 
         QStringList expectedTrace{"42"};
         for (int i = 0; i <= shown; ++i)
@@ -747,10 +717,10 @@ private Q_SLOTS:
             QStringList view;
             for (const char *name : {"driverComboBox", "infoVoltageLabel", "infoCurrentLabel", "infoPowerLabel",
                                      "infoDimLabel", "progressBar", "currentComboBox"})
-                view << widgetValue(child<QWidget>(shown, QLatin1String(name)));
+                view << widgetValue(Find::child<QWidget>(shown, QLatin1String(name)));
             for (const char *name : {"programAction", "readAction", "resetAction"})
-                view << QString::number(child<QAction>(shown, QLatin1String(name))->isEnabled());
-            view << QString::number(child<QComboBox>(shown, "driverComboBox")->isEnabled())
+                view << QString::number(Find::child<QAction>(shown, QLatin1String(name))->isEnabled());
+            view << QString::number(Find::child<QComboBox>(shown, "driverComboBox")->isEnabled())
                  << QString::number(shown.chosenProductIndex());
             return view;
         };
@@ -762,18 +732,18 @@ private Q_SLOTS:
 
         QCOMPARE(productView(*window), before);
         QCOMPARE(Trace::takeCaptured().size(), 1 + window->products().size());
-        QVERIFY(child<QRadioButton>(*window, "currentRadioBtn_2")->isChecked());
-        QCOMPARE(child<QSpinBox>(*window, "customSpinBox")->value(), 1234);
-        QVERIFY(child<QCheckBox>(*window, "MTPCheckBox")->isChecked());
-        QCOMPARE(child<QDoubleSpinBox>(*window, "MTPEndDoubleSpinBox")->value(), 4.5);
+        QVERIFY(Find::child<QRadioButton>(*window, "currentRadioBtn_2")->isChecked());
+        QCOMPARE(Find::child<QSpinBox>(*window, "customSpinBox")->value(), 1234);
+        QVERIFY(Find::child<QCheckBox>(*window, "MTPCheckBox")->isChecked());
+        QCOMPARE(Find::child<QDoubleSpinBox>(*window, "MTPEndDoubleSpinBox")->value(), 4.5);
         QCOMPARE(window->cloLevels(), (QList<int>{100, 98, 95, 92, 88, 84, 80, 75}));
-        QVERIFY(child<QCheckBox>(*window, "smartDimCheckBox")->isChecked());
-        QCOMPARE(child<QSpinBox>(*window, "minDimSpinBox")->value(), 30);
+        QVERIFY(Find::child<QCheckBox>(*window, "smartDimCheckBox")->isChecked());
+        QCOMPARE(Find::child<QSpinBox>(*window, "minDimSpinBox")->value(), 30);
         // The narrow 0~10V range of the shown product clamps the stored voltages.
-        QCOMPARE(child<QDoubleSpinBox>(*window, "startDimDoubleSpinBox")->value(), 8.5);
-        QCOMPARE(child<QDoubleSpinBox>(*window, "endDimDoubleSpinBox")->value(), 1.2);
-        QCOMPARE(smartDialog()->powerOnHour(), 20);
-        QCOMPARE(smartDialog()->steps().at(1).level, 55);
+        QCOMPARE(Find::child<QDoubleSpinBox>(*window, "startDimDoubleSpinBox")->value(), 8.5);
+        QCOMPARE(Find::child<QDoubleSpinBox>(*window, "endDimDoubleSpinBox")->value(), 1.2);
+        QCOMPARE(Find::topLevel<smartcurve>()->powerOnHour(), 20);
+        QCOMPARE(Find::topLevel<smartcurve>()->steps().at(1).level, 55);
     }
 
     void modelCodeIsWrittenAsSignedSixteenBits()
@@ -799,8 +769,8 @@ private Q_SLOTS:
         window.reset();
         window = openInFolder();
         loadFrom(*window, path);
-        QCOMPARE(child<QComboBox>(*window, "driverComboBox")->currentIndex(), 1);
-        QCOMPARE(child<QLabel>(*window, "infoCurrentLabel")->text(), QString("1400 ~ 2800"));
+        QCOMPARE(Find::child<QComboBox>(*window, "driverComboBox")->currentIndex(), 1);
+        QCOMPARE(Find::child<QLabel>(*window, "infoCurrentLabel")->text(), QString("1400 ~ 2800"));
     }
 
     void saveUnderARegularFileShowsErrorAndWritesNothing()
@@ -862,7 +832,7 @@ private Q_SLOTS:
         {
             // The proposed name is relative: a save would land in the working directory.
             const auto here = enterFolder(folder.path());
-            child<QAction>(*window, "saveAction")->trigger();
+            Find::child<QAction>(*window, "saveAction")->trigger();
         }
         QCOMPARE(kindsShown(), QStringList{"save"});
         QVERIFY(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
@@ -875,7 +845,7 @@ private Q_SLOTS:
         const QStringList before = snapshot(*window);
         Trace::takeCaptured();
 
-        child<QAction>(*window, "loadAction")->trigger();
+        Find::child<QAction>(*window, "loadAction")->trigger();
 
         QCOMPARE(snapshot(*window), before);
         QCOMPARE(kindsShown(), QStringList{"open"});

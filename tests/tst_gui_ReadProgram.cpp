@@ -9,10 +9,13 @@
 #include "link/DriverFrames.h"
 #include "link/DriverSettings.h"
 #include "link/ParameterCodec.h"
+#include "support-gui/Find.h"
+#include "support-gui/VirtualPortWindow.h"
 #include "support/NfcStateFile.h"
 #include "support/TraceRecorder.h"
 #include "support/ValueMismatches.h"
 #include "support/VirtualDriverProcess.h"
+#include "support/VirtualPortVariable.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,7 +35,6 @@
 #include <memory>
 
 namespace {
-const char kPortVariable[] = "LEDCONFIG_VIRTUAL_PORT";
 const QString kDriverSnAnswer = QStringLiteral("Query Driver S/N");
 const int kLinkTimeoutMs = 15000;
 const int kRunTimeoutMs = 60000;
@@ -63,38 +65,10 @@ class ReadProgramTest : public QObject
     Q_OBJECT
 
 private:
-    template<typename T>
-    static T *child(QWidget &parent, const QString &name)
-    {
-        T *found = parent.findChild<T *>(name);
-        if (!found)
-            qFatal("no child %s", qPrintable(name));
-        return found;
-    }
-
-    template<typename T>
-    static T *topLevel()
-    {
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            if (T *found = qobject_cast<T *>(widget))
-                return found;
-        qFatal("no top-level %s", T::staticMetaObject.className());
-        return nullptr;
-    }
-
-    static std::unique_ptr<MainWindow> windowOn(const QString &devicePath)
-    {
-        qputenv(kPortVariable, QFile::encodeName(devicePath));
-        return std::make_unique<MainWindow>();
-    }
-
     // A linked driver of a known model is read by itself; wait until that read is over.
     static bool waitForFirstRead(MainWindow &window)
     {
-        QProgressDialog *progress = topLevel<QProgressDialog>();
-        return TraceRecorder::waitUntil([&] { return progress->isVisible(); }, kLinkTimeoutMs)
-               && TraceRecorder::waitUntil([&] { return !progress->isVisible(); }, kRunTimeoutMs)
-               && window.readProgress() == 12;
+        return VirtualPortWindow::waitForWholeRead(window, kLinkTimeoutMs, kRunTimeoutMs);
     }
 
     // Right after the watch's model query has been answered the link is idle for most of a period,
@@ -105,11 +79,11 @@ private:
     {
         if (!waitForIdleLink(trace))
             return false;
-        QAction *read = child<QAction>(window, "readAction");
+        QAction *read = Find::child<QAction>(window, "readAction");
         if (!read->isEnabled())
             return false;
         read->trigger();
-        QProgressDialog *progress = topLevel<QProgressDialog>();
+        QProgressDialog *progress = Find::topLevel<QProgressDialog>();
         return TraceRecorder::waitUntil([&] { return !progress->isVisible(); }, kRunTimeoutMs) && window.readProgress() == 12;
     }
 
@@ -120,7 +94,7 @@ private:
         if (!waitForIdleLink(trace))
             return false;
         driver.clearFrames();
-        child<QAction>(window, "programAction")->trigger();
+        Find::child<QAction>(window, "programAction")->trigger();
         if (!TraceRecorder::waitUntil([&] { return window.currentBatchState() == 1 || window.currentBatchState() == 2; },
                                       kRunTimeoutMs))
             return false;
@@ -145,13 +119,13 @@ private:
 
     static void closeBatchView()
     {
-        programView *view = topLevel<programView>();
-        child<QPushButton>(*view, "doneBtn")->click();
+        programView *view = Find::topLevel<programView>();
+        Find::child<QPushButton>(*view, "doneBtn")->click();
     }
 
     static QLineEdit *cloEdit(MainWindow &window, const char *pattern, int column)
     {
-        return child<QLineEdit>(window, QString::fromLatin1(pattern).arg(column));
+        return Find::child<QLineEdit>(window, QString::fromLatin1(pattern).arg(column));
     }
 
     static void typeCloTable(MainWindow &window, const QList<int> &times, const QList<int> &levels)
@@ -176,25 +150,32 @@ private:
         ValueMismatches found;
         const int current = expected.outputCurrent;
         found.expect("held current", int(window.heldOutputCurrent()), current);
-        found.expect("custom current", child<QSpinBox>(window, "customSpinBox")->value(), current);
-        found.expect("current list", child<QComboBox>(window, "currentComboBox")->currentText(), QString::number(current));
-        found.expect("current bar", child<QProgressBar>(window, "progressBar")->format(), QString("%1 mA").arg(current));
-        found.expect("100% label", child<QLabel>(window, "cloLevelLabel")->text(), QString("100% = %1 mA").arg(current));
+        found.expect("custom current", Find::child<QSpinBox>(window, "customSpinBox")->value(), current);
+        found.expect("current list", Find::child<QComboBox>(window, "currentComboBox")->currentText(),
+                     QString::number(current));
+        found.expect("current bar", Find::child<QProgressBar>(window, "progressBar")->format(),
+                     QString("%1 mA").arg(current));
+        found.expect("100% label", Find::child<QLabel>(window, "cloLevelLabel")->text(),
+                     QString("100% = %1 mA").arg(current));
 
-        smartcurve *smart = topLevel<smartcurve>();
-        found.expect("0~10V dim box", child<QCheckBox>(window, "dimCheckBox")->isChecked(), expected.dimMode == 0);
-        found.expect("smart dim box", child<QCheckBox>(window, "smartDimCheckBox")->isChecked(), expected.dimMode != 0);
+        smartcurve *smart = Find::topLevel<smartcurve>();
+        found.expect("0~10V dim box", Find::child<QCheckBox>(window, "dimCheckBox")->isChecked(),
+                     expected.dimMode == 0);
+        found.expect("smart dim box", Find::child<QCheckBox>(window, "smartDimCheckBox")->isChecked(),
+                     expected.dimMode != 0);
         if (expected.dimMode != 0)
             found.expect("output override", smart->isOutputOverride(), expected.dimMode == 2);
 
-        found.expect("min dim level", child<QSpinBox>(window, "minDimSpinBox")->value(), expected.minDimLevel);
-        found.expectNear("start voltage", child<QDoubleSpinBox>(window, "startDimDoubleSpinBox")->value(),
+        found.expect("min dim level", Find::child<QSpinBox>(window, "minDimSpinBox")->value(), expected.minDimLevel);
+        found.expectNear("start voltage", Find::child<QDoubleSpinBox>(window, "startDimDoubleSpinBox")->value(),
                          expected.startDimVoltage, 0.001);
-        found.expectNear("end voltage", child<QDoubleSpinBox>(window, "endDimDoubleSpinBox")->value(),
+        found.expectNear("end voltage", Find::child<QDoubleSpinBox>(window, "endDimDoubleSpinBox")->value(),
                          expected.endDimVoltage, 0.001);
-        found.expect("min dim radio", child<QRadioButton>(window, "minDimRadioButton")->isChecked(), expected.minDimMode);
-        found.expect("dim off radio", child<QRadioButton>(window, "dimOffRadioButton")->isChecked(), !expected.minDimMode);
-        const dimcurve::DimSettings dim = topLevel<dimcurve>()->settings();
+        found.expect("min dim radio", Find::child<QRadioButton>(window, "minDimRadioButton")->isChecked(),
+                     expected.minDimMode);
+        found.expect("dim off radio", Find::child<QRadioButton>(window, "dimOffRadioButton")->isChecked(),
+                     !expected.minDimMode);
+        const dimcurve::DimSettings dim = Find::topLevel<dimcurve>()->settings();
         found.expect("dim dialog level", dim.minDimLevel, expected.minDimLevel);
         found.expect("dim dialog mode", dim.minDimMode != 0, expected.minDimMode);
         found.expectNear("dim dialog start", dim.startDimVoltage, expected.startDimVoltage, 0.001);
@@ -207,20 +188,21 @@ private:
             found.expect("smart level", steps.at(i).level, expected.scheduleLevels.at(i));
         }
 
-        found.expect("MTP box", child<QCheckBox>(window, "MTPCheckBox")->isChecked(), expected.mtpEnabled);
-        found.expect("MTP box enabled", child<QCheckBox>(window, "MTPCheckBox")->isEnabled(), true);
-        found.expect("CLO box", child<QCheckBox>(window, "CLOCheckBox")->isChecked(), expected.cloEnabled);
-        found.expect("CLO box enabled", child<QCheckBox>(window, "CLOCheckBox")->isEnabled(), true);
-        found.expect("EOL box", child<QCheckBox>(window, "EOLCheckBox")->isChecked(), expected.eolEnabled);
+        found.expect("MTP box", Find::child<QCheckBox>(window, "MTPCheckBox")->isChecked(), expected.mtpEnabled);
+        found.expect("MTP box enabled", Find::child<QCheckBox>(window, "MTPCheckBox")->isEnabled(), true);
+        found.expect("CLO box", Find::child<QCheckBox>(window, "CLOCheckBox")->isChecked(), expected.cloEnabled);
+        found.expect("CLO box enabled", Find::child<QCheckBox>(window, "CLOCheckBox")->isEnabled(), true);
+        found.expect("EOL box", Find::child<QCheckBox>(window, "EOLCheckBox")->isChecked(), expected.eolEnabled);
         found.expect("OTP", window.isOtpEnabled(), expected.otpEnabled);
 
-        found.expect("MTP level", child<QSpinBox>(window, "MTPMinLevelSpinBox")->value(), expected.mtpMinLevel);
+        found.expect("MTP level", Find::child<QSpinBox>(window, "MTPMinLevelSpinBox")->value(), expected.mtpMinLevel);
         const double start = resistanceReadBack(expected.deratingStart);
         const double end = resistanceReadBack(expected.deratingEnd);
         // The panel spin boxes show two decimals of the value read back.
-        found.expectNear("MTP start", child<QDoubleSpinBox>(window, "MTPStartDoubleSpinBox")->value(), start, 0.0051);
-        found.expectNear("MTP end", child<QDoubleSpinBox>(window, "MTPEndDoubleSpinBox")->value(), end, 0.0051);
-        const mtpcurve::MTPSettings mtp = topLevel<mtpcurve>()->settings();
+        found.expectNear("MTP start", Find::child<QDoubleSpinBox>(window, "MTPStartDoubleSpinBox")->value(),
+                         start, 0.0051);
+        found.expectNear("MTP end", Find::child<QDoubleSpinBox>(window, "MTPEndDoubleSpinBox")->value(), end, 0.0051);
+        const mtpcurve::MTPSettings mtp = Find::topLevel<mtpcurve>()->settings();
         found.expect("MTP dialog level", mtp.minLevel, expected.mtpMinLevel);
         found.expectNear("MTP dialog start", mtp.deratingStart, start, 0.0051);
         found.expectNear("MTP dialog end", mtp.deratingEnd, end, 0.0051);
@@ -266,16 +248,16 @@ private:
     // Puts other values into the panels, so that only a read can bring the driver's back.
     static void scramblePanels(MainWindow &window)
     {
-        child<QRadioButton>(window, "currentRadioBtn_2")->click();
-        child<QSpinBox>(window, "customSpinBox")->setValue(750);
-        child<QSpinBox>(window, "minDimSpinBox")->setValue(80);
-        child<QDoubleSpinBox>(window, "startDimDoubleSpinBox")->setValue(5.5);
-        child<QDoubleSpinBox>(window, "endDimDoubleSpinBox")->setValue(2.0);
-        child<QSpinBox>(window, "MTPMinLevelSpinBox")->setValue(100);
-        child<QDoubleSpinBox>(window, "MTPStartDoubleSpinBox")->setValue(20.0);
-        child<QDoubleSpinBox>(window, "MTPEndDoubleSpinBox")->setValue(1.0);
-        child<QCheckBox>(window, "EOLCheckBox")->setChecked(false);
-        smartcurve *smart = topLevel<smartcurve>();
+        Find::child<QRadioButton>(window, "currentRadioBtn_2")->click();
+        Find::child<QSpinBox>(window, "customSpinBox")->setValue(750);
+        Find::child<QSpinBox>(window, "minDimSpinBox")->setValue(80);
+        Find::child<QDoubleSpinBox>(window, "startDimDoubleSpinBox")->setValue(5.5);
+        Find::child<QDoubleSpinBox>(window, "endDimDoubleSpinBox")->setValue(2.0);
+        Find::child<QSpinBox>(window, "MTPMinLevelSpinBox")->setValue(100);
+        Find::child<QDoubleSpinBox>(window, "MTPStartDoubleSpinBox")->setValue(20.0);
+        Find::child<QDoubleSpinBox>(window, "MTPEndDoubleSpinBox")->setValue(1.0);
+        Find::child<QCheckBox>(window, "EOLCheckBox")->setChecked(false);
+        smartcurve *smart = Find::topLevel<smartcurve>();
         smart->setDurations({4.0, 4.0, 4.0, 4.0, 4.0});
         smart->setLevels({10, 10, 10, 10, 10});
         typeCloTable(window, {0, 1, 2, 3, 4, 5, 6, 7}, {50, 50, 50, 50, 50, 50, 50, 50});
@@ -290,7 +272,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        qunsetenv(kPortVariable);
+        VirtualPortVariable::unset();
         Prompt::clearShown();
     }
 
@@ -313,15 +295,15 @@ private Q_SLOTS:
         QVERIFY2(!path.isEmpty(), qPrintable(driver.errorText()));
         TraceRecorder trace;
         QList<QPair<int, QString>> shownSteps;
-        std::unique_ptr<MainWindow> window = windowOn(path);
-        QProgressDialog *progress = topLevel<QProgressDialog>();
-        QObject::connect(child<QProgressBar>(*progress, QString()), &QProgressBar::valueChanged, progress,
+        std::unique_ptr<MainWindow> window = VirtualPortWindow::create(path);
+        QProgressDialog *progress = Find::topLevel<QProgressDialog>();
+        QObject::connect(Find::child<QProgressBar>(*progress, QString()), &QProgressBar::valueChanged, progress,
                          [&](int value) { shownSteps.append({value, progress->labelText()}); });
 
         QVERIFY(waitForIdleLink(trace));
         QVERIFY(driver.send("model 4102"));
         driver.clearFrames();
-        child<QAction>(*window, "readAction")->trigger();
+        Find::child<QAction>(*window, "readAction")->trigger();
         QVERIFY(progress->isVisible());
         QVERIFY(TraceRecorder::waitUntil([&] { return !progress->isVisible(); }, kRunTimeoutMs));
 
@@ -357,7 +339,7 @@ private Q_SLOTS:
             {12, ""}};
         QCOMPARE(shownSteps, expectedSteps);
         QCOMPARE(window->readProgress(), 12);
-        QVERIFY(child<QTimer>(*window, "checkConnTimer")->isActive());
+        QVERIFY(Find::child<QTimer>(*window, "checkConnTimer")->isActive());
 
         DriverSettings expected;
         expected.outputCurrent = 1250;
@@ -378,13 +360,13 @@ private Q_SLOTS:
         QVERIFY2(panels.isEmpty(), panels.text().constData());
 
         QCOMPARE(window->chosenProductIndex(), qint16(2));
-        QCOMPARE(child<QComboBox>(*window, "driverComboBox")->currentIndex(), 2);
-        QCOMPARE(child<QLabel>(*window, "infoCurrentLabel")->text(), QString("700 ~ 1400"));
+        QCOMPARE(Find::child<QComboBox>(*window, "driverComboBox")->currentIndex(), 2);
+        QCOMPARE(Find::child<QLabel>(*window, "infoCurrentLabel")->text(), QString("700 ~ 1400"));
         QCOMPARE(window->ledModuleHours(), 12345);
         QCOMPARE(window->driverHours(), 54321);
         QCOMPARE(window->fwRevision(), 17);
-        QCOMPARE(child<QLabel>(*window, "cloTimeLabel")->text(), QString("Operation Time = 12345 hours"));
-        QVERIFY(child<QAction>(*window, "programAction")->isEnabled());
+        QCOMPARE(Find::child<QLabel>(*window, "cloTimeLabel")->text(), QString("Operation Time = 12345 hours"));
+        QVERIFY(Find::child<QAction>(*window, "programAction")->isEnabled());
     }
 
     void programRunsWriteThePanelsAndAReadReturnsThem()
@@ -393,7 +375,7 @@ private Q_SLOTS:
         const QString path = driver.start({"--model", "4102", "--set", "dimMode", "1", "--set", "otpEnabled", "1"});
         QVERIFY2(!path.isEmpty(), qPrintable(driver.errorText()));
         TraceRecorder trace;
-        std::unique_ptr<MainWindow> window = windowOn(path);
+        std::unique_ptr<MainWindow> window = VirtualPortWindow::create(path);
         QVERIFY(waitForFirstRead(*window));
 
         // 0~10V dimming, thermal derating on, constant lumen off.
@@ -412,19 +394,19 @@ private Q_SLOTS:
         dimmed.eolEnabled = true;
         dimmed.otpEnabled = true;   // as read from the driver
 
-        child<QRadioButton>(*window, "currentRadioBtn_2")->click();
-        child<QSpinBox>(*window, "customSpinBox")->setValue(dimmed.outputCurrent);
-        setChecked(child<QCheckBox>(*window, "dimCheckBox"), true);
-        child<QSpinBox>(*window, "minDimSpinBox")->setValue(dimmed.minDimLevel);
-        child<QDoubleSpinBox>(*window, "startDimDoubleSpinBox")->setValue(dimmed.startDimVoltage);
-        child<QDoubleSpinBox>(*window, "endDimDoubleSpinBox")->setValue(dimmed.endDimVoltage);
-        child<QRadioButton>(*window, "minDimRadioButton")->click();
-        setChecked(child<QCheckBox>(*window, "MTPCheckBox"), true);
-        child<QSpinBox>(*window, "MTPMinLevelSpinBox")->setValue(dimmed.mtpMinLevel);
-        child<QDoubleSpinBox>(*window, "MTPStartDoubleSpinBox")->setValue(dimmed.deratingStart);
-        child<QDoubleSpinBox>(*window, "MTPEndDoubleSpinBox")->setValue(dimmed.deratingEnd);
-        setChecked(child<QCheckBox>(*window, "CLOCheckBox"), false);
-        child<QCheckBox>(*window, "EOLCheckBox")->setChecked(true);
+        Find::child<QRadioButton>(*window, "currentRadioBtn_2")->click();
+        Find::child<QSpinBox>(*window, "customSpinBox")->setValue(dimmed.outputCurrent);
+        setChecked(Find::child<QCheckBox>(*window, "dimCheckBox"), true);
+        Find::child<QSpinBox>(*window, "minDimSpinBox")->setValue(dimmed.minDimLevel);
+        Find::child<QDoubleSpinBox>(*window, "startDimDoubleSpinBox")->setValue(dimmed.startDimVoltage);
+        Find::child<QDoubleSpinBox>(*window, "endDimDoubleSpinBox")->setValue(dimmed.endDimVoltage);
+        Find::child<QRadioButton>(*window, "minDimRadioButton")->click();
+        setChecked(Find::child<QCheckBox>(*window, "MTPCheckBox"), true);
+        Find::child<QSpinBox>(*window, "MTPMinLevelSpinBox")->setValue(dimmed.mtpMinLevel);
+        Find::child<QDoubleSpinBox>(*window, "MTPStartDoubleSpinBox")->setValue(dimmed.deratingStart);
+        Find::child<QDoubleSpinBox>(*window, "MTPEndDoubleSpinBox")->setValue(dimmed.deratingEnd);
+        setChecked(Find::child<QCheckBox>(*window, "CLOCheckBox"), false);
+        Find::child<QCheckBox>(*window, "EOLCheckBox")->setChecked(true);
 
         QStringList frames;
         QVERIFY(programAndCollect(*window, driver, trace, &frames));
@@ -458,18 +440,18 @@ private Q_SLOTS:
         smartRun.cloTimer = {0, 5, 15, 30, 50, 70, 85, 100};
         smartRun.cloLevel = {100, 98, 95, 92, 90, 85, 80, 75};
 
-        child<QRadioButton>(*window, "currentRadioBtn_1")->click();
-        QComboBox *currents = child<QComboBox>(*window, "currentComboBox");
+        Find::child<QRadioButton>(*window, "currentRadioBtn_1")->click();
+        QComboBox *currents = Find::child<QComboBox>(*window, "currentComboBox");
         currents->setCurrentIndex(currents->findText("1350"));
-        setChecked(child<QCheckBox>(*window, "smartDimCheckBox"), true);
-        smartcurve *smart = topLevel<smartcurve>();
+        setChecked(Find::child<QCheckBox>(*window, "smartDimCheckBox"), true);
+        smartcurve *smart = Find::topLevel<smartcurve>();
         smart->setDurations(smartRun.scheduleHours);
         smart->setLevels(smartRun.scheduleLevels);
-        child<QCheckBox>(*smart, "overrideCheckBox")->setChecked(true);
-        setChecked(child<QCheckBox>(*window, "MTPCheckBox"), false);
-        setChecked(child<QCheckBox>(*window, "CLOCheckBox"), true);
+        Find::child<QCheckBox>(*smart, "overrideCheckBox")->setChecked(true);
+        setChecked(Find::child<QCheckBox>(*window, "MTPCheckBox"), false);
+        setChecked(Find::child<QCheckBox>(*window, "CLOCheckBox"), true);
         typeCloTable(*window, smartRun.cloTimer, smartRun.cloLevel);
-        child<QCheckBox>(*window, "EOLCheckBox")->setChecked(false);
+        Find::child<QCheckBox>(*window, "EOLCheckBox")->setChecked(false);
 
         QVERIFY(programAndCollect(*window, driver, trace, &frames));
         QCOMPARE(window->currentBatchState(), 1);
@@ -480,7 +462,7 @@ private Q_SLOTS:
                                       frameHex(CommandWord::setConstantLumenTimmer, smartRun),
                                       frameHex(CommandWord::setConstantLumenLevel, smartRun)}));
         // Done cleared the counts of the first run.
-        QCOMPARE(child<QLabel>(*topLevel<programView>(), "successLabel")->text(), QString("1 pcs"));
+        QCOMPARE(Find::child<QLabel>(*Find::topLevel<programView>(), "successLabel")->text(), QString("1 pcs"));
         stored = dumpMismatches(driver.dump(), smartRun);
         QVERIFY2(stored.isEmpty(), stored.text().constData());
 
@@ -497,13 +479,13 @@ private Q_SLOTS:
         const QString path = driver.start({"--model", "4102", "--refuse", "all"});
         QVERIFY2(!path.isEmpty(), qPrintable(driver.errorText()));
         TraceRecorder trace;
-        std::unique_ptr<MainWindow> window = windowOn(path);
+        std::unique_ptr<MainWindow> window = VirtualPortWindow::create(path);
         QVERIFY(waitForFirstRead(*window));
-        programView *view = topLevel<programView>();
+        programView *view = Find::topLevel<programView>();
 
         // Each change of the batch state and of the view's second line, while the view is open.
         QList<QPair<int, QString>> batchSteps;
-        QLabel *subTitle = child<QLabel>(*view, "subTitleLabel");
+        QLabel *subTitle = Find::child<QLabel>(*view, "subTitleLabel");
         QTimer poll;
         connect(&poll, &QTimer::timeout, [&] {
             const QPair<int, QString> step(window->currentBatchState(), subTitle->text());
@@ -526,11 +508,11 @@ private Q_SLOTS:
             expectedSteps << qMakePair(3, QString("Retry %1 ......").arg(retry));
         expectedSteps << qMakePair(2, QString("** Connect the next LED driver **"));
         QCOMPARE(batchSteps, expectedSteps);
-        QCOMPARE(child<QLabel>(*view, "failLabel")->text(), QString("1 pcs"));
-        QCOMPARE(child<QLabel>(*view, "successLabel")->text(), QString("------"));
-        QCOMPARE(child<QLabel>(*view, "titleLabel")->text(), QString("Programmed Failed ....!"));
-        QVERIFY(child<QPushButton>(*view, "doneBtn")->isEnabled());
-        QVERIFY(child<QTimer>(*window, "checkConnTimer")->isActive());
+        QCOMPARE(Find::child<QLabel>(*view, "failLabel")->text(), QString("1 pcs"));
+        QCOMPARE(Find::child<QLabel>(*view, "successLabel")->text(), QString("------"));
+        QCOMPARE(Find::child<QLabel>(*view, "titleLabel")->text(), QString("Programmed Failed ....!"));
+        QVERIFY(Find::child<QPushButton>(*view, "doneBtn")->isEnabled());
+        QVERIFY(Find::child<QTimer>(*window, "checkConnTimer")->isActive());
 
         // The retries are used up: the next run fails at its first refusal without retrying.
         trace.clear();
@@ -538,7 +520,7 @@ private Q_SLOTS:
         QCOMPARE(window->currentBatchState(), 2);
         QCOMPARE(frames.size(), 1);
         QCOMPARE(trace.count("retry"), 0);
-        QCOMPARE(child<QLabel>(*view, "failLabel")->text(), QString("2 pcs"));
+        QCOMPARE(Find::child<QLabel>(*view, "failLabel")->text(), QString("2 pcs"));
     }
 
     void batchProgrammingWaitsForTheNextDriverOfTheChosenModel()
@@ -547,23 +529,23 @@ private Q_SLOTS:
         const QString path = driver.start({"--model", "4102"});
         QVERIFY2(!path.isEmpty(), qPrintable(driver.errorText()));
         TraceRecorder trace;
-        std::unique_ptr<MainWindow> window = windowOn(path);
+        std::unique_ptr<MainWindow> window = VirtualPortWindow::create(path);
         QVERIFY(waitForFirstRead(*window));
-        child<QRadioButton>(*window, "currentRadioBtn_2")->click();
-        child<QSpinBox>(*window, "customSpinBox")->setValue(1200);
+        Find::child<QRadioButton>(*window, "currentRadioBtn_2")->click();
+        Find::child<QSpinBox>(*window, "customSpinBox")->setValue(1200);
 
         QStringList frames;
         QVERIFY(programAndCollect(*window, driver, trace, &frames));
         QCOMPARE(window->currentBatchState(), 1);
-        programView *view = topLevel<programView>();
+        programView *view = Find::topLevel<programView>();
         QVERIFY(view->isVisible());
-        QCOMPARE(child<QLabel>(*view, "successLabel")->text(), QString("1 pcs"));
+        QCOMPARE(Find::child<QLabel>(*view, "successLabel")->text(), QString("1 pcs"));
 
         // No driver on the tool: the watch times out and the view waits.
         QVERIFY(driver.send("silent on"));
         QVERIFY(TraceRecorder::waitUntil([&] { return window->currentBatchState() == 4; }, kLinkTimeoutMs));
-        QCOMPARE(child<QLabel>(*view, "titleLabel")->text(), QString("Wait for LED Driver ....!"));
-        QCOMPARE(child<QLabel>(*view, "subTitleLabel")->text(), QString("** Connect the next LED driver **"));
+        QCOMPARE(Find::child<QLabel>(*view, "titleLabel")->text(), QString("Wait for LED Driver ....!"));
+        QCOMPARE(Find::child<QLabel>(*view, "subTitleLabel")->text(), QString("** Connect the next LED driver **"));
         QCOMPARE(window->chosenProductIndex(), qint16(2));
         QVERIFY(trace.countStartingWith("Status: Running, Wait read response timeout ") > 0);
 
@@ -576,12 +558,12 @@ private Q_SLOTS:
         QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
         QVERIFY(onlyModelQueries(driver.receivedFrames()));
         QCOMPARE(window->currentBatchState(), 4);
-        QCOMPARE(child<QLabel>(*view, "successLabel")->text(), QString("1 pcs"));
+        QCOMPARE(Find::child<QLabel>(*view, "successLabel")->text(), QString("1 pcs"));
 
         // A driver of the chosen model is programmed by itself.
         QVERIFY(driver.send("model 4102"));
         QVERIFY(TraceRecorder::waitUntil([&] { return window->currentBatchState() == 1; }, kRunTimeoutMs));
-        QCOMPARE(child<QLabel>(*view, "successLabel")->text(), QString("2 pcs"));
+        QCOMPARE(Find::child<QLabel>(*view, "successLabel")->text(), QString("2 pcs"));
         QCOMPARE(driver.dump().value("outputCurrent"), QString("1200"));
         QVERIFY(driver.receivedFrames().contains(frameHex(CommandWord::setOutputCurrent, [] {
             DriverSettings settings;
@@ -596,7 +578,7 @@ private Q_SLOTS:
         QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
         QVERIFY(onlyModelQueries(driver.receivedFrames()));
         QCOMPARE(window->currentBatchState(), 1);
-        QCOMPARE(child<QLabel>(*view, "successLabel")->text(), QString("2 pcs"));
+        QCOMPARE(Find::child<QLabel>(*view, "successLabel")->text(), QString("2 pcs"));
     }
 
     void timeoutInTheMiddleOfAReadKeepsTheValuesRead()
@@ -605,17 +587,17 @@ private Q_SLOTS:
         const QString path = driver.start({"--model", "4102"});
         QVERIFY2(!path.isEmpty(), qPrintable(driver.errorText()));
         TraceRecorder trace;
-        std::unique_ptr<MainWindow> window = windowOn(path);
+        std::unique_ptr<MainWindow> window = VirtualPortWindow::create(path);
         QVERIFY(waitForFirstRead(*window));
-        const QList<SmartDimStep> stepsBefore = topLevel<smartcurve>()->steps();
+        const QList<SmartDimStep> stepsBefore = Find::topLevel<smartcurve>()->steps();
 
         for (const char *line : {"set outputCurrent 1250", "set dimMode 1", "set minDimLevel 30", "set startDimVoltage 7.5",
                                  "set endDimVoltage 1.5", "set minDimMode 1", "set scheduleHours 4,4,4,4,4"})
             QVERIFY(driver.send(line));
         QVERIFY(waitForIdleLink(trace));
         driver.clearFrames();
-        child<QAction>(*window, "readAction")->trigger();
-        QProgressDialog *progress = topLevel<QProgressDialog>();
+        Find::child<QAction>(*window, "readAction")->trigger();
+        QProgressDialog *progress = Find::topLevel<QProgressDialog>();
         // Model code, current, dim mode and dim function are answered; then the driver goes quiet.
         QVERIFY(TraceRecorder::waitUntil([&] { return driver.sentAnswers().size() >= 4; }, kLinkTimeoutMs));
         QVERIFY(driver.send("silent on"));
@@ -624,18 +606,18 @@ private Q_SLOTS:
         QCOMPARE(driver.receivedFrames().size(), 5);
         QVERIFY(trace.countStartingWith("Status: Running, Wait read response timeout ") > 0);
         QCOMPARE(window->readProgress(), 0);
-        QVERIFY(child<QTimer>(*window, "checkConnTimer")->isActive());
+        QVERIFY(Find::child<QTimer>(*window, "checkConnTimer")->isActive());
         QCOMPARE(window->chosenProductIndex(), qint16(0));
         // What was read stays; what was not read keeps its earlier values.
         QCOMPARE(window->heldOutputCurrent(), qint16(1250));
-        QVERIFY(child<QCheckBox>(*window, "smartDimCheckBox")->isChecked());
-        QCOMPARE(child<QDoubleSpinBox>(*window, "startDimDoubleSpinBox")->value(), 7.5);
-        QCOMPARE(child<QDoubleSpinBox>(*window, "endDimDoubleSpinBox")->value(), 1.5);
-        QVERIFY(child<QRadioButton>(*window, "minDimRadioButton")->isChecked());
-        QCOMPARE(topLevel<dimcurve>()->settings().minDimLevel, 30);
-        QCOMPARE(topLevel<smartcurve>()->steps().size(), stepsBefore.size());
+        QVERIFY(Find::child<QCheckBox>(*window, "smartDimCheckBox")->isChecked());
+        QCOMPARE(Find::child<QDoubleSpinBox>(*window, "startDimDoubleSpinBox")->value(), 7.5);
+        QCOMPARE(Find::child<QDoubleSpinBox>(*window, "endDimDoubleSpinBox")->value(), 1.5);
+        QVERIFY(Find::child<QRadioButton>(*window, "minDimRadioButton")->isChecked());
+        QCOMPARE(Find::topLevel<dimcurve>()->settings().minDimLevel, 30);
+        QCOMPARE(Find::topLevel<smartcurve>()->steps().size(), stepsBefore.size());
         for (int i = 0; i < stepsBefore.size(); ++i)
-            QCOMPARE(topLevel<smartcurve>()->steps().at(i).duration, stepsBefore.at(i).duration);
+            QCOMPARE(Find::topLevel<smartcurve>()->steps().at(i).duration, stepsBefore.at(i).duration);
     }
 
     void actionPressedWhileTheWatchAsksStartsOneRun()
@@ -644,7 +626,7 @@ private Q_SLOTS:
         const QString path = driver.start({"--model", "4102"});
         QVERIFY2(!path.isEmpty(), qPrintable(driver.errorText()));
         TraceRecorder trace;
-        std::unique_ptr<MainWindow> window = windowOn(path);
+        std::unique_ptr<MainWindow> window = VirtualPortWindow::create(path);
         QVERIFY(waitForFirstRead(*window));
         const QString modelQuery = frameHex(CommandWord::queryDriverSn);
 
@@ -652,7 +634,7 @@ private Q_SLOTS:
         QVERIFY(waitForIdleLink(trace));
         driver.clearFrames();
         QVERIFY(driver.waitForFrames(1, kLinkTimeoutMs));
-        child<QAction>(*window, "programAction")->trigger();
+        Find::child<QAction>(*window, "programAction")->trigger();
         QVERIFY(TraceRecorder::waitUntil([&] { return window->currentBatchState() == 1; }, kRunTimeoutMs));
         QVERIFY(waitForIdleLink(trace));
         QStringList runCodes;
@@ -660,18 +642,18 @@ private Q_SLOTS:
             if (frame != modelQuery)
                 runCodes << frame.left(2);
         QCOMPARE(runCodes, (QStringList{"03", "02", "04", "07"}));
-        QCOMPARE(child<QLabel>(*topLevel<programView>(), "successLabel")->text(), QString("1 pcs"));
+        QCOMPARE(Find::child<QLabel>(*Find::topLevel<programView>(), "successLabel")->text(), QString("1 pcs"));
         closeBatchView();
 
         // Read pressed likewise: each query is asked once and the dialog counts once.
         QList<int> shownSteps;
-        QProgressDialog *progress = topLevel<QProgressDialog>();
-        QObject::connect(child<QProgressBar>(*progress, QString()), &QProgressBar::valueChanged, progress,
+        QProgressDialog *progress = Find::topLevel<QProgressDialog>();
+        QObject::connect(Find::child<QProgressBar>(*progress, QString()), &QProgressBar::valueChanged, progress,
                          [&](int value) { shownSteps.append(value); });
         QVERIFY(waitForIdleLink(trace));
         driver.clearFrames();
         QVERIFY(driver.waitForFrames(1, kLinkTimeoutMs));
-        child<QAction>(*window, "readAction")->trigger();
+        Find::child<QAction>(*window, "readAction")->trigger();
         QVERIFY(TraceRecorder::waitUntil([&] { return !progress->isVisible(); }, kRunTimeoutMs));
         QVERIFY(waitForIdleLink(trace));
         QStringList queries;
@@ -694,10 +676,10 @@ private Q_SLOTS:
         const QString path = driver.start({"--model", "4102", "--set", "operationHours", "5000"});
         QVERIFY2(!path.isEmpty(), qPrintable(driver.errorText()));
         TraceRecorder trace;
-        std::unique_ptr<MainWindow> window = windowOn(path);
+        std::unique_ptr<MainWindow> window = VirtualPortWindow::create(path);
         QVERIFY(waitForFirstRead(*window));
-        QCOMPARE(child<QLabel>(*window, "cloTimeLabel")->text(), QString("Operation Time = 5000 hours"));
-        QAction *reset = child<QAction>(*window, "resetAction");
+        QCOMPARE(Find::child<QLabel>(*window, "cloTimeLabel")->text(), QString("Operation Time = 5000 hours"));
+        QAction *reset = Find::child<QAction>(*window, "resetAction");
 
         // Cancel: asked, nothing sent.
         QVERIFY(waitForIdleLink(trace));
@@ -709,7 +691,7 @@ private Q_SLOTS:
         QCOMPARE(Prompt::shown().at(0).kind, QString("question"));
         QCOMPARE(Prompt::shown().at(0).title, QString("Reset Operate Time"));
         QCOMPARE(Prompt::shown().at(0).text, QString("Do you want to reset the LED module working hours?"));
-        QVERIFY(child<QTimer>(*window, "checkConnTimer")->isActive());
+        QVERIFY(Find::child<QTimer>(*window, "checkConnTimer")->isActive());
         QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
         QVERIFY(!driver.receivedFrames().contains(frameHex(CommandWord::resetOperationTime)));
         QVERIFY(!trace.lines().contains("click OK"));
@@ -721,7 +703,7 @@ private Q_SLOTS:
         Prompt::queueAnswer(QMessageBox::Ok);
         reset->trigger();
         QVERIFY(trace.lines().contains("click OK"));
-        QVERIFY(!child<QTimer>(*window, "checkConnTimer")->isActive());
+        QVERIFY(!Find::child<QTimer>(*window, "checkConnTimer")->isActive());
         QVERIFY(TraceRecorder::waitUntil([] { return Prompt::shown().size() == 2; }, kLinkTimeoutMs));
         QCOMPARE(Prompt::shown().at(1).kind, QString("information"));
         QCOMPARE(Prompt::shown().at(1).title, QString("Reset Operate Time"));
@@ -729,9 +711,9 @@ private Q_SLOTS:
         QCOMPARE(driver.receivedFrames().value(0), frameHex(CommandWord::resetOperationTime));
         QCOMPARE(driver.receivedFrames().value(0), QString("0c00b004"));
         QCOMPARE(window->ledModuleHours(), 0);
-        QCOMPARE(child<QLabel>(*window, "cloTimeLabel")->text(), QString("Operation Time = 0 hours"));
+        QCOMPARE(Find::child<QLabel>(*window, "cloTimeLabel")->text(), QString("Operation Time = 0 hours"));
         QCOMPARE(driver.dump().value("operationHours"), QString("0"));
-        QVERIFY(child<QTimer>(*window, "checkConnTimer")->isActive());
+        QVERIFY(Find::child<QTimer>(*window, "checkConnTimer")->isActive());
 
         // Refused: the failure is shown and the hours stay.
         QVERIFY(driver.send("set operationHours 4000"));
@@ -742,7 +724,7 @@ private Q_SLOTS:
         QVERIFY(TraceRecorder::waitUntil([] { return Prompt::shown().size() == 2; }, kLinkTimeoutMs));
         QCOMPARE(Prompt::shown().at(1).text, QString("Reset Failure"));
         QCOMPARE(driver.dump().value("operationHours"), QString("4000"));
-        QVERIFY(child<QTimer>(*window, "checkConnTimer")->isActive());
+        QVERIFY(Find::child<QTimer>(*window, "checkConnTimer")->isActive());
     }
 };
 

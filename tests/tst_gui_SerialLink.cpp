@@ -3,9 +3,12 @@
 #include "dialogs/Prompt.h"
 #include "dialogs/programView.h"
 #include "link/CommandWord.h"
+#include "support-gui/Find.h"
+#include "support-gui/VirtualPortWindow.h"
 #include "support/NfcStateFile.h"
 #include "support/TraceRecorder.h"
 #include "support/VirtualDriverProcess.h"
+#include "support/VirtualPortVariable.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,7 +26,6 @@
 #include <memory>
 
 namespace {
-const char kPortVariable[] = "LEDCONFIG_VIRTUAL_PORT";
 const QString kNoLink = QStringLiteral("---------------");
 const QString kDriverSnAnswer = QStringLiteral("Query Driver S/N");
 const QString kDriverSnFrame = QStringLiteral("01002000");
@@ -36,26 +38,7 @@ class SerialLinkTest : public QObject
     Q_OBJECT
 
 private:
-    template<typename T>
-    static T *child(MainWindow &window, const char *name)
-    {
-        T *found = window.findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no child %s", name);
-        return found;
-    }
-
-    template<typename T>
-    static T *topLevel()
-    {
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            if (T *found = qobject_cast<T *>(widget))
-                return found;
-        qFatal("no top-level %s", T::staticMetaObject.className());
-        return nullptr;
-    }
-
-    static QString labelText(MainWindow &window, const char *name) { return child<QLabel>(window, name)->text(); }
+    static QString labelText(MainWindow &window, const char *name) { return Find::child<QLabel>(window, name)->text(); }
 
     static bool showsStillLed(QLabel *label)
     {
@@ -72,29 +55,22 @@ private:
 
     static bool driverActionsEnabled(MainWindow &window)
     {
-        return child<QAction>(window, "programAction")->isEnabled() && child<QAction>(window, "readAction")->isEnabled()
-               && child<QAction>(window, "resetAction")->isEnabled();
+        return Find::child<QAction>(window, "programAction")->isEnabled()
+               && Find::child<QAction>(window, "readAction")->isEnabled()
+               && Find::child<QAction>(window, "resetAction")->isEnabled();
     }
 
     static bool driverActionsDisabled(MainWindow &window)
     {
-        return !child<QAction>(window, "programAction")->isEnabled() && !child<QAction>(window, "readAction")->isEnabled()
-               && !child<QAction>(window, "resetAction")->isEnabled();
-    }
-
-    static std::unique_ptr<MainWindow> windowOn(const QString &devicePath)
-    {
-        qputenv(kPortVariable, QFile::encodeName(devicePath));
-        return std::make_unique<MainWindow>();
+        return !Find::child<QAction>(window, "programAction")->isEnabled()
+               && !Find::child<QAction>(window, "readAction")->isEnabled()
+               && !Find::child<QAction>(window, "resetAction")->isEnabled();
     }
 
     // The read a linked driver of a known model gets by itself: the dialog comes and goes.
     static bool waitForWholeRead(MainWindow &window)
     {
-        QProgressDialog *progress = topLevel<QProgressDialog>();
-        return TraceRecorder::waitUntil([&] { return progress->isVisible(); }, kLinkTimeoutMs)
-               && TraceRecorder::waitUntil([&] { return !progress->isVisible(); }, kReadTimeoutMs)
-               && window.readProgress() == 12;
+        return VirtualPortWindow::waitForWholeRead(window, kLinkTimeoutMs, kReadTimeoutMs);
     }
 
     static bool allAreModelQueries(const QStringList &frames)
@@ -114,7 +90,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        qunsetenv(kPortVariable);
+        VirtualPortVariable::unset();
         Prompt::clearShown();
     }
 
@@ -124,15 +100,15 @@ private Q_SLOTS:
         const QString path = driver.start({"--model", "4102", "--set", "mtpEnabled", "1", "--set", "cloEnabled", "1"});
         QVERIFY2(!path.isEmpty(), qPrintable(driver.errorText()));
         TraceRecorder trace;
-        std::unique_ptr<MainWindow> window = windowOn(path);
+        std::unique_ptr<MainWindow> window = VirtualPortWindow::create(path);
 
         // Linked in the constructor: the tool's port and serial number, the steady LED, the watch running.
         QCOMPARE(window->linkedInterface(), 1);
         QCOMPARE(labelText(*window, "interfaceLabel"), path);
         QCOMPARE(labelText(*window, "toolLlabel"), QString("VIRTUAL"));
-        QVERIFY(showsStillLed(child<QLabel>(*window, "comLedLabel")));
-        QVERIFY(!child<QTimer>(*window, "detectTimer")->isActive());
-        QVERIFY(child<QTimer>(*window, "checkConnTimer")->isActive());
+        QVERIFY(showsStillLed(Find::child<QLabel>(*window, "comLedLabel")));
+        QVERIFY(!Find::child<QTimer>(*window, "detectTimer")->isActive());
+        QVERIFY(Find::child<QTimer>(*window, "checkConnTimer")->isActive());
         QVERIFY(trace.lines().contains("Stop detect timer"));
         QVERIFY(trace.lines().contains("Start checkConnTimer"));
         QVERIFY(driverActionsEnabled(*window));
@@ -140,12 +116,12 @@ private Q_SLOTS:
         // The driver of a known model is followed by itself: a read fills the panels.
         QVERIFY(waitForWholeRead(*window));
         QCOMPARE(window->chosenProductIndex(), qint16(2));
-        QCOMPARE(child<QComboBox>(*window, "driverComboBox")->currentIndex(), 2);
-        QVERIFY(!child<QComboBox>(*window, "driverComboBox")->isEnabled());
-        QCOMPARE(child<QSpinBox>(*window, "customSpinBox")->value(), 700);
-        QVERIFY(child<QCheckBox>(*window, "MTPCheckBox")->isChecked());
-        QVERIFY(child<QCheckBox>(*window, "CLOCheckBox")->isChecked());
-        QVERIFY(showsStillLed(child<QLabel>(*window, "driverLedLabel")));
+        QCOMPARE(Find::child<QComboBox>(*window, "driverComboBox")->currentIndex(), 2);
+        QVERIFY(!Find::child<QComboBox>(*window, "driverComboBox")->isEnabled());
+        QCOMPARE(Find::child<QSpinBox>(*window, "customSpinBox")->value(), 700);
+        QVERIFY(Find::child<QCheckBox>(*window, "MTPCheckBox")->isChecked());
+        QVERIFY(Find::child<QCheckBox>(*window, "CLOCheckBox")->isChecked());
+        QVERIFY(showsStillLed(Find::child<QLabel>(*window, "driverLedLabel")));
         const QStringList readFrames = driver.receivedFrames();
         QVERIFY(readFrames.size() >= 12);
         QCOMPARE(readFrames.at(0), kDriverSnFrame);
@@ -157,7 +133,7 @@ private Q_SLOTS:
         QVERIFY(driver.waitForFrames(2, kLinkTimeoutMs));
         const QList<VirtualDriverProcess::Event> watch = driver.receivedEvents();
         QVERIFY(allAreModelQueries(driver.receivedFrames()));
-        QCOMPARE(child<QTimer>(*window, "checkConnTimer")->interval(), 2000);
+        QCOMPARE(Find::child<QTimer>(*window, "checkConnTimer")->interval(), 2000);
         QVERIFY2(watch.at(1).milliseconds - watch.at(0).milliseconds >= 1800, "the watch must not ask faster than its period");
 
         // A driver of another known model answering the watch is read at once.
@@ -165,8 +141,8 @@ private Q_SLOTS:
         QVERIFY(driver.send("model 4103"));
         QVERIFY(waitForWholeRead(*window));
         QCOMPARE(window->chosenProductIndex(), qint16(3));
-        QCOMPARE(child<QComboBox>(*window, "driverComboBox")->currentIndex(), 3);
-        QCOMPARE(child<QSpinBox>(*window, "customSpinBox")->value(), 1800);
+        QCOMPARE(Find::child<QComboBox>(*window, "driverComboBox")->currentIndex(), 3);
+        QCOMPARE(Find::child<QSpinBox>(*window, "customSpinBox")->value(), 1800);
         QCOMPARE(labelText(*window, "infoCurrentLabel"), QString("1050 ~ 2100"));
 
         // A second tool comes up under another name while the first is still there.
@@ -177,35 +153,35 @@ private Q_SLOTS:
 
         // Unplugging the first returns the window to searching by the next watch period.
         QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
-        QSignalSpy watchTicks(child<QTimer>(*window, "checkConnTimer"), &QTimer::timeout);
+        QSignalSpy watchTicks(Find::child<QTimer>(*window, "checkConnTimer"), &QTimer::timeout);
         driver.stop();
         QVERIFY(TraceRecorder::waitUntil([&] { return window->linkedInterface() == 0 || watchTicks.count() > 0; },
                                          kLinkTimeoutMs));
         QCOMPARE(window->linkedInterface(), 0);
         QCOMPARE(labelText(*window, "interfaceLabel"), kNoLink);
         QCOMPARE(labelText(*window, "toolLlabel"), kNoLink);
-        QVERIFY(showsBlinkingLed(child<QLabel>(*window, "comLedLabel")));
-        QVERIFY(showsBlinkingLed(child<QLabel>(*window, "driverLedLabel")));
+        QVERIFY(showsBlinkingLed(Find::child<QLabel>(*window, "comLedLabel")));
+        QVERIFY(showsBlinkingLed(Find::child<QLabel>(*window, "driverLedLabel")));
         QVERIFY(driverActionsDisabled(*window));
-        QVERIFY(child<QComboBox>(*window, "driverComboBox")->isEnabled());
-        QCOMPARE(child<QComboBox>(*window, "driverComboBox")->currentIndex(), 0);
+        QVERIFY(Find::child<QComboBox>(*window, "driverComboBox")->isEnabled());
+        QCOMPARE(Find::child<QComboBox>(*window, "driverComboBox")->currentIndex(), 0);
         QCOMPARE(window->chosenProductIndex(), qint16(0));
         QCOMPARE(labelText(*window, "infoCurrentLabel"), QString("350 ~ 1400"));
         for (const char *name : {"MTPCheckBox", "CLOCheckBox"}) {
-            QVERIFY(!child<QCheckBox>(*window, name)->isEnabled());
-            QVERIFY(!child<QCheckBox>(*window, name)->isChecked());
+            QVERIFY(!Find::child<QCheckBox>(*window, name)->isEnabled());
+            QVERIFY(!Find::child<QCheckBox>(*window, name)->isChecked());
         }
-        QVERIFY(child<QTimer>(*window, "detectTimer")->isActive());
-        QVERIFY(!child<QTimer>(*window, "checkConnTimer")->isActive());
+        QVERIFY(Find::child<QTimer>(*window, "detectTimer")->isActive());
+        QVERIFY(!Find::child<QTimer>(*window, "checkConnTimer")->isActive());
 
         // The tool plugged in again under the other name is found by the search and its driver followed.
-        qputenv(kPortVariable, QFile::encodeName(secondPath));
+        VirtualPortVariable::set(secondPath);
         QVERIFY(TraceRecorder::waitUntil([&] { return window->linkedInterface() == 1; }, kLinkTimeoutMs));
         QCOMPARE(labelText(*window, "interfaceLabel"), secondPath);
-        QVERIFY(showsStillLed(child<QLabel>(*window, "comLedLabel")));
+        QVERIFY(showsStillLed(Find::child<QLabel>(*window, "comLedLabel")));
         QVERIFY(waitForWholeRead(*window));
         QCOMPARE(window->chosenProductIndex(), qint16(2));
-        QCOMPARE(child<QSpinBox>(*window, "customSpinBox")->value(), 1000);
+        QCOMPARE(Find::child<QSpinBox>(*window, "customSpinBox")->value(), 1000);
         QCOMPARE(window->heldOutputCurrent(), qint16(1000));
     }
 
@@ -215,13 +191,13 @@ private Q_SLOTS:
         const QString path = driver.start({"--model", "4102", "--set", "mtpEnabled", "1", "--set", "outputCurrent", "900"});
         QVERIFY2(!path.isEmpty(), qPrintable(driver.errorText()));
         TraceRecorder trace;
-        std::unique_ptr<MainWindow> window = windowOn(path);
+        std::unique_ptr<MainWindow> window = VirtualPortWindow::create(path);
         QVERIFY(waitForWholeRead(*window));
 
         QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
-        child<QAction>(*window, "programAction")->trigger();
+        Find::child<QAction>(*window, "programAction")->trigger();
         QVERIFY(TraceRecorder::waitUntil([&] { return window->currentBatchState() == 1; }, kReadTimeoutMs));
-        programView *view = topLevel<programView>();
+        programView *view = Find::topLevel<programView>();
         QVERIFY(view->isVisible());
 
         VirtualDriverProcess nextDriver;
@@ -236,17 +212,17 @@ private Q_SLOTS:
         QCOMPARE(window->currentBatchState(), 4);
         QCOMPARE(view->findChild<QLabel *>("titleLabel")->text(), QString("Wait for LED Driver ....!"));
         QCOMPARE(labelText(*window, "interfaceLabel"), kNoLink);
-        QVERIFY(showsBlinkingLed(child<QLabel>(*window, "driverLedLabel")));
-        QVERIFY(showsBlinkingLed(child<QLabel>(*window, "comLedLabel")));
+        QVERIFY(showsBlinkingLed(Find::child<QLabel>(*window, "driverLedLabel")));
+        QVERIFY(showsBlinkingLed(Find::child<QLabel>(*window, "comLedLabel")));
         QVERIFY(driverActionsDisabled(*window));
         QCOMPARE(window->chosenProductIndex(), qint16(2));
-        QCOMPARE(child<QComboBox>(*window, "driverComboBox")->currentIndex(), 2);
-        QCOMPARE(child<QSpinBox>(*window, "customSpinBox")->value(), 900);
-        QVERIFY(child<QCheckBox>(*window, "MTPCheckBox")->isChecked());
-        QVERIFY(child<QCheckBox>(*window, "MTPCheckBox")->isEnabled());
+        QCOMPARE(Find::child<QComboBox>(*window, "driverComboBox")->currentIndex(), 2);
+        QCOMPARE(Find::child<QSpinBox>(*window, "customSpinBox")->value(), 900);
+        QVERIFY(Find::child<QCheckBox>(*window, "MTPCheckBox")->isChecked());
+        QVERIFY(Find::child<QCheckBox>(*window, "MTPCheckBox")->isEnabled());
 
         // The next tool with a driver of the chosen model is programmed by itself.
-        qputenv(kPortVariable, QFile::encodeName(nextPath));
+        VirtualPortVariable::set(nextPath);
         QVERIFY(TraceRecorder::waitUntil([&] { return window->currentBatchState() == 1; }, kReadTimeoutMs));
         QCOMPARE(labelText(*window, "interfaceLabel"), nextPath);
         QCOMPARE(view->findChild<QLabel *>("successLabel")->text(), QString("2 pcs"));
@@ -261,7 +237,7 @@ private Q_SLOTS:
         const QString path = driver.start({"--model", "0"});
         QVERIFY2(!path.isEmpty(), qPrintable(driver.errorText()));
         TraceRecorder trace;
-        std::unique_ptr<MainWindow> window = windowOn(path);
+        std::unique_ptr<MainWindow> window = VirtualPortWindow::create(path);
         QCOMPARE(window->linkedInterface(), 1);
         QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
 
@@ -274,10 +250,10 @@ private Q_SLOTS:
         QCOMPARE(window->linkedInterface(), 0);
         QCOMPARE(labelText(*window, "interfaceLabel"), kNoLink);
         QCOMPARE(labelText(*window, "toolLlabel"), kNoLink);
-        QVERIFY(showsBlinkingLed(child<QLabel>(*window, "comLedLabel")));
+        QVERIFY(showsBlinkingLed(Find::child<QLabel>(*window, "comLedLabel")));
         QVERIFY(driverActionsDisabled(*window));
-        QVERIFY(child<QTimer>(*window, "detectTimer")->isActive());
-        QVERIFY(!child<QTimer>(*window, "checkConnTimer")->isActive());
+        QVERIFY(Find::child<QTimer>(*window, "detectTimer")->isActive());
+        QVERIFY(!Find::child<QTimer>(*window, "checkConnTimer")->isActive());
     }
 
     void unrecognisedAnswerEndsAReadAsATimeoutDoes_data()
@@ -295,14 +271,14 @@ private Q_SLOTS:
         const QString path = driver.start({"--model", "0", "--set", "outputCurrent", "1150", "--set", "dimMode", "1"});
         QVERIFY2(!path.isEmpty(), qPrintable(driver.errorText()));
         TraceRecorder trace;
-        std::unique_ptr<MainWindow> window = windowOn(path);
+        std::unique_ptr<MainWindow> window = VirtualPortWindow::create(path);
 
         QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
         QVERIFY(driver.send("model 4102"));
         driver.clearFrames();
         trace.clear();
-        child<QAction>(*window, "readAction")->trigger();
-        QProgressDialog *progress = topLevel<QProgressDialog>();
+        Find::child<QAction>(*window, "readAction")->trigger();
+        QProgressDialog *progress = Find::topLevel<QProgressDialog>();
         QVERIFY(progress->isVisible());
         // Model code, output current and dim mode come through; the fourth answer is spoilt.
         QVERIFY(TraceRecorder::waitUntil([&] { return driver.sentAnswers().size() >= 3; }, kLinkTimeoutMs));
@@ -311,10 +287,10 @@ private Q_SLOTS:
 
         QCOMPARE(driver.receivedFrames().size(), 4);
         QCOMPARE(window->readProgress(), 0);
-        QVERIFY(child<QTimer>(*window, "checkConnTimer")->isActive());
+        QVERIFY(Find::child<QTimer>(*window, "checkConnTimer")->isActive());
         QCOMPARE(window->chosenProductIndex(), qint16(0));
         QCOMPARE(window->heldOutputCurrent(), qint16(1150));
-        QVERIFY(child<QCheckBox>(*window, "smartDimCheckBox")->isChecked());
+        QVERIFY(Find::child<QCheckBox>(*window, "smartDimCheckBox")->isChecked());
         QVERIFY(!trace.lines().contains("queryDimFunction"));
 
         // The watch goes on; its spoilt answer starts nothing.
@@ -335,14 +311,14 @@ private Q_SLOTS:
         QVERIFY(notATerminal.open(QIODevice::WriteOnly));
         notATerminal.close();
         TraceRecorder trace;
-        std::unique_ptr<MainWindow> window = windowOn(notATerminal.fileName());
-        QSignalSpy searches(child<QTimer>(*window, "detectTimer"), &QTimer::timeout);
+        std::unique_ptr<MainWindow> window = VirtualPortWindow::create(notATerminal.fileName());
+        QSignalSpy searches(Find::child<QTimer>(*window, "detectTimer"), &QTimer::timeout);
         const QString failure = QString("Status: Not running, Can't open %1, error code ").arg(notATerminal.fileName());
 
         QVERIFY(TraceRecorder::waitUntil([&] { return trace.countStartingWith(failure) >= 1; }, kLinkTimeoutMs));
         QCOMPARE(window->linkedInterface(), 0);
         QCOMPARE(labelText(*window, "interfaceLabel"), kNoLink);
-        QVERIFY(child<QTimer>(*window, "detectTimer")->isActive());
+        QVERIFY(Find::child<QTimer>(*window, "detectTimer")->isActive());
 
         // Each later failure needs a search tick of its own: no loop of open attempts.
         QVERIFY(TraceRecorder::waitUntil([&] { return trace.countStartingWith(failure) >= 2; }, kLinkTimeoutMs));
@@ -358,20 +334,20 @@ private Q_SLOTS:
         const QString path = driver.start({"--model", "0"});
         QVERIFY2(!path.isEmpty(), qPrintable(driver.errorText()));
         TraceRecorder trace;
-        std::unique_ptr<MainWindow> window = windowOn(path);
+        std::unique_ptr<MainWindow> window = VirtualPortWindow::create(path);
         QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
         // The unidentified driver is the product already shown: the watch leaves it alone.
         QVERIFY(driverActionsEnabled(*window));
         QCOMPARE(window->chosenProductIndex(), qint16(0));
 
         driver.clearFrames();
-        child<QAction>(*window, "readAction")->trigger();
-        QProgressDialog *progress = topLevel<QProgressDialog>();
+        Find::child<QAction>(*window, "readAction")->trigger();
+        QProgressDialog *progress = Find::topLevel<QProgressDialog>();
         QVERIFY(progress->isVisible());
         QVERIFY(TraceRecorder::waitUntil([&] { return !progress->isVisible(); }, kLinkTimeoutMs));
         QCOMPARE(window->chosenProductIndex(), qint16(0));
         QVERIFY(driverActionsDisabled(*window));
-        QVERIFY(child<QComboBox>(*window, "driverComboBox")->isEnabled());
+        QVERIFY(Find::child<QComboBox>(*window, "driverComboBox")->isEnabled());
         QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
         QVERIFY(allAreModelQueries(driver.receivedFrames()));
         QVERIFY(!progress->isVisible());

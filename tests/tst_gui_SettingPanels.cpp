@@ -10,7 +10,13 @@
 #include "dialogs/Prompt.h"
 #include "dialogs/ServicePassword.h"
 #include "dialogs/programView.h"
+#include "support-gui/Find.h"
+#include "support-gui/ModalAnswerer.h"
+#include "support/FactoryPassword.h"
+#include "support/NfcStateFile.h"
+#include "support/SettingsSandbox.h"
 #include "support/VirtualDriverProcess.h"
+#include "support/VirtualPortVariable.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,22 +27,15 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSet>
-#include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
 #include <QtTest>
-
-#include <algorithm>
-#include <functional>
 
 namespace {
 const QString kLevelRange = QStringLiteral("Input should be a number 50 ~ 100");
@@ -45,88 +44,6 @@ const QString kRepeatedTime = QStringLiteral("The number exist in table");
 const QStringList kDefaultTimes{"0", "10", "20", "40", "60", "80", "90", "100"};
 const QList<int> kDefaultTimeValues{0, 10, 20, 40, 60, 80, 90, 100};
 const QList<int> kDefaultLevelValues{100, 100, 100, 100, 100, 100, 100, 100};
-
-// Kept backwards so that not even this test program holds the password in the clear.
-QString factoryPassword()
-{
-    QString text = QStringLiteral("stnemtsujdaMLK");
-    std::reverse(text.begin(), text.end());
-    return text;
-}
-
-// Answers the modal dialogs a test opens from the window: each expected dialog runs its
-// handler once it is up; any other modal dialog is recorded and hidden, so no test waits on a human.
-class ModalAnswerer
-{
-public:
-    ModalAnswerer()
-    {
-        poller.setInterval(20);
-        QObject::connect(&poller, &QTimer::timeout, [this] { poll(); });
-        poller.start();
-    }
-
-    template<typename Dialog>
-    void expect(std::function<void(Dialog *)> handler)
-    {
-        expected.append({[](QWidget *widget) { return qobject_cast<Dialog *>(widget) != nullptr; },
-                         [handler](QWidget *widget) { handler(qobject_cast<Dialog *>(widget)); }});
-    }
-
-    int pending() const { return expected.size(); }
-    QStringList unexpected;  // class names of modal dialogs no handler was waiting for
-    QStringList leftOpen;    // dialogs a handler did not close
-
-private:
-    struct Expectation
-    {
-        std::function<bool(QWidget *)> matches;
-        std::function<void(QWidget *)> run;
-    };
-
-    void poll()
-    {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || busy.contains(modal) || modal->objectName() == QLatin1String("progressDialog"))
-            return;
-        if (expected.isEmpty() || !expected.first().matches(modal)) {
-            unexpected << QString::fromLatin1(modal->metaObject()->className());
-            modal->hide();
-            return;
-        }
-        const Expectation next = expected.takeFirst();
-        busy.insert(modal);
-        QPointer<QWidget> dialog(modal);
-        // Run from a timer of its own: a handler may open a nested modal dialog, and this
-        // poller must keep answering meanwhile.
-        QTimer::singleShot(0, &poller, [this, next, dialog, modal] {
-            if (dialog)
-                next.run(dialog);
-            if (dialog && dialog->isVisible()) {
-                leftOpen << QString::fromLatin1(dialog->metaObject()->className());
-                dialog->hide();
-            }
-            busy.remove(modal);
-        });
-    }
-
-    QTimer poller;
-    QList<Expectation> expected;
-    QSet<QWidget *> busy;
-};
-
-// Points the window at a virtual driver's device for as long as it lives.
-class VirtualPortVariable
-{
-public:
-    explicit VirtualPortVariable(const QString &devicePath)
-    {
-        qputenv("LEDCONFIG_VIRTUAL_PORT", QFile::encodeName(devicePath));
-    }
-    ~VirtualPortVariable() { qunsetenv("LEDCONFIG_VIRTUAL_PORT"); }
-    VirtualPortVariable(const VirtualPortVariable &) = delete;
-    VirtualPortVariable &operator=(const VirtualPortVariable &) = delete;
-};
 
 // What the password and advanced dialogs showed while the gesture had them open.
 struct AdvanceSeen
@@ -147,46 +64,18 @@ class SettingPanelsTest : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir settingsDir;
+    SettingsSandbox settingsSandbox;
     QTemporaryDir workDir;
     QString startDir;
 
-    template<typename T>
-    static T *child(QObject *parent, const QString &name)
-    {
-        T *found = parent->findChild<T *>(name);
-        if (!found)
-            qFatal("no child %s", qPrintable(name));
-        return found;
-    }
-
-    template<typename T>
-    static QList<T *> topLevels()
-    {
-        QList<T *> found;
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            if (auto *dialog = qobject_cast<T *>(widget))
-                found << dialog;
-        return found;
-    }
-
-    template<typename T>
-    static T *topLevel()
-    {
-        const QList<T *> found = topLevels<T>();
-        if (found.size() != 1)
-            qFatal("%d top-level %s", int(found.size()), T::staticMetaObject.className());
-        return found.first();
-    }
-
     static QLineEdit *timerEdit(MainWindow &window, int column)
     {
-        return child<QLineEdit>(&window, QStringLiteral("timerEdit_%1").arg(column));
+        return Find::child<QLineEdit>(&window, QStringLiteral("timerEdit_%1").arg(column));
     }
 
     static QLineEdit *levelEdit(MainWindow &window, int column)
     {
-        return child<QLineEdit>(&window, QStringLiteral("levelEdit_%1").arg(column));
+        return Find::child<QLineEdit>(&window, QStringLiteral("levelEdit_%1").arg(column));
     }
 
     static QStringList timeTexts(MainWindow &window)
@@ -205,7 +94,7 @@ private:
         return texts;
     }
 
-    static QLabel *errorLabel(MainWindow &window) { return child<QLabel>(&window, "cloErrorLabel"); }
+    static QLabel *errorLabel(MainWindow &window) { return Find::child<QLabel>(&window, "cloErrorLabel"); }
 
     // Types over the whole text of an edit and ends the editing with Return, as a user does.
     static void typeAndReturn(QLineEdit *edit, const QString &text)
@@ -220,7 +109,7 @@ private:
     // detection returns the panels to product 0 in the middle of a test.
     static void showQuiet(MainWindow &window)
     {
-        child<QTimer>(&window, "detectTimer")->stop();
+        Find::child<QTimer>(&window, "detectTimer")->stop();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
     }
@@ -228,7 +117,7 @@ private:
     // The CLO panel as after a read that found the function enabled.
     static void enableCloPanel(MainWindow &window)
     {
-        auto *box = child<QCheckBox>(&window, "CLOCheckBox");
+        auto *box = Find::child<QCheckBox>(&window, "CLOCheckBox");
         box->setEnabled(true);
         box->click();
         QVERIFY(box->isChecked());
@@ -236,7 +125,7 @@ private:
 
     static QList<QPointF> cloCurvePoints(clocurve *dialog)
     {
-        auto *view = child<QtCharts::QChartView>(dialog, "chartView");
+        auto *view = Find::child<QtCharts::QChartView>(dialog, "chartView");
         for (QtCharts::QAbstractSeries *series : view->chart()->series())
             if (auto *line = qobject_cast<QtCharts::QLineSeries *>(series))
                 return line->points();
@@ -245,7 +134,7 @@ private:
 
     static void clickAdvance(MainWindow &window, int times)
     {
-        auto *button = child<QPushButton>(&window, "advanceBtn");
+        auto *button = Find::child<QPushButton>(&window, "advanceBtn");
         for (int i = 0; i < times; ++i)
             QTest::mouseClick(button, Qt::LeftButton);
     }
@@ -260,16 +149,16 @@ private:
             answerer.expect<AdvanceView>([&seen, otpChoice](AdvanceView *advance) {
                 seen.advanceShown = advance->isVisible();
                 seen.advanceModal = advance->isModal();
-                seen.fwText = child<QLabel>(advance, "fwLabel")->text();
-                seen.hoursText = child<QLabel>(advance, "optLabel")->text();
-                seen.sliderValue = child<QSlider>(advance, "optSlider")->value();
-                auto *otp = child<QCheckBox>(advance, "otpCheckBox");
+                seen.fwText = Find::child<QLabel>(advance, "fwLabel")->text();
+                seen.hoursText = Find::child<QLabel>(advance, "optLabel")->text();
+                seen.sliderValue = Find::child<QSlider>(advance, "optSlider")->value();
+                auto *otp = Find::child<QCheckBox>(advance, "otpCheckBox");
                 seen.otpChecked = otp->isChecked();
                 otp->setChecked(otpChoice);
-                QTest::mouseClick(child<QPushButton>(advance, "okButton"), Qt::LeftButton);
+                QTest::mouseClick(Find::child<QPushButton>(advance, "okButton"), Qt::LeftButton);
             });
-            QTest::keyClicks(child<QLineEdit>(login, "pwdLineEdit"), factoryPassword());
-            QTest::mouseClick(child<QPushButton>(login, "okBtn"), Qt::LeftButton);
+            QTest::keyClicks(Find::child<QLineEdit>(login, "pwdLineEdit"), FactoryPassword::text());
+            QTest::mouseClick(Find::child<QPushButton>(login, "okBtn"), Qt::LeftButton);
         });
     }
 
@@ -277,13 +166,10 @@ private Q_SLOTS:
     void initTestCase()
     {
         Prompt::setScripted(true);
-        qunsetenv("LEDCONFIG_VIRTUAL_PORT");
-        qunsetenv("LEDCONFIG_NFC_STATE");
+        VirtualPortVariable::unset();
+        NfcStateFile::unsetVariable();
         // The factory password holds because no setting exists in this private folder.
-        QStandardPaths::setTestModeEnabled(true);
-        QVERIFY(settingsDir.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, settingsDir.path() + "/system");
+        QVERIFY(settingsSandbox.enter());
         // An empty working folder: the window reads the product list beside this program.
         QVERIFY(workDir.isValid());
         startDir = QDir::currentPath();
@@ -310,17 +196,18 @@ private Q_SLOTS:
         // alone shows what the frameless dialogs must carry.
         QDialog reference;
         reference.setWindowFlags(Qt::SplashScreen);
-        const QList<QWidget *> frameless{topLevel<dimcurve>(), topLevel<smartcurve>(), topLevel<mtpcurve>(),
-                                         topLevel<programView>(), topLevel<LoginView>(), topLevel<AdvanceView>()};
+        const QList<QWidget *> frameless{Find::topLevel<dimcurve>(), Find::topLevel<smartcurve>(),
+                                         Find::topLevel<mtpcurve>(), Find::topLevel<programView>(),
+                                         Find::topLevel<LoginView>(), Find::topLevel<AdvanceView>()};
         for (QWidget *dialog : frameless) {
             QCOMPARE(dialog->windowType(), Qt::SplashScreen);
             QCOMPARE(dialog->windowFlags(), reference.windowFlags());
         }
-        QCOMPARE(topLevel<clocurve>()->windowFlags(), mainFlags & ~Qt::WindowContextHelpButtonHint);
-        QCOMPARE(topLevel<clocurve>()->windowType(), Qt::Window);
-        QCOMPARE(topLevel<programView>()->windowModality(), Qt::ApplicationModal);
+        QCOMPARE(Find::topLevel<clocurve>()->windowFlags(), mainFlags & ~Qt::WindowContextHelpButtonHint);
+        QCOMPARE(Find::topLevel<clocurve>()->windowType(), Qt::Window);
+        QCOMPARE(Find::topLevel<programView>()->windowModality(), Qt::ApplicationModal);
 
-        for (QWidget *dialog : frameless + QList<QWidget *>{topLevel<clocurve>()}) {
+        for (QWidget *dialog : frameless + QList<QWidget *>{Find::topLevel<clocurve>()}) {
             QVERIFY(!dialog->parent());
             QVERIFY(dialog->isHidden());
         }
@@ -330,7 +217,7 @@ private Q_SLOTS:
     {
         MainWindow window;
         showQuiet(window);
-        dimcurve *dialog = topLevel<dimcurve>();
+        dimcurve *dialog = Find::topLevel<dimcurve>();
         ModalAnswerer answerer;
         QList<dimcurve *> opened;
         for (int i = 0; i < 2; ++i)
@@ -338,10 +225,10 @@ private Q_SLOTS:
                 opened << shown;
                 shown->hide();
             });
-        child<QPushButton>(&window, "dimCurveButton")->click();
-        child<QPushButton>(&window, "dimCurveButton")->click();
+        Find::child<QPushButton>(&window, "dimCurveButton")->click();
+        Find::child<QPushButton>(&window, "dimCurveButton")->click();
         QCOMPARE(opened, (QList<dimcurve *>{dialog, dialog}));
-        QCOMPARE(topLevels<dimcurve>().size(), 1);
+        QCOMPARE(Find::topLevels<dimcurve>().size(), 1);
         QVERIFY(answerer.unexpected.isEmpty());
     }
 
@@ -349,16 +236,16 @@ private Q_SLOTS:
     {
         MainWindow window;
         showQuiet(window);
-        auto *list = child<QComboBox>(&window, "currentComboBox");
-        auto *custom = child<QSpinBox>(&window, "customSpinBox");
+        auto *list = Find::child<QComboBox>(&window, "currentComboBox");
+        auto *custom = Find::child<QSpinBox>(&window, "customSpinBox");
         QVERIFY(list->isEnabled());
         QVERIFY(!custom->isEnabled());
 
-        child<QRadioButton>(&window, "currentRadioBtn_2")->click();
+        Find::child<QRadioButton>(&window, "currentRadioBtn_2")->click();
         QVERIFY(custom->isEnabled());
         QVERIFY(!list->isEnabled());
 
-        child<QRadioButton>(&window, "currentRadioBtn_1")->click();
+        Find::child<QRadioButton>(&window, "currentRadioBtn_1")->click();
         QVERIFY(list->isEnabled());
         QVERIFY(!custom->isEnabled());
     }
@@ -381,11 +268,11 @@ private Q_SLOTS:
         MainWindow window;
         showQuiet(window);
         for (const QString &name : clicks)
-            child<QCheckBox>(&window, name)->click();
-        QCOMPARE(child<QCheckBox>(&window, "dimCheckBox")->isChecked(), tenVoltChecked);
-        QCOMPARE(child<QCheckBox>(&window, "smartDimCheckBox")->isChecked(), !tenVoltChecked);
-        QCOMPARE(child<QGroupBox>(&window, "dimSubGroupBox")->isEnabled(), tenVoltChecked);
-        QCOMPARE(child<QLabel>(&window, "dimMaskLabel")->isVisible(), !tenVoltChecked);
+            Find::child<QCheckBox>(&window, name)->click();
+        QCOMPARE(Find::child<QCheckBox>(&window, "dimCheckBox")->isChecked(), tenVoltChecked);
+        QCOMPARE(Find::child<QCheckBox>(&window, "smartDimCheckBox")->isChecked(), !tenVoltChecked);
+        QCOMPARE(Find::child<QGroupBox>(&window, "dimSubGroupBox")->isEnabled(), tenVoltChecked);
+        QCOMPARE(Find::child<QLabel>(&window, "dimMaskLabel")->isVisible(), !tenVoltChecked);
     }
 
     void functionSwitchesSetGroupBoxAndMask_data()
@@ -405,9 +292,9 @@ private Q_SLOTS:
         QFETCH(QString, mask);
         MainWindow window;
         showQuiet(window);
-        auto *box = child<QCheckBox>(&window, checkBox);
-        auto *group = child<QGroupBox>(&window, groupBox);
-        auto *maskLabel = child<QLabel>(&window, mask);
+        auto *box = Find::child<QCheckBox>(&window, checkBox);
+        auto *group = Find::child<QGroupBox>(&window, groupBox);
+        auto *maskLabel = Find::child<QLabel>(&window, mask);
         QVERIFY(!group->isEnabled());
         QVERIFY(maskLabel->isVisible());
 
@@ -434,19 +321,19 @@ private Q_SLOTS:
     {
         MainWindow window;
         showQuiet(window);
-        auto *box = child<QCheckBox>(&window, "CLOCheckBox");
+        auto *box = Find::child<QCheckBox>(&window, "CLOCheckBox");
         enableCloPanel(window);
         // Unchecked behind the slot's back: the panel update shows the flag the slot kept.
         box->setChecked(false);
         window.updateCloPanel();
         QVERIFY(box->isChecked());
-        QVERIFY(child<QGroupBox>(&window, "CLOGroupBox")->isEnabled());
+        QVERIFY(Find::child<QGroupBox>(&window, "CLOGroupBox")->isEnabled());
 
         box->click();
         box->setChecked(true);
         window.updateCloPanel();
         QVERIFY(!box->isChecked());
-        QVERIFY(child<QLabel>(&window, "maskLabel")->isVisible());
+        QVERIFY(Find::child<QLabel>(&window, "maskLabel")->isVisible());
     }
 
     void updateCloPanelShowsHoursCurrentAndTheStoredTable()
@@ -461,8 +348,8 @@ private Q_SLOTS:
         levelEdit(window, 6)->setText("abc");
 
         window.updateCloPanel();
-        QCOMPARE(child<QLabel>(&window, "cloTimeLabel")->text(), QString("Operation Time = 0 hours"));
-        QCOMPARE(child<QLabel>(&window, "cloLevelLabel")->text(), QString("100% = 0 mA"));
+        QCOMPARE(Find::child<QLabel>(&window, "cloTimeLabel")->text(), QString("Operation Time = 0 hours"));
+        QCOMPARE(Find::child<QLabel>(&window, "cloLevelLabel")->text(), QString("100% = 0 mA"));
         QCOMPARE(timeTexts(window), (QStringList{"0", "10", "20", "30", "40", "60", "90", "100"}));
         QCOMPARE(levelTexts(window), (QStringList{"100", "100", "80", "100", "100", "100", "100", "100"}));
     }
@@ -620,41 +507,41 @@ private Q_SLOTS:
     {
         MainWindow window;
         showQuiet(window);
-        child<QCheckBox>(&window, "smartDimCheckBox")->click();
+        Find::child<QCheckBox>(&window, "smartDimCheckBox")->click();
         ModalAnswerer answerer;
         bool dimDialogVisible = true;
         answerer.expect<smartcurve>([&dimDialogVisible](smartcurve *dialog) {
-            dimDialogVisible = topLevel<dimcurve>()->isVisible();
-            QTest::mouseClick(child<QPushButton>(dialog, "okButton"), Qt::LeftButton);
+            dimDialogVisible = Find::topLevel<dimcurve>()->isVisible();
+            QTest::mouseClick(Find::child<QPushButton>(dialog, "okButton"), Qt::LeftButton);
         });
-        child<QPushButton>(&window, "dimCurveButton")->click();
+        Find::child<QPushButton>(&window, "dimCurveButton")->click();
         QCOMPARE(answerer.pending(), 0);
         QVERIFY(answerer.unexpected.isEmpty());
         QVERIFY(answerer.leftOpen.isEmpty());
         QVERIFY(!dimDialogVisible);
-        QVERIFY(topLevel<smartcurve>()->isHidden());
+        QVERIFY(Find::topLevel<smartcurve>()->isHidden());
     }
 
     void dimDialogTakesThePanelValuesAndOkBringsThemBack()
     {
         MainWindow window;
         showQuiet(window);
-        child<QRadioButton>(&window, "minDimRadioButton")->click();
-        child<QSpinBox>(&window, "minDimSpinBox")->setValue(30);
-        child<QDoubleSpinBox>(&window, "startDimDoubleSpinBox")->setValue(7.5);
-        child<QDoubleSpinBox>(&window, "endDimDoubleSpinBox")->setValue(1.6);
+        Find::child<QRadioButton>(&window, "minDimRadioButton")->click();
+        Find::child<QSpinBox>(&window, "minDimSpinBox")->setValue(30);
+        Find::child<QDoubleSpinBox>(&window, "startDimDoubleSpinBox")->setValue(7.5);
+        Find::child<QDoubleSpinBox>(&window, "endDimDoubleSpinBox")->setValue(1.6);
 
         ModalAnswerer answerer;
         dimcurve::DimSettings given;
         answerer.expect<dimcurve>([&given](dimcurve *dialog) {
             given = dialog->settings();
-            child<QRadioButton>(dialog, "dimOffRadioButton")->click();
-            child<QSpinBox>(dialog, "minDimSpinBox")->setValue(60);
-            child<QDoubleSpinBox>(dialog, "startDimDoubleSpinBox")->setValue(6.0);
-            child<QDoubleSpinBox>(dialog, "endDimDoubleSpinBox")->setValue(1.9);
-            QTest::mouseClick(child<QPushButton>(dialog, "okButton"), Qt::LeftButton);
+            Find::child<QRadioButton>(dialog, "dimOffRadioButton")->click();
+            Find::child<QSpinBox>(dialog, "minDimSpinBox")->setValue(60);
+            Find::child<QDoubleSpinBox>(dialog, "startDimDoubleSpinBox")->setValue(6.0);
+            Find::child<QDoubleSpinBox>(dialog, "endDimDoubleSpinBox")->setValue(1.9);
+            QTest::mouseClick(Find::child<QPushButton>(dialog, "okButton"), Qt::LeftButton);
         });
-        child<QPushButton>(&window, "dimCurveButton")->click();
+        Find::child<QPushButton>(&window, "dimCurveButton")->click();
         QCOMPARE(answerer.pending(), 0);
         QVERIFY(answerer.leftOpen.isEmpty());
         QCOMPARE(given.minDimMode, 1);
@@ -662,48 +549,48 @@ private Q_SLOTS:
         QCOMPARE(given.startDimVoltage, 7.5);
         QCOMPARE(given.endDimVoltage, 1.6);
 
-        QVERIFY(child<QRadioButton>(&window, "dimOffRadioButton")->isChecked());
-        QCOMPARE(child<QSpinBox>(&window, "minDimSpinBox")->value(), 60);
-        QCOMPARE(child<QDoubleSpinBox>(&window, "startDimDoubleSpinBox")->value(), 6.0);
-        QCOMPARE(child<QDoubleSpinBox>(&window, "endDimDoubleSpinBox")->value(), 1.9);
+        QVERIFY(Find::child<QRadioButton>(&window, "dimOffRadioButton")->isChecked());
+        QCOMPARE(Find::child<QSpinBox>(&window, "minDimSpinBox")->value(), 60);
+        QCOMPARE(Find::child<QDoubleSpinBox>(&window, "startDimDoubleSpinBox")->value(), 6.0);
+        QCOMPARE(Find::child<QDoubleSpinBox>(&window, "endDimDoubleSpinBox")->value(), 1.9);
 
         // And back to "Min. Dim" through the dialog's signal alone.
         dimcurve::DimSettings minDim{1, 40, 8.0, 1.3};
-        emit topLevel<dimcurve>()->hideDialog(minDim);
-        QVERIFY(child<QRadioButton>(&window, "minDimRadioButton")->isChecked());
-        QCOMPARE(child<QSpinBox>(&window, "minDimSpinBox")->value(), 40);
+        emit Find::topLevel<dimcurve>()->hideDialog(minDim);
+        QVERIFY(Find::child<QRadioButton>(&window, "minDimRadioButton")->isChecked());
+        QCOMPARE(Find::child<QSpinBox>(&window, "minDimSpinBox")->value(), 40);
     }
 
     void deratingDialogTakesThePanelValuesAndOkBringsThemBack()
     {
         MainWindow window;
         showQuiet(window);
-        auto *enable = child<QCheckBox>(&window, "MTPCheckBox");
+        auto *enable = Find::child<QCheckBox>(&window, "MTPCheckBox");
         enable->setEnabled(true);
         enable->click();
-        child<QDoubleSpinBox>(&window, "MTPStartDoubleSpinBox")->setValue(7.25);
-        child<QDoubleSpinBox>(&window, "MTPEndDoubleSpinBox")->setValue(4.5);
-        child<QSpinBox>(&window, "MTPMinLevelSpinBox")->setValue(30);
+        Find::child<QDoubleSpinBox>(&window, "MTPStartDoubleSpinBox")->setValue(7.25);
+        Find::child<QDoubleSpinBox>(&window, "MTPEndDoubleSpinBox")->setValue(4.5);
+        Find::child<QSpinBox>(&window, "MTPMinLevelSpinBox")->setValue(30);
 
         ModalAnswerer answerer;
         mtpcurve::MTPSettings given;
         answerer.expect<mtpcurve>([&given](mtpcurve *dialog) {
             given = dialog->settings();
-            child<QDoubleSpinBox>(dialog, "MTPStartDoubleSpinBox")->setValue(8.1);
-            child<QDoubleSpinBox>(dialog, "MTPEndDoubleSpinBox")->setValue(5.5);
-            child<QSpinBox>(dialog, "MTPMinLevelSpinBox")->setValue(60);
-            QTest::mouseClick(child<QPushButton>(dialog, "okButton"), Qt::LeftButton);
+            Find::child<QDoubleSpinBox>(dialog, "MTPStartDoubleSpinBox")->setValue(8.1);
+            Find::child<QDoubleSpinBox>(dialog, "MTPEndDoubleSpinBox")->setValue(5.5);
+            Find::child<QSpinBox>(dialog, "MTPMinLevelSpinBox")->setValue(60);
+            QTest::mouseClick(Find::child<QPushButton>(dialog, "okButton"), Qt::LeftButton);
         });
-        child<QPushButton>(&window, "MTPCurveButton")->click();
+        Find::child<QPushButton>(&window, "MTPCurveButton")->click();
         QCOMPARE(answerer.pending(), 0);
         QVERIFY(answerer.leftOpen.isEmpty());
         QCOMPARE(given.deratingStart, 7.25);
         QCOMPARE(given.deratingEnd, 4.5);
         QCOMPARE(given.minLevel, 30);
 
-        QCOMPARE(child<QDoubleSpinBox>(&window, "MTPStartDoubleSpinBox")->value(), 8.1);
-        QCOMPARE(child<QDoubleSpinBox>(&window, "MTPEndDoubleSpinBox")->value(), 5.5);
-        QCOMPARE(child<QSpinBox>(&window, "MTPMinLevelSpinBox")->value(), 60);
+        QCOMPARE(Find::child<QDoubleSpinBox>(&window, "MTPStartDoubleSpinBox")->value(), 8.1);
+        QCOMPARE(Find::child<QDoubleSpinBox>(&window, "MTPEndDoubleSpinBox")->value(), 5.5);
+        QCOMPARE(Find::child<QSpinBox>(&window, "MTPMinLevelSpinBox")->value(), 60);
     }
 
     void cloCurveButtonDrawsTheEditTextsAsTheyStand()
@@ -721,7 +608,7 @@ private Q_SLOTS:
             drawn = cloCurvePoints(dialog);
             dialog->reject();
         });
-        child<QPushButton>(&window, "CLOCurveButton")->click();
+        Find::child<QPushButton>(&window, "CLOCurveButton")->click();
         QCOMPARE(answerer.pending(), 0);
         QVERIFY(answerer.leftOpen.isEmpty());
         const QList<QPointF> expected{{0, 100}, {10, 100}, {20, 0},  {40, 100},
@@ -742,8 +629,8 @@ private Q_SLOTS:
         QCOMPARE(Trace::takeCaptured(),
                  (QStringList{"advanceBtnClicked", "advanceBtnClicked", "advanceBtnClicked", "advanceBtnClicked"}));
         QVERIFY(answerer.unexpected.isEmpty());
-        QVERIFY(topLevel<LoginView>()->isHidden());
-        auto *timer = child<QTimer>(&window, "advanceTimer");
+        QVERIFY(Find::topLevel<LoginView>()->isHidden());
+        auto *timer = Find::child<QTimer>(&window, "advanceTimer");
         QVERIFY(timer->isActive());
         QCOMPARE(timer->interval(), 1000);
     }
@@ -756,22 +643,22 @@ private Q_SLOTS:
         bool loginModal = false;
         answerer.expect<LoginView>([&loginModal](LoginView *login) {
             loginModal = login->isModal();
-            QTest::mouseClick(child<QPushButton>(login, "cancelBtn"), Qt::LeftButton);
+            QTest::mouseClick(Find::child<QPushButton>(login, "cancelBtn"), Qt::LeftButton);
         });
         Trace::takeCaptured();
         clickAdvance(window, 5);
         QCOMPARE(answerer.pending(), 0);
         QVERIFY(answerer.unexpected.isEmpty());
         QVERIFY(loginModal);
-        QVERIFY(topLevel<AdvanceView>()->isHidden());
+        QVERIFY(Find::topLevel<AdvanceView>()->isHidden());
         const QStringList traced = Trace::takeCaptured();
         QCOMPARE(traced.count("advanceBtnClicked"), 5);
         QCOMPARE(traced.last(), QString("loginView show"));
         // The series starts again once the password dialog has closed.
-        QVERIFY(child<QTimer>(&window, "advanceTimer")->isActive());
+        QVERIFY(Find::child<QTimer>(&window, "advanceTimer")->isActive());
         clickAdvance(window, 4);
         QVERIFY(answerer.unexpected.isEmpty());
-        QVERIFY(topLevel<LoginView>()->isHidden());
+        QVERIFY(Find::topLevel<LoginView>()->isHidden());
     }
 
     void pauseStartsTheSeriesAgain()
@@ -783,7 +670,7 @@ private Q_SLOTS:
         clickAdvance(window, 4);
         QStringList traced;
         QTRY_VERIFY_WITH_TIMEOUT((traced << Trace::takeCaptured()).contains("advanceTimerHandler"), 15000);
-        QVERIFY(!child<QTimer>(&window, "advanceTimer")->isActive());
+        QVERIFY(!Find::child<QTimer>(&window, "advanceTimer")->isActive());
 
         // Without the reset this click would be the fifth.
         clickAdvance(window, 4);
@@ -793,7 +680,7 @@ private Q_SLOTS:
         bool opened = false;
         answerer.expect<LoginView>([&opened](LoginView *login) {
             opened = true;
-            QTest::mouseClick(child<QPushButton>(login, "cancelBtn"), Qt::LeftButton);
+            QTest::mouseClick(Find::child<QPushButton>(login, "cancelBtn"), Qt::LeftButton);
         });
         clickAdvance(window, 1);
         QVERIFY(opened);
@@ -820,8 +707,8 @@ private Q_SLOTS:
         QCOMPARE(first.sliderValue, 0);
         QVERIFY(!first.otpChecked);
         QVERIFY(window.isOtpEnabled());
-        QVERIFY(topLevel<LoginView>()->isHidden());
-        QVERIFY(topLevel<AdvanceView>()->isHidden());
+        QVERIFY(Find::topLevel<LoginView>()->isHidden());
+        QVERIFY(Find::topLevel<AdvanceView>()->isHidden());
 
         // The next opening shows the kept flag; OK with the box cleared clears it.
         AdvanceSeen second;
@@ -840,13 +727,13 @@ private Q_SLOTS:
         QString refusal;
         bool stillOpen = false;
         answerer.expect<LoginView>([&refusal, &stillOpen](LoginView *login) {
-            QString wrong = factoryPassword();
+            QString wrong = FactoryPassword::text();
             wrong[0] = wrong.at(0).toLower();
-            QTest::keyClicks(child<QLineEdit>(login, "pwdLineEdit"), wrong);
-            QTest::mouseClick(child<QPushButton>(login, "okBtn"), Qt::LeftButton);
+            QTest::keyClicks(Find::child<QLineEdit>(login, "pwdLineEdit"), wrong);
+            QTest::mouseClick(Find::child<QPushButton>(login, "okBtn"), Qt::LeftButton);
             stillOpen = login->isVisible();
-            refusal = child<QLabel>(login, "errorLabel")->text();
-            QTest::mouseClick(child<QPushButton>(login, "cancelBtn"), Qt::LeftButton);
+            refusal = Find::child<QLabel>(login, "errorLabel")->text();
+            QTest::mouseClick(Find::child<QPushButton>(login, "cancelBtn"), Qt::LeftButton);
         });
         clickAdvance(window, 5);
         QCOMPARE(answerer.pending(), 0);
@@ -870,10 +757,10 @@ private Q_SLOTS:
         // The firmware revision is the last value of the read the driver's answer starts.
         QTRY_COMPARE_WITH_TIMEOUT(window.fwRevision(), 7, 60000);
         QCOMPARE(window.driverHours(), 12000);
-        QCOMPARE(child<QLabel>(&window, "cloTimeLabel")->text(), QString("Operation Time = 3456 hours"));
-        QCOMPARE(child<QLabel>(&window, "cloLevelLabel")->text(), QString("100% = 1050 mA"));
-        QVERIFY(child<QCheckBox>(&window, "CLOCheckBox")->isChecked());
-        QVERIFY(child<QGroupBox>(&window, "CLOGroupBox")->isEnabled());
+        QCOMPARE(Find::child<QLabel>(&window, "cloTimeLabel")->text(), QString("Operation Time = 3456 hours"));
+        QCOMPARE(Find::child<QLabel>(&window, "cloLevelLabel")->text(), QString("100% = 1050 mA"));
+        QVERIFY(Find::child<QCheckBox>(&window, "CLOCheckBox")->isChecked());
+        QVERIFY(Find::child<QGroupBox>(&window, "CLOGroupBox")->isEnabled());
         QCOMPARE(timeTexts(window), (QStringList{"0", "5", "15", "30", "50", "70", "85", "100"}));
         QCOMPARE(levelTexts(window), (QStringList{"70", "75", "80", "85", "90", "95", "100", "100"}));
 

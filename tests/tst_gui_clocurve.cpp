@@ -1,6 +1,8 @@
 // The constant lumen curve dialog: form, axes, the table drawn as one line, and Escape.
 #include "app/FontFallback.h"
 #include "curves/clocurve.h"
+#include "support-gui/CurveChartText.h"
+#include "support-gui/Find.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -14,23 +16,9 @@
 using namespace QtCharts;
 
 namespace {
-template<typename T>
-T *child(QObject &parent, const QString &name)
-{
-    T *found = parent.findChild<T *>(name);
-    if (!found)
-        qFatal("no child %s", qPrintable(name));
-    return found;
-}
-
-QChart *chartOf(clocurve &dialog)
-{
-    return child<QChartView>(dialog, QStringLiteral("chartView"))->chart();
-}
-
 QList<QPointF> drawnPoints(clocurve &dialog)
 {
-    const auto series = chartOf(dialog)->series();
+    const auto series = CurveChartText::chartOf(dialog)->series();
     if (series.size() != 1)
         return {};
     return qobject_cast<QLineSeries *>(series.first())->points();
@@ -65,32 +53,24 @@ private Q_SLOTS:
         QCOMPARE(dialog.maximumSize(), QSize(450, 450));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Constant Lumen Output"));
         QCOMPARE(dialog.styleSheet(), QStringLiteral("background-color: rgb(247, 247, 247);"));
-        QCOMPARE(child<QChartView>(dialog, QStringLiteral("chartView"))->geometry(), QRect(10, 40, 431, 401));
-        auto *label = child<QLabel>(dialog, QStringLiteral("label"));
+        QCOMPARE(CurveChartText::viewOf(dialog)->geometry(), QRect(10, 40, 431, 401));
+        auto *label = Find::child<QLabel>(dialog, QStringLiteral("label"));
         QCOMPARE(label->geometry(), QRect(110, 20, 221, 20));
         QCOMPARE(label->text(), QStringLiteral("Constant Lumen Output"));
         QCOMPARE(label->alignment(), Qt::AlignCenter);
         QCOMPARE(label->styleSheet(), QStringLiteral("font: 17px \"Futura Md BT\";\ncolor: rgb(90, 90, 90);"));
-        QStringList names;
-        for (QObject *object : dialog.children())
-            if (object->isWidgetType())
-                names << object->objectName();
-        QCOMPARE(names, (QStringList{"chartView", "label"}));
+        QCOMPARE(Find::childWidgetNames(dialog), (QStringList{"chartView", "label"}));
     }
 
     void chartAxesAreSetUp()
     {
         clocurve dialog;
-        QChart *chart = chartOf(dialog);
-        QVERIFY(!chart->legend()->isVisible());
-        QVERIFY(child<QChartView>(dialog, QStringLiteral("chartView"))->renderHints() & QPainter::Antialiasing);
-        QCOMPARE(chart->axes(Qt::Horizontal).size(), 1);
-        QCOMPARE(chart->axes(Qt::Vertical).size(), 1);
+        QChart *chart = CurveChartText::chartOf(dialog);
+        QCOMPARE(CurveChartText::frame(dialog),
+                 QStringLiteral("legend hidden, antialiased, horizontal: bottom, vertical: left"));
         auto *axisX = qobject_cast<QValueAxis *>(chart->axes(Qt::Horizontal).first());
         auto *axisY = qobject_cast<QCategoryAxis *>(chart->axes(Qt::Vertical).first());
         QVERIFY(axisX && axisY);
-        QCOMPARE(axisX->alignment(), Qt::AlignBottom);
-        QCOMPARE(axisY->alignment(), Qt::AlignLeft);
         QCOMPARE(axisX->tickCount(), 11);
         QCOMPARE(axisX->minorTickCount(), 1);
         QCOMPARE(axisX->labelFormat(), QStringLiteral("%d"));
@@ -106,17 +86,14 @@ private Q_SLOTS:
         QCOMPARE(axisY->max(), 150.0);
         QCOMPARE(axisX->titleText(), QStringLiteral("Operation Time (K Hours)"));
         QCOMPARE(axisY->titleText(), QStringLiteral("Output Level (%)"));
-        for (QAbstractAxis *axis : {static_cast<QAbstractAxis *>(axisX), static_cast<QAbstractAxis *>(axisY)}) {
-            QCOMPARE(axis->labelsFont().family(), QStringLiteral("Futura"));
-            QCOMPARE(axis->labelsFont().pointSize(), 9);
-            QCOMPARE(axis->titleFont().pointSize(), 10);
-        }
+        for (QAbstractAxis *axis : {static_cast<QAbstractAxis *>(axisX), static_cast<QAbstractAxis *>(axisY)})
+            QCOMPARE(CurveChartText::fonts(axis), QStringLiteral("labels Futura 9, title Futura 10"));
     }
 
     void startsWithAnEmptyLine()
     {
         clocurve dialog;
-        QCOMPARE(chartOf(dialog)->series().size(), 1);
+        QCOMPARE(CurveChartText::chartOf(dialog)->series().size(), 1);
         QVERIFY(drawnPoints(dialog).isEmpty());
     }
 
@@ -144,7 +121,7 @@ private Q_SLOTS:
         for (int i = 0; i < 8; ++i)
             expected << QPointF(times.at(i), levels.at(i));
         QCOMPARE(drawnPoints(dialog), expected);
-        auto *line = qobject_cast<QLineSeries *>(chartOf(dialog)->series().first());
+        auto *line = qobject_cast<QLineSeries *>(CurveChartText::chartOf(dialog)->series().first());
         QCOMPARE(line->type(), QAbstractSeries::SeriesTypeLine);
         QCOMPARE(line->color(), QColor(70, 163, 255));
         QCOMPARE(line->attachedAxes().size(), 2);
@@ -170,11 +147,11 @@ private Q_SLOTS:
         const QList<QPointF> first = drawnPoints(dialog);
         dialog.setLevels(tableLevels);
         dialog.setTimes(tableTimes);
-        QCOMPARE(chartOf(dialog)->series().size(), 1);
+        QCOMPARE(CurveChartText::chartOf(dialog)->series().size(), 1);
         QCOMPARE(drawnPoints(dialog), first);
         dialog.setLevels({120, 120});
         dialog.setTimes({5, 95});
-        QCOMPARE(chartOf(dialog)->series().size(), 1);
+        QCOMPARE(CurveChartText::chartOf(dialog)->series().size(), 1);
         QCOMPARE(drawnPoints(dialog), (QList<QPointF>{{5, 120}, {95, 120}}));
     }
 

@@ -1,6 +1,9 @@
 // The 0~10V dim curve dialog: form, chart series per mode, clamping, limits, OK and keys.
 #include "app/FontFallback.h"
 #include "curves/dimcurve.h"
+#include "support-gui/CurveChartText.h"
+#include "support-gui/Find.h"
+#include "support-gui/KeyPresses.h"
 
 #include <QDoubleSpinBox>
 #include <QGroupBox>
@@ -11,46 +14,12 @@
 #include <QSpinBox>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
-#include <QtCharts/QLineSeries>
-#include <QtCharts/QScatterSeries>
 #include <QtCharts/QValueAxis>
 #include <QtTest>
 
 using namespace QtCharts;
 
 namespace {
-template<typename T>
-T *child(QObject &parent, const QString &name)
-{
-    T *found = parent.findChild<T *>(name);
-    if (!found)
-        qFatal("no child %s", qPrintable(name));
-    return found;
-}
-
-QChart *chartOf(dimcurve &dialog)
-{
-    return child<QChartView>(dialog, QStringLiteral("chartView"))->chart();
-}
-
-// Each series as "<kind> <colour> [size] (x,y) (x,y) ...", in the chart's order.
-QStringList drawn(dimcurve &dialog)
-{
-    QStringList lines;
-    for (QAbstractSeries *series : chartOf(dialog)->series()) {
-        auto *xy = qobject_cast<QXYSeries *>(series);
-        QString line;
-        if (auto *scatter = qobject_cast<QScatterSeries *>(series))
-            line = QStringLiteral("marker %1 %2").arg(scatter->color().name()).arg(scatter->markerSize());
-        else if (series->type() == QAbstractSeries::SeriesTypeLine)
-            line = QStringLiteral("line %1").arg(xy->color().name());
-        for (const QPointF &point : xy->points())
-            line += QStringLiteral(" (%1,%2)").arg(point.x()).arg(point.y());
-        lines << line;
-    }
-    return lines;
-}
-
 dimcurve::DimSettings record(int mode, int level, double start, double end)
 {
     dimcurve::DimSettings settings;
@@ -129,7 +98,7 @@ private Q_SLOTS:
         QFETCH(QRect, geometry);
         QFETCH(QString, text);
         dimcurve dialog;
-        auto *widget = child<QWidget>(dialog, name);
+        auto *widget = Find::child<QWidget>(dialog, name);
         QCOMPARE(widget->parentWidget()->objectName(), parentName);
         QCOMPARE(widget->geometry(), geometry);
         QCOMPARE(widget->property("text").toString(), text);
@@ -148,62 +117,55 @@ private Q_SLOTS:
     void widgetsStackFromFramesToOkButton()
     {
         dimcurve dialog;
-        QStringList names;
-        for (QObject *object : dialog.children())
-            if (object->isWidgetType())
-                names << object->objectName();
-        QCOMPARE(names, (QStringList{"frame_2", "frame", "chartView", "dimSubGroupBox", "okButton"}));
+        QCOMPARE(Find::childWidgetNames(dialog),
+                 (QStringList{"frame_2", "frame", "chartView", "dimSubGroupBox", "okButton"}));
     }
 
     void groupBoxInputsAndFramesAreSetUp()
     {
         dimcurve dialog;
-        auto *group = child<QGroupBox>(dialog, QStringLiteral("dimSubGroupBox"));
+        auto *group = Find::child<QGroupBox>(dialog, QStringLiteral("dimSubGroupBox"));
         QCOMPARE(group->title(), QStringLiteral("0~10V Dim"));
         QCOMPARE(group->alignment(), Qt::AlignCenter);
         QVERIFY(group->isEnabled());
         QCOMPARE(group->styleSheet(), QStringLiteral("font: 17px \"Futura Md BT\";\ncolor: rgb(90, 90, 90);"));
-        QVERIFY(child<QRadioButton>(dialog, QStringLiteral("dimOffRadioButton"))->isChecked());
-        QVERIFY(!child<QRadioButton>(dialog, QStringLiteral("minDimRadioButton"))->isChecked());
-        auto *level = child<QSpinBox>(dialog, QStringLiteral("minDimSpinBox"));
+        QVERIFY(Find::child<QRadioButton>(dialog, QStringLiteral("dimOffRadioButton"))->isChecked());
+        QVERIFY(!Find::child<QRadioButton>(dialog, QStringLiteral("minDimRadioButton"))->isChecked());
+        auto *level = Find::child<QSpinBox>(dialog, QStringLiteral("minDimSpinBox"));
         QCOMPARE(level->minimum(), 10);
         QCOMPARE(level->maximum(), 90);
         QCOMPARE(level->singleStep(), 10);
         QCOMPARE(level->value(), 10);
         QCOMPARE(level->displayIntegerBase(), 10);
-        auto *start = child<QDoubleSpinBox>(dialog, QStringLiteral("startDimDoubleSpinBox"));
+        auto *start = Find::child<QDoubleSpinBox>(dialog, QStringLiteral("startDimDoubleSpinBox"));
         QCOMPARE(start->decimals(), 1);
         QCOMPARE(start->minimum(), 5.0);
         QCOMPARE(start->maximum(), 8.5);
         QCOMPARE(start->singleStep(), 0.1);
         QCOMPARE(start->value(), 8.5);
-        auto *end = child<QDoubleSpinBox>(dialog, QStringLiteral("endDimDoubleSpinBox"));
+        auto *end = Find::child<QDoubleSpinBox>(dialog, QStringLiteral("endDimDoubleSpinBox"));
         QCOMPARE(end->decimals(), 1);
         QCOMPARE(end->minimum(), 1.2);
         QCOMPARE(end->maximum(), 2.0);
         QCOMPARE(end->value(), 1.2);
-        auto *ok = child<QPushButton>(dialog, QStringLiteral("okButton"));
+        auto *ok = Find::child<QPushButton>(dialog, QStringLiteral("okButton"));
         QCOMPARE(ok->styleSheet(), QStringLiteral("font: 14px \"Futura Md BT\";\nbackground-color: rgb(85, 170, 0);\n"
                                                   "color: rgb(255, 255, 255);\n"));
-        QCOMPARE(child<QFrame>(dialog, QStringLiteral("frame"))->lineWidth(), 3);
-        QCOMPARE(child<QFrame>(dialog, QStringLiteral("frame"))->frameShape(), QFrame::Box);
-        QCOMPARE(child<QFrame>(dialog, QStringLiteral("frame_2"))->lineWidth(), 0);
-        QCOMPARE(child<QFrame>(dialog, QStringLiteral("frame_2"))->frameShadow(), QFrame::Raised);
+        QCOMPARE(Find::child<QFrame>(dialog, QStringLiteral("frame"))->lineWidth(), 3);
+        QCOMPARE(Find::child<QFrame>(dialog, QStringLiteral("frame"))->frameShape(), QFrame::Box);
+        QCOMPARE(Find::child<QFrame>(dialog, QStringLiteral("frame_2"))->lineWidth(), 0);
+        QCOMPARE(Find::child<QFrame>(dialog, QStringLiteral("frame_2"))->frameShadow(), QFrame::Raised);
     }
 
     void chartAxesAreSetUp()
     {
         dimcurve dialog;
-        QChart *chart = chartOf(dialog);
-        QVERIFY(!chart->legend()->isVisible());
-        QVERIFY(child<QChartView>(dialog, QStringLiteral("chartView"))->renderHints() & QPainter::Antialiasing);
-        QCOMPARE(chart->axes(Qt::Horizontal).size(), 1);
-        QCOMPARE(chart->axes(Qt::Vertical).size(), 1);
+        QChart *chart = CurveChartText::chartOf(dialog);
+        QCOMPARE(CurveChartText::frame(dialog),
+                 QStringLiteral("legend hidden, antialiased, horizontal: bottom, vertical: left"));
         auto *axisX = qobject_cast<QValueAxis *>(chart->axes(Qt::Horizontal).first());
         auto *axisY = qobject_cast<QValueAxis *>(chart->axes(Qt::Vertical).first());
         QVERIFY(axisX && axisY);
-        QCOMPARE(axisX->alignment(), Qt::AlignBottom);
-        QCOMPARE(axisY->alignment(), Qt::AlignLeft);
         QCOMPARE(axisX->tickCount(), 11);
         QCOMPARE(axisX->minorTickCount(), 1);
         QCOMPARE(axisY->tickCount(), 7);
@@ -216,12 +178,8 @@ private Q_SLOTS:
         QCOMPARE(axisY->max(), 120.0);
         QCOMPARE(axisX->titleText(), QStringLiteral("Dim Input Voltage (V)"));
         QCOMPARE(axisY->titleText(), QStringLiteral("Output Level (%)"));
-        for (QValueAxis *axis : {axisX, axisY}) {
-            QCOMPARE(axis->labelsFont().family(), QStringLiteral("Futura"));
-            QCOMPARE(axis->labelsFont().pointSize(), 9);
-            QCOMPARE(axis->titleFont().family(), QStringLiteral("Futura"));
-            QCOMPARE(axis->titleFont().pointSize(), 10);
-        }
+        for (QValueAxis *axis : {axisX, axisY})
+            QCOMPARE(CurveChartText::fonts(axis), QStringLiteral("labels Futura 9, title Futura 10"));
     }
 
     void seriesPerMode_data()
@@ -245,29 +203,31 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         dimcurve dialog;
         dialog.setSettings(record(mode, 30, 7.5, 1.5));
-        QCOMPARE(drawn(dialog), expected);
-        for (QAbstractSeries *series : chartOf(dialog)->series())
+        QCOMPARE(CurveChartText::series(dialog), expected);
+        for (QAbstractSeries *series : CurveChartText::chartOf(dialog)->series())
             QCOMPARE(series->attachedAxes().size(), 2);
     }
 
     void constructionDrawsTheFormDefaults()
     {
         dimcurve dialog;
-        QCOMPARE(drawn(dialog), (QStringList{"line #46a3ff (1.2,0) (1.2,10) (8.5,100) (10,100)",
-                                             "line #46a3ff (0.5,0) (0.5,10) (1.2,10)", "marker #ea7500 8 (1.2,10)",
-                                             "marker #ffe153 8 (8.5,100)"}));
+        QCOMPARE(CurveChartText::series(dialog), (QStringList{"line #46a3ff (1.2,0) (1.2,10) (8.5,100) (10,100)",
+                                                              "line #46a3ff (0.5,0) (0.5,10) (1.2,10)",
+                                                              "marker #ea7500 8 (1.2,10)", "marker #ffe153 8 (8.5,100)"}));
     }
 
     void radioButtonsSwitchTheMode()
     {
         dimcurve dialog;
         dialog.show();
-        QTest::mouseClick(child<QRadioButton>(dialog, QStringLiteral("minDimRadioButton")), Qt::LeftButton);
+        QTest::mouseClick(Find::child<QRadioButton>(dialog, QStringLiteral("minDimRadioButton")),
+                          Qt::LeftButton);
         QCOMPARE(dialog.settings().minDimMode, 1);
-        QCOMPARE(chartOf(dialog)->series().size(), 3);
-        QTest::mouseClick(child<QRadioButton>(dialog, QStringLiteral("dimOffRadioButton")), Qt::LeftButton);
+        QCOMPARE(CurveChartText::chartOf(dialog)->series().size(), 3);
+        QTest::mouseClick(Find::child<QRadioButton>(dialog, QStringLiteral("dimOffRadioButton")),
+                          Qt::LeftButton);
         QCOMPARE(dialog.settings().minDimMode, 0);
-        QCOMPARE(chartOf(dialog)->series().size(), 4);
+        QCOMPARE(CurveChartText::chartOf(dialog)->series().size(), 4);
     }
 
     void setSettingsClampsTheLevel_data()
@@ -289,10 +249,11 @@ private Q_SLOTS:
         QFETCH(int, steppedDown);
         dimcurve dialog;
         dialog.setSettings(record(1, level, 8.0, 1.5));
-        auto *spinBox = child<QSpinBox>(dialog, QStringLiteral("minDimSpinBox"));
+        auto *spinBox = Find::child<QSpinBox>(dialog, QStringLiteral("minDimSpinBox"));
         QCOMPARE(spinBox->value(), shown);
         QCOMPARE(dialog.settings().minDimLevel, shown);
-        QCOMPARE(drawn(dialog).first(), QStringLiteral("line #46a3ff (0,%1) (1.5,%1) (8,100) (10,100)").arg(shown));
+        QCOMPARE(CurveChartText::series(dialog).first(),
+                 QStringLiteral("line #46a3ff (0,%1) (1.5,%1) (8,100) (10,100)").arg(shown));
         spinBox->stepUp();
         QCOMPARE(dialog.settings().minDimLevel, steppedUp);
         spinBox->setValue(shown);
@@ -320,9 +281,9 @@ private Q_SLOTS:
         dialog.setVoltageLimits(startMaximum, endMinimum);
         dialog.setSettings(record(0, 20, 9.0, 0.8));
         QCOMPARE(describe(dialog.settings()), describe(record(0, 20, start, end)));
-        QCOMPARE(child<QDoubleSpinBox>(dialog, QStringLiteral("startDimDoubleSpinBox"))->value(), start);
-        QCOMPARE(child<QDoubleSpinBox>(dialog, QStringLiteral("endDimDoubleSpinBox"))->value(), end);
-        QCOMPARE(drawn(dialog).at(3), QStringLiteral("marker #ffe153 8 (%1,100)").arg(start));
+        QCOMPARE(Find::child<QDoubleSpinBox>(dialog, QStringLiteral("startDimDoubleSpinBox"))->value(), start);
+        QCOMPARE(Find::child<QDoubleSpinBox>(dialog, QStringLiteral("endDimDoubleSpinBox"))->value(), end);
+        QCOMPARE(CurveChartText::series(dialog).at(3), QStringLiteral("marker #ffe153 8 (%1,100)").arg(start));
     }
 
     void narrowingTheLimitsClampsAndRedraws()
@@ -332,7 +293,8 @@ private Q_SLOTS:
         dialog.setSettings(record(1, 20, 9.0, 0.8));
         dialog.setVoltageLimits(8.5, 1.2);
         QCOMPARE(describe(dialog.settings()), describe(record(1, 20, 8.5, 1.2)));
-        QCOMPARE(drawn(dialog).first(), QStringLiteral("line #46a3ff (0,20) (1.2,20) (8.5,100) (10,100)"));
+        QCOMPARE(CurveChartText::series(dialog).first(),
+                 QStringLiteral("line #46a3ff (0,20) (1.2,20) (8.5,100) (10,100)"));
     }
 
     void voltagesAreRoundedToOneDecimal()
@@ -348,7 +310,7 @@ private Q_SLOTS:
         dialog.setWindowFlags(Qt::SplashScreen);
         QSignalSpy spy(&dialog, &dimcurve::hideDialog);
         dialog.show();
-        QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("okButton")), Qt::LeftButton);
+        QTest::mouseClick(Find::child<QPushButton>(dialog, QStringLiteral("okButton")), Qt::LeftButton);
         QCOMPARE(spy.count(), 1);
         const auto settings = spy.first().first().value<dimcurve::DimSettings>();
         QCOMPARE(describe(settings), describe(record(0, 10, 8.5, 1.2)));
@@ -360,20 +322,16 @@ private Q_SLOTS:
         dimcurve dialog;
         QSignalSpy spy(&dialog, &dimcurve::hideDialog);
         dialog.setSettings(record(3, 60, 6.0, 1.8));
-        child<QSpinBox>(dialog, QStringLiteral("minDimSpinBox"))->stepDown();
-        child<QPushButton>(dialog, QStringLiteral("okButton"))->click();
+        Find::child<QSpinBox>(dialog, QStringLiteral("minDimSpinBox"))->stepDown();
+        Find::child<QPushButton>(dialog, QStringLiteral("okButton"))->click();
         QCOMPARE(spy.count(), 1);
         QCOMPARE(describe(spy.first().first().value<dimcurve::DimSettings>()), describe(record(1, 50, 6.0, 1.8)));
     }
 
     void escapeAndReturnNeverCloseTheDialog_data()
     {
-        QTest::addColumn<QString>("target");
-        QTest::addColumn<int>("key");
-        for (const char *target : {"dimcurve", "minDimSpinBox", "startDimDoubleSpinBox", "minDimRadioButton"}) {
-            QTest::addRow("Escape to %s", target) << target << int(Qt::Key_Escape);
-            QTest::addRow("Return to %s", target) << target << int(Qt::Key_Return);
-        }
+        KeyPresses::addTargetKeyRows({"dimcurve", "minDimSpinBox", "startDimDoubleSpinBox", "minDimRadioButton"},
+                                     {Qt::Key_Escape, Qt::Key_Return});
     }
 
     void escapeAndReturnNeverCloseTheDialog()
@@ -381,13 +339,9 @@ private Q_SLOTS:
         QFETCH(QString, target);
         QFETCH(int, key);
         dimcurve dialog;
-        dialog.setWindowFlags(Qt::SplashScreen);
-        // With OK as the default button an unfiltered Return would press it.
-        child<QPushButton>(dialog, QStringLiteral("okButton"))->setDefault(true);
         QSignalSpy spy(&dialog, &dimcurve::hideDialog);
-        dialog.open();
-        QWidget *receiver = target == dialog.objectName() ? &dialog : child<QWidget>(dialog, target);
-        QTest::keyClick(receiver, Qt::Key(key));
+        // With OK as the default button an unfiltered Return would press it.
+        KeyPresses::clickOnOpenDialog(dialog, target, key);
         QVERIFY(dialog.isVisible());
         QCOMPARE(spy.count(), 0);
     }
@@ -395,24 +349,17 @@ private Q_SLOTS:
     void keypadEnterIsNotFiltered()
     {
         dimcurve dialog;
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier);
-        QVERIFY(!dialog.eventFilter(&dialog, &enter));
-        for (int key : {Qt::Key_Escape, Qt::Key_Return}) {
-            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-            QVERIFY(dialog.eventFilter(&dialog, &press));
-        }
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
-        QVERIFY(!dialog.eventFilter(&dialog, &release));
+        QVERIFY(!KeyPresses::isFiltered(dialog, &dialog, Qt::Key_Enter, QEvent::KeyPress, Qt::KeypadModifier));
+        for (int key : {Qt::Key_Escape, Qt::Key_Return})
+            QVERIFY(KeyPresses::isFiltered(dialog, &dialog, key));
+        QVERIFY(!KeyPresses::isFiltered(dialog, &dialog, Qt::Key_Escape, QEvent::KeyRelease));
     }
 
     void keypadEnterReachesTheDialogAndPressesTheDefaultButton()
     {
         dimcurve dialog;
-        dialog.setWindowFlags(Qt::SplashScreen);
-        child<QPushButton>(dialog, QStringLiteral("okButton"))->setDefault(true);
         QSignalSpy spy(&dialog, &dimcurve::hideDialog);
-        dialog.open();
-        QTest::keyClick(&dialog, Qt::Key_Enter, Qt::KeypadModifier);
+        KeyPresses::clickOnOpenDialog(dialog, dialog.objectName(), Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(spy.count(), 1);
         QVERIFY(!dialog.isVisible());
     }

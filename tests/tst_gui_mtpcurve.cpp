@@ -1,6 +1,9 @@
 // The thermal derating dialog: form, category axis, curve and markers, clamping, OK and keys.
 #include "app/FontFallback.h"
 #include "curves/mtpcurve.h"
+#include "support-gui/CurveChartText.h"
+#include "support-gui/Find.h"
+#include "support-gui/KeyPresses.h"
 
 #include <QDoubleSpinBox>
 #include <QGroupBox>
@@ -11,46 +14,12 @@
 #include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
-#include <QtCharts/QLineSeries>
-#include <QtCharts/QScatterSeries>
 #include <QtCharts/QValueAxis>
 #include <QtTest>
 
 using namespace QtCharts;
 
 namespace {
-template<typename T>
-T *child(QObject &parent, const QString &name)
-{
-    T *found = parent.findChild<T *>(name);
-    if (!found)
-        qFatal("no child %s", qPrintable(name));
-    return found;
-}
-
-QChart *chartOf(mtpcurve &dialog)
-{
-    return child<QChartView>(dialog, QStringLiteral("chartView"))->chart();
-}
-
-// Each series as "<kind> <colour> [size] (x,y) (x,y) ...", in the chart's order.
-QStringList drawn(mtpcurve &dialog)
-{
-    QStringList lines;
-    for (QAbstractSeries *series : chartOf(dialog)->series()) {
-        auto *xy = qobject_cast<QXYSeries *>(series);
-        QString line;
-        if (auto *scatter = qobject_cast<QScatterSeries *>(series))
-            line = QStringLiteral("marker %1 %2").arg(scatter->color().name()).arg(scatter->markerSize());
-        else if (series->type() == QAbstractSeries::SeriesTypeLine)
-            line = QStringLiteral("line %1").arg(xy->color().name());
-        for (const QPointF &point : xy->points())
-            line += QStringLiteral(" (%1,%2)").arg(point.x()).arg(point.y());
-        lines << line;
-    }
-    return lines;
-}
-
 mtpcurve::MTPSettings record(int level, double start, double end)
 {
     mtpcurve::MTPSettings settings;
@@ -121,7 +90,7 @@ private Q_SLOTS:
         QFETCH(QRect, geometry);
         QFETCH(QString, text);
         mtpcurve dialog;
-        auto *widget = child<QWidget>(dialog, name);
+        auto *widget = Find::child<QWidget>(dialog, name);
         QCOMPARE(widget->parentWidget()->objectName(), parentName);
         QCOMPARE(widget->geometry(), geometry);
         QCOMPARE(widget->property("text").toString(), text);
@@ -134,57 +103,50 @@ private Q_SLOTS:
     void widgetsStackFromFramesToOkButton()
     {
         mtpcurve dialog;
-        QStringList names;
-        for (QObject *object : dialog.children())
-            if (object->isWidgetType())
-                names << object->objectName();
-        QCOMPARE(names, (QStringList{"frame_2", "frame", "chartView", "MTPGroupBox", "okButton"}));
+        QCOMPARE(Find::childWidgetNames(dialog),
+                 (QStringList{"frame_2", "frame", "chartView", "MTPGroupBox", "okButton"}));
     }
 
     void groupBoxInputsAndFramesAreSetUp()
     {
         mtpcurve dialog;
-        auto *group = child<QGroupBox>(dialog, QStringLiteral("MTPGroupBox"));
+        auto *group = Find::child<QGroupBox>(dialog, QStringLiteral("MTPGroupBox"));
         QCOMPARE(group->title(), QStringLiteral("Module Thermal Derating"));
         QCOMPARE(group->alignment(), Qt::AlignCenter);
         QCOMPARE(group->styleSheet(), QStringLiteral("font: 17px \"Futura Md BT\";\ncolor: rgb(74, 74, 74);"));
         for (const char *name : {"MTPStartDoubleSpinBox", "MTPEndDoubleSpinBox"}) {
-            auto *resistance = child<QDoubleSpinBox>(dialog, QString::fromLatin1(name));
+            auto *resistance = Find::child<QDoubleSpinBox>(dialog, QString::fromLatin1(name));
             QCOMPARE(resistance->decimals(), 2);
             QCOMPARE(resistance->minimum(), 0.0);
             QCOMPARE(resistance->maximum(), 99.99);
             QCOMPARE(resistance->singleStep(), 0.01);
         }
-        auto *level = child<QSpinBox>(dialog, QStringLiteral("MTPMinLevelSpinBox"));
+        auto *level = Find::child<QSpinBox>(dialog, QStringLiteral("MTPMinLevelSpinBox"));
         QCOMPARE(level->minimum(), 10);
         QCOMPARE(level->maximum(), 100);
         QCOMPARE(level->singleStep(), 10);
         QCOMPARE(level->displayIntegerBase(), 10);
-        auto *label = child<QLabel>(dialog, QStringLiteral("label_19"));
+        auto *label = Find::child<QLabel>(dialog, QStringLiteral("label_19"));
         label->ensurePolished();
         QCOMPARE(label->font().family(), QStringLiteral("Futura"));
         QCOMPARE(label->font().pixelSize(), 14);
-        QCOMPARE(child<QPushButton>(dialog, QStringLiteral("okButton"))->styleSheet(),
+        QCOMPARE(Find::child<QPushButton>(dialog, QStringLiteral("okButton"))->styleSheet(),
                  QStringLiteral("font: 14px \"Futura Md BT\";\nbackground-color: rgb(85, 170, 0);\n"
                                 "color: rgb(255, 255, 255);\n"));
-        QCOMPARE(child<QFrame>(dialog, QStringLiteral("frame"))->lineWidth(), 3);
-        QCOMPARE(child<QFrame>(dialog, QStringLiteral("frame_2"))->lineWidth(), 0);
-        QCOMPARE(child<QFrame>(dialog, QStringLiteral("frame_2"))->frameShape(), QFrame::Box);
+        QCOMPARE(Find::child<QFrame>(dialog, QStringLiteral("frame"))->lineWidth(), 3);
+        QCOMPARE(Find::child<QFrame>(dialog, QStringLiteral("frame_2"))->lineWidth(), 0);
+        QCOMPARE(Find::child<QFrame>(dialog, QStringLiteral("frame_2"))->frameShape(), QFrame::Box);
     }
 
     void chartAxesAreSetUp()
     {
         mtpcurve dialog;
-        QChart *chart = chartOf(dialog);
-        QVERIFY(!chart->legend()->isVisible());
-        QVERIFY(child<QChartView>(dialog, QStringLiteral("chartView"))->renderHints() & QPainter::Antialiasing);
-        QCOMPARE(chart->axes(Qt::Horizontal).size(), 1);
-        QCOMPARE(chart->axes(Qt::Vertical).size(), 1);
+        QChart *chart = CurveChartText::chartOf(dialog);
+        QCOMPARE(CurveChartText::frame(dialog),
+                 QStringLiteral("legend hidden, antialiased, horizontal: bottom, vertical: left"));
         auto *axisX = qobject_cast<QCategoryAxis *>(chart->axes(Qt::Horizontal).first());
         auto *axisY = qobject_cast<QValueAxis *>(chart->axes(Qt::Vertical).first());
         QVERIFY(axisX && axisY);
-        QCOMPARE(axisX->alignment(), Qt::AlignBottom);
-        QCOMPARE(axisY->alignment(), Qt::AlignLeft);
         QCOMPARE(axisX->labelsPosition(), QCategoryAxis::AxisLabelsPositionOnValue);
         QCOMPARE(axisX->categoriesLabels(), (QStringList{"30", "25", "20", "15", "10", "5", "0"}));
         QList<qreal> ends;
@@ -200,11 +162,8 @@ private Q_SLOTS:
         QCOMPARE(axisY->max(), 120.0);
         QCOMPARE(axisX->titleText(), QStringLiteral("NTC (K Ohm)"));
         QCOMPARE(axisY->titleText(), QStringLiteral("Dim Level (%)"));
-        for (QAbstractAxis *axis : {static_cast<QAbstractAxis *>(axisX), static_cast<QAbstractAxis *>(axisY)}) {
-            QCOMPARE(axis->labelsFont().family(), QStringLiteral("Futura"));
-            QCOMPARE(axis->labelsFont().pointSize(), 9);
-            QCOMPARE(axis->titleFont().pointSize(), 10);
-        }
+        for (QAbstractAxis *axis : {static_cast<QAbstractAxis *>(axisX), static_cast<QAbstractAxis *>(axisY)})
+            QCOMPARE(CurveChartText::fonts(axis), QStringLiteral("labels Futura 9, title Futura 10"));
     }
 
     void curveAndMarkers_data()
@@ -241,11 +200,11 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         mtpcurve dialog;
         dialog.setSettings(record(level, start, end));
-        QCOMPARE(drawn(dialog), expected);
-        for (QAbstractSeries *series : chartOf(dialog)->series())
+        QCOMPARE(CurveChartText::series(dialog), expected);
+        for (QAbstractSeries *series : CurveChartText::chartOf(dialog)->series())
             QCOMPARE(series->attachedAxes().size(), 2);
         // The axes keep their ranges whatever the curve.
-        auto *axisX = qobject_cast<QCategoryAxis *>(chartOf(dialog)->axes(Qt::Horizontal).first());
+        auto *axisX = qobject_cast<QCategoryAxis *>(CurveChartText::chartOf(dialog)->axes(Qt::Horizontal).first());
         QCOMPARE(axisX->min(), 0.0);
         QCOMPARE(axisX->max(), 30.0);
     }
@@ -254,16 +213,17 @@ private Q_SLOTS:
     {
         mtpcurve dialog;
         QCOMPARE(describe(dialog.settings()), describe(record(50, 6.5, 5.0)));
-        QCOMPARE(drawn(dialog).first(), QStringLiteral("line #46a3ff (0,100) (23.5,100) (25,50) (30,50)"));
+        QCOMPARE(CurveChartText::series(dialog).first(),
+                 QStringLiteral("line #46a3ff (0,100) (23.5,100) (25,50) (30,50)"));
     }
 
     void typedChangesRedraw()
     {
         mtpcurve dialog;
-        child<QSpinBox>(dialog, QStringLiteral("MTPMinLevelSpinBox"))->stepUp();
-        child<QDoubleSpinBox>(dialog, QStringLiteral("MTPEndDoubleSpinBox"))->setValue(4.0);
+        Find::child<QSpinBox>(dialog, QStringLiteral("MTPMinLevelSpinBox"))->stepUp();
+        Find::child<QDoubleSpinBox>(dialog, QStringLiteral("MTPEndDoubleSpinBox"))->setValue(4.0);
         QCOMPARE(describe(dialog.settings()), describe(record(60, 6.5, 4.0)));
-        QCOMPARE(drawn(dialog).last(), QStringLiteral("marker #ffe153 8 (26,60)"));
+        QCOMPARE(CurveChartText::series(dialog).last(), QStringLiteral("marker #ffe153 8 (26,60)"));
     }
 
     void resistancesAreClampedAndRounded()
@@ -279,7 +239,7 @@ private Q_SLOTS:
         dialog.setWindowFlags(Qt::SplashScreen);
         QSignalSpy spy(&dialog, &mtpcurve::hideDialog);
         dialog.show();
-        QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("okButton")), Qt::LeftButton);
+        QTest::mouseClick(Find::child<QPushButton>(dialog, QStringLiteral("okButton")), Qt::LeftButton);
         QCOMPARE(spy.count(), 1);
         QCOMPARE(describe(spy.first().first().value<mtpcurve::MTPSettings>()), describe(record(50, 6.5, 5.0)));
         QVERIFY(!dialog.isVisible());
@@ -290,20 +250,15 @@ private Q_SLOTS:
         mtpcurve dialog;
         QSignalSpy spy(&dialog, &mtpcurve::hideDialog);
         dialog.setSettings(record(35, 12.0, 8.25));
-        child<QPushButton>(dialog, QStringLiteral("okButton"))->click();
+        Find::child<QPushButton>(dialog, QStringLiteral("okButton"))->click();
         QCOMPARE(spy.count(), 1);
         QCOMPARE(describe(spy.first().first().value<mtpcurve::MTPSettings>()), describe(record(35, 12.0, 8.25)));
     }
 
     void closingKeysNeverCloseTheDialog_data()
     {
-        QTest::addColumn<QString>("target");
-        QTest::addColumn<int>("key");
-        for (const char *target : {"mtpcurve", "MTPStartDoubleSpinBox", "MTPMinLevelSpinBox"}) {
-            QTest::addRow("Escape to %s", target) << target << int(Qt::Key_Escape);
-            QTest::addRow("Return to %s", target) << target << int(Qt::Key_Return);
-            QTest::addRow("keypad Enter to %s", target) << target << int(Qt::Key_Enter);
-        }
+        KeyPresses::addTargetKeyRows({"mtpcurve", "MTPStartDoubleSpinBox", "MTPMinLevelSpinBox"},
+                                     {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter});
     }
 
     void closingKeysNeverCloseTheDialog()
@@ -311,13 +266,9 @@ private Q_SLOTS:
         QFETCH(QString, target);
         QFETCH(int, key);
         mtpcurve dialog;
-        dialog.setWindowFlags(Qt::SplashScreen);
-        // With OK as the default button an unfiltered Return or Enter would press it.
-        child<QPushButton>(dialog, QStringLiteral("okButton"))->setDefault(true);
         QSignalSpy spy(&dialog, &mtpcurve::hideDialog);
-        dialog.open();
-        QWidget *receiver = target == dialog.objectName() ? &dialog : child<QWidget>(dialog, target);
-        QTest::keyClick(receiver, Qt::Key(key));
+        // With OK as the default button an unfiltered Return or Enter would press it.
+        KeyPresses::clickOnOpenDialog(dialog, target, key);
         QVERIFY(dialog.isVisible());
         QCOMPARE(spy.count(), 0);
     }
@@ -325,12 +276,9 @@ private Q_SLOTS:
     void filterSwallowsExactlyTheClosingKeys()
     {
         mtpcurve dialog;
-        for (int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
-            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-            QVERIFY(dialog.eventFilter(&dialog, &press));
-        }
-        QKeyEvent other(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
-        QVERIFY(!dialog.eventFilter(&dialog, &other));
+        for (int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter})
+            QVERIFY(KeyPresses::isFiltered(dialog, &dialog, key));
+        QVERIFY(!KeyPresses::isFiltered(dialog, &dialog, Qt::Key_Up));
     }
 };
 

@@ -1,5 +1,6 @@
 // The batch programming view: words, colours and Done per state, and the counts across drivers.
 #include "dialogs/programView.h"
+#include "support-gui/Find.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -12,16 +13,7 @@ class ProgramViewTest : public QObject
     Q_OBJECT
 
 private:
-    template<typename T>
-    static T *child(QWidget &view, const char *name)
-    {
-        T *found = view.findChild<T *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no child %s", name);
-        return found;
-    }
-
-    static QString text(QWidget &view, const char *name) { return child<QLabel>(view, name)->text(); }
+    static QString text(QWidget &view, const char *name) { return Find::child<QLabel>(view, name)->text(); }
 
     static void run(programView &view, const QList<int> &states)
     {
@@ -31,7 +23,7 @@ private:
 
     static void clickDone(programView &view)
     {
-        QPushButton *done = child<QPushButton>(view, "doneBtn");
+        QPushButton *done = Find::child<QPushButton>(view, "doneBtn");
         QVERIFY(done->isEnabled());
         QTest::mouseClick(done, Qt::LeftButton);
     }
@@ -40,9 +32,9 @@ private:
     static QStringList snapshot(programView &view)
     {
         return {text(view, "titleLabel"), text(view, "subTitleLabel"), text(view, "successLabel"),
-                text(view, "failLabel"), child<QWidget>(view, "colorWidget")->styleSheet(),
-                child<QPushButton>(view, "doneBtn")->isEnabled() ? "done on" : "done off",
-                child<QPushButton>(view, "loadProfileBtn")->isEnabled() ? "load on" : "load off"};
+                text(view, "failLabel"), Find::child<QWidget>(view, "colorWidget")->styleSheet(),
+                Find::child<QPushButton>(view, "doneBtn")->isEnabled() ? "done on" : "done off",
+                Find::child<QPushButton>(view, "loadProfileBtn")->isEnabled() ? "load on" : "load off"};
     }
 
 private Q_SLOTS:
@@ -58,8 +50,9 @@ private Q_SLOTS:
         QCOMPARE(text(view, "successLabel"), QString("------"));
         QCOMPARE(text(view, "failLabel"), QString("------"));
         QCOMPARE(text(view, "subTitleLabel"), QString("** Connect the next LED driver **"));
-        QCOMPARE(child<QWidget>(view, "colorWidget")->styleSheet(), QString("background-color: rgb(170, 255, 127);\n"));
-        QVERIFY(child<QWidget>(view, "titleLabel")->styleSheet().contains("font: 24px \"Futura Md BT\";"));
+        QCOMPARE(Find::child<QWidget>(view, "colorWidget")->styleSheet(),
+                 QString("background-color: rgb(170, 255, 127);\n"));
+        QVERIFY(Find::child<QWidget>(view, "titleLabel")->styleSheet().contains("font: 24px \"Futura Md BT\";"));
     }
 
     void loadProfileButtonStaysHidden()
@@ -67,7 +60,7 @@ private Q_SLOTS:
         programView view;
         view.show();
         run(view, {0, 1, 4});
-        auto *load = child<QPushButton>(view, "loadProfileBtn");
+        auto *load = Find::child<QPushButton>(view, "loadProfileBtn");
         QVERIFY(!load->isVisible());
         QCOMPARE(load->text(), QString("Load Profile"));
         QCOMPARE(load->iconSize(), QSize(20, 20));
@@ -106,9 +99,9 @@ private Q_SLOTS:
         view.setState(doneEnabled ? 0 : 4);
         view.setState(state);
         QCOMPARE(text(view, "titleLabel"), title);
-        QCOMPARE(child<QWidget>(view, "colorWidget")->styleSheet(), band);
-        QCOMPARE(child<QPushButton>(view, "doneBtn")->isEnabled(), doneEnabled);
-        QCOMPARE(child<QPushButton>(view, "loadProfileBtn")->isEnabled(), doneEnabled);
+        QCOMPARE(Find::child<QWidget>(view, "colorWidget")->styleSheet(), band);
+        QCOMPARE(Find::child<QPushButton>(view, "doneBtn")->isEnabled(), doneEnabled);
+        QCOMPARE(Find::child<QPushButton>(view, "loadProfileBtn")->isEnabled(), doneEnabled);
         QCOMPARE(text(view, "subTitleLabel"), subTitle);
     }
 
@@ -192,7 +185,7 @@ private Q_SLOTS:
     {
         programView view;
         view.show();
-        auto *done = child<QPushButton>(view, "doneBtn");
+        auto *done = Find::child<QPushButton>(view, "doneBtn");
         for (int state : {0, 3}) {
             view.setState(state);
             QTest::mouseClick(done, Qt::LeftButton);

@@ -1,6 +1,9 @@
 // The smart time dim dialog: form, chart of the schedule, energy savings, setters and keys.
 #include "app/FontFallback.h"
 #include "curves/smartcurve.h"
+#include "support-gui/CurveChartText.h"
+#include "support-gui/Find.h"
+#include "support-gui/KeyPresses.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -20,24 +23,10 @@
 using namespace QtCharts;
 
 namespace {
-template<typename T>
-T *child(QObject &parent, const QString &name)
-{
-    T *found = parent.findChild<T *>(name);
-    if (!found)
-        qFatal("no child %s", qPrintable(name));
-    return found;
-}
-
-QChart *chartOf(smartcurve &dialog)
-{
-    return child<QChartView>(dialog, QStringLiteral("chartView"))->chart();
-}
-
 QList<QAreaSeries *> areas(smartcurve &dialog)
 {
     QList<QAreaSeries *> result;
-    for (QAbstractSeries *series : chartOf(dialog)->series())
+    for (QAbstractSeries *series : CurveChartText::chartOf(dialog)->series())
         result << qobject_cast<QAreaSeries *>(series);
     return result;
 }
@@ -45,7 +34,7 @@ QList<QAreaSeries *> areas(smartcurve &dialog)
 // Upper boundary of every area as "hh:mm level", with "+1 " for times on the second day.
 QStringList drawn(smartcurve &dialog)
 {
-    const QDate day = child<QTimeEdit>(dialog, QStringLiteral("timeEdit"))->date();
+    const QDate day = Find::child<QTimeEdit>(dialog, QStringLiteral("timeEdit"))->date();
     QStringList lines;
     for (QAreaSeries *area : areas(dialog)) {
         QStringList points;
@@ -151,7 +140,7 @@ private Q_SLOTS:
         QFETCH(QString, parentName);
         QFETCH(QRect, geometry);
         smartcurve dialog;
-        auto *widget = child<QWidget>(dialog, name);
+        auto *widget = Find::child<QWidget>(dialog, name);
         QCOMPARE(widget->parentWidget()->objectName(), parentName);
         QCOMPARE(widget->geometry(), geometry);
     }
@@ -159,12 +148,9 @@ private Q_SLOTS:
     void widgetsStackFromFramesToOkButton()
     {
         smartcurve dialog;
-        QStringList names;
-        for (QObject *object : dialog.children())
-            if (object->isWidgetType())
-                names << object->objectName();
-        QCOMPARE(names, (QStringList{"frame_2", "frame", "groupBox", "chartView", "label_9", "label_10",
-                                     "energySaveLabel", "okButton"}));
+        QCOMPARE(Find::childWidgetNames(dialog),
+                 (QStringList{"frame_2", "frame", "groupBox", "chartView", "label_9", "label_10", "energySaveLabel",
+                              "okButton"}));
     }
 
     void textsAndStyles_data()
@@ -196,7 +182,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, styleSheet);
         smartcurve dialog;
-        auto *widget = child<QWidget>(dialog, name);
+        auto *widget = Find::child<QWidget>(dialog, name);
         QCOMPARE(widget->property("text").toString(), text);
         QCOMPARE(widget->styleSheet(), styleSheet);
     }
@@ -204,27 +190,28 @@ private Q_SLOTS:
     void groupBoxFramesAndTimeEditAreSetUp()
     {
         smartcurve dialog;
-        auto *group = child<QGroupBox>(dialog, QStringLiteral("groupBox"));
+        auto *group = Find::child<QGroupBox>(dialog, QStringLiteral("groupBox"));
         QCOMPARE(group->title(), QStringLiteral("Smart Time Dim"));
         QCOMPARE(group->alignment(), Qt::AlignCenter);
         QCOMPARE(group->styleSheet(), QStringLiteral("font: 17px \"Futura Md BT\";\ncolor: rgb(90, 90, 90);"));
-        QVERIFY(child<QCheckBox>(dialog, QStringLiteral("overrideCheckBox"))->isChecked());
-        auto *timeEdit = child<QTimeEdit>(dialog, QStringLiteral("timeEdit"));
+        QVERIFY(Find::child<QCheckBox>(dialog, QStringLiteral("overrideCheckBox"))->isChecked());
+        auto *timeEdit = Find::child<QTimeEdit>(dialog, QStringLiteral("timeEdit"));
         QCOMPARE(timeEdit->displayFormat(), QStringLiteral("hh:mm"));
         QVERIFY(timeEdit->wrapping());
         QCOMPARE(timeEdit->styleSheet(), futura14);
         QCOMPARE(timeEdit->time(), QTime(18, 0));
         QCOMPARE(timeEdit->date(), QDate::currentDate());
-        auto *saving = child<QLabel>(dialog, QStringLiteral("energySaveLabel"));
+        auto *saving = Find::child<QLabel>(dialog, QStringLiteral("energySaveLabel"));
         QCOMPARE(saving->frameShape(), QFrame::WinPanel);
         QCOMPARE(saving->frameShadow(), QFrame::Sunken);
-        auto *frame = child<QFrame>(dialog, QStringLiteral("frame"));
+        auto *frame = Find::child<QFrame>(dialog, QStringLiteral("frame"));
         QCOMPARE(frame->frameShape(), QFrame::Box);
         QCOMPARE(frame->frameShadow(), QFrame::Raised);
         QCOMPARE(frame->lineWidth(), 3);
-        QCOMPARE(child<QFrame>(dialog, QStringLiteral("frame_2"))->lineWidth(), 0);
+        QCOMPARE(Find::child<QFrame>(dialog, QStringLiteral("frame_2"))->lineWidth(), 0);
         for (int n = 4; n <= 8; ++n)
-            QCOMPARE(child<QLabel>(dialog, QStringLiteral("label_%1").arg(n))->alignment(), Qt::AlignCenter);
+            QCOMPARE(Find::child<QLabel>(dialog, QStringLiteral("label_%1").arg(n))->alignment(),
+                     Qt::AlignCenter);
     }
 
     void spinBoxesHaveTheirRangesAndDefaults()
@@ -233,14 +220,14 @@ private Q_SLOTS:
         const int levels[] = {100, 80, 60, 70, 100};
         const double durations[] = {2.0, 3.0, 2.0, 3.0, 2.0};
         for (int n = 1; n <= 5; ++n) {
-            auto *level = child<QSpinBox>(dialog, QStringLiteral("levelSpinBox%1").arg(n));
+            auto *level = Find::child<QSpinBox>(dialog, QStringLiteral("levelSpinBox%1").arg(n));
             QCOMPARE(level->minimum(), 10);
             QCOMPARE(level->maximum(), 100);
             QCOMPARE(level->singleStep(), 5);
             QCOMPARE(level->value(), levels[n - 1]);
             QCOMPARE(level->alignment(), Qt::AlignCenter);
             QCOMPARE(level->styleSheet(), futura14);
-            auto *duration = child<QDoubleSpinBox>(dialog, QStringLiteral("durationSpinBox%1").arg(n));
+            auto *duration = Find::child<QDoubleSpinBox>(dialog, QStringLiteral("durationSpinBox%1").arg(n));
             QCOMPARE(duration->decimals(), 1);
             QCOMPARE(duration->minimum(), (n == 1 || n == 5) ? 1.0 : 0.5);
             QCOMPARE(duration->maximum(), 4.0);
@@ -255,52 +242,43 @@ private Q_SLOTS:
         smartcurve dialog;
         QCOMPARE(levelsOf(dialog.steps()), (QList<int>{100, 80, 60, 70, 100}));
         QCOMPARE(durationsOf(dialog.steps()), (QList<double>{2.0, 3.0, 2.0, 3.0, 2.0}));
-        child<QSpinBox>(dialog, QStringLiteral("levelSpinBox3"))->stepUp();
-        child<QDoubleSpinBox>(dialog, QStringLiteral("durationSpinBox4"))->stepDown();
+        Find::child<QSpinBox>(dialog, QStringLiteral("levelSpinBox3"))->stepUp();
+        Find::child<QDoubleSpinBox>(dialog, QStringLiteral("durationSpinBox4"))->stepDown();
         QCOMPARE(levelsOf(dialog.steps()), (QList<int>{100, 80, 65, 70, 100}));
         QCOMPARE(durationsOf(dialog.steps()), (QList<double>{2.0, 3.0, 2.0, 2.5, 2.0}));
         // total 1150, saved 60 + 70 + 75 = 205
-        QCOMPARE(child<QLabel>(dialog, QStringLiteral("energySaveLabel"))->text(), QStringLiteral("17.83%"));
+        QCOMPARE(Find::child<QLabel>(dialog, QStringLiteral("energySaveLabel"))->text(),
+                 QStringLiteral("17.83%"));
         QCOMPARE(drawn(dialog).first().section(", ", 4, 5), QStringLiteral("23:00 65, +1 01:00 65"));
     }
 
     void chartAxesAreSetUp()
     {
         smartcurve dialog;
-        QChart *chart = chartOf(dialog);
-        QVERIFY(!chart->legend()->isVisible());
-        QVERIFY(child<QChartView>(dialog, QStringLiteral("chartView"))->renderHints() & QPainter::Antialiasing);
+        QChart *chart = CurveChartText::chartOf(dialog);
+        QCOMPARE(CurveChartText::frame(dialog),
+                 QStringLiteral("legend hidden, antialiased, horizontal: bottom, vertical: left"));
 
-        const auto horizontal = chart->axes(Qt::Horizontal);
-        QCOMPARE(horizontal.size(), 1);
-        auto *axisX = qobject_cast<QDateTimeAxis *>(horizontal.first());
+        auto *axisX = qobject_cast<QDateTimeAxis *>(chart->axes(Qt::Horizontal).first());
         QVERIFY(axisX);
-        QCOMPARE(chart->axes(Qt::Horizontal).first()->alignment(), Qt::AlignBottom);
         QCOMPARE(axisX->tickCount(), 13);
         QCOMPARE(axisX->format(), QStringLiteral("hh:mm"));
         QCOMPARE(axisX->labelsAngle(), -90);
         // The window starts at noon of the day the dialog was built, the day its time edit carries.
-        const QDate day = child<QTimeEdit>(dialog, QStringLiteral("timeEdit"))->date();
+        const QDate day = Find::child<QTimeEdit>(dialog, QStringLiteral("timeEdit"))->date();
         QCOMPARE(axisX->min(), QDateTime(day, QTime(12, 0)));
         QCOMPARE(axisX->max(), QDateTime(day.addDays(1), QTime(12, 0)));
         QCOMPARE(axisX->titleText(), QStringLiteral("Operation Time (HH:MM)"));
-        QCOMPARE(axisX->labelsFont().family(), QStringLiteral("Futura"));
-        QCOMPARE(axisX->labelsFont().pointSize(), 9);
-        QCOMPARE(axisX->titleFont().family(), QStringLiteral("Futura"));
-        QCOMPARE(axisX->titleFont().pointSize(), 10);
+        QCOMPARE(CurveChartText::fonts(axisX), QStringLiteral("labels Futura 9, title Futura 10"));
 
-        const auto vertical = chart->axes(Qt::Vertical);
-        QCOMPARE(vertical.size(), 1);
-        auto *axisY = qobject_cast<QValueAxis *>(vertical.first());
+        auto *axisY = qobject_cast<QValueAxis *>(chart->axes(Qt::Vertical).first());
         QVERIFY(axisY);
-        QCOMPARE(axisY->alignment(), Qt::AlignLeft);
         QCOMPARE(axisY->tickCount(), 11);
         QCOMPARE(axisY->labelFormat(), QStringLiteral("%d"));
         QCOMPARE(axisY->min(), 0.0);
         QCOMPARE(axisY->max(), 100.0);
         QCOMPARE(axisY->titleText(), QStringLiteral("Output Level (%)"));
-        QCOMPARE(axisY->labelsFont().pointSize(), 9);
-        QCOMPARE(axisY->titleFont().pointSize(), 10);
+        QCOMPARE(CurveChartText::fonts(axisY), QStringLiteral("labels Futura 9, title Futura 10"));
     }
 
     void defaultScheduleFillsOneYellowAreaFromSixToSix()
@@ -319,7 +297,8 @@ private Q_SLOTS:
             QCOMPARE(area->lowerSeries()->at(i).y(), 0.0);
         }
         QCOMPARE(area->attachedAxes().size(), 2);
-        QCOMPARE(child<QLabel>(dialog, QStringLiteral("energySaveLabel"))->text(), QStringLiteral("19.17%"));
+        QCOMPARE(Find::child<QLabel>(dialog, QStringLiteral("energySaveLabel"))->text(),
+                 QStringLiteral("19.17%"));
     }
 
     void morningPowerOnSplitsAtTheRightEdge()
@@ -330,7 +309,7 @@ private Q_SLOTS:
                  (QStringList{"+1 11:59 100, +1 12:00 100",
                               "12:00 100, 13:59 100, 13:59 80, 16:59 80, 16:59 60, 18:59 60, 18:59 70, 21:59 70, "
                               "21:59 100, 23:59 100"}));
-        auto *axisX = qobject_cast<QDateTimeAxis *>(chartOf(dialog)->axes(Qt::Horizontal).first());
+        auto *axisX = qobject_cast<QDateTimeAxis *>(CurveChartText::chartOf(dialog)->axes(Qt::Horizontal).first());
         QCOMPARE(areas(dialog).at(0)->upperSeries()->points().last().x(), double(axisX->max().toMSecsSinceEpoch()));
         QCOMPARE(areas(dialog).at(1)->upperSeries()->points().first().x(), double(axisX->min().toMSecsSinceEpoch()));
         QCOMPARE(areas(dialog).at(1)->brush().color(), QColor(255, 230, 111));
@@ -341,7 +320,7 @@ private Q_SLOTS:
         smartcurve dialog;
         dialog.setPowerOnTime(12, 0);
         QCOMPARE(areas(dialog).size(), 1);
-        auto *axisX = qobject_cast<QDateTimeAxis *>(chartOf(dialog)->axes(Qt::Horizontal).first());
+        auto *axisX = qobject_cast<QDateTimeAxis *>(CurveChartText::chartOf(dialog)->axes(Qt::Horizontal).first());
         QCOMPARE(areas(dialog).first()->upperSeries()->points().first().x(),
                  double(axisX->min().toMSecsSinceEpoch()));
         QCOMPARE(tickLabels(axisX), (QStringList{"12:00", "14:00", "16:00", "18:00", "20:00", "22:00", "00:00",
@@ -356,10 +335,11 @@ private Q_SLOTS:
         dialog.setPowerOnTime(18, 30);
         QCOMPARE(dialog.powerOnHour(), 18);
         QCOMPARE(dialog.powerOnMinute(), 30);
-        QCOMPARE(child<QTimeEdit>(dialog, QStringLiteral("timeEdit"))->time(), QTime(18, 30, 0));
+        QCOMPARE(Find::child<QTimeEdit>(dialog, QStringLiteral("timeEdit"))->time(), QTime(18, 30, 0));
         QVERIFY(drawn(dialog).first().startsWith(QStringLiteral("18:30 100, 20:30 100")));
         // Moving the power-on time changes neither the steps nor the savings.
-        QCOMPARE(child<QLabel>(dialog, QStringLiteral("energySaveLabel"))->text(), QStringLiteral("19.17%"));
+        QCOMPARE(Find::child<QLabel>(dialog, QStringLiteral("energySaveLabel"))->text(),
+                 QStringLiteral("19.17%"));
     }
 
     void energySavingsFollowTheLevels_data()
@@ -378,7 +358,7 @@ private Q_SLOTS:
         smartcurve dialog;
         dialog.setLevels({50, 50, 50, 50, 50});
         dialog.setLevels(levels);
-        QCOMPARE(child<QLabel>(dialog, QStringLiteral("energySaveLabel"))->text(), expected);
+        QCOMPARE(Find::child<QLabel>(dialog, QStringLiteral("energySaveLabel"))->text(), expected);
         QCOMPARE(levelsOf(dialog.steps()), levels);
     }
 
@@ -388,7 +368,8 @@ private Q_SLOTS:
         // 2.3 h at 50 %: total 229 + 300 + 200 + 300 + 200 = 1229, saved 115 + 60 + 80 + 90 = 345.
         dialog.setLevels({50, 80, 60, 70, 100});
         dialog.setDurations({2.3});
-        QCOMPARE(child<QLabel>(dialog, QStringLiteral("energySaveLabel"))->text(), QStringLiteral("28.07%"));
+        QCOMPARE(Find::child<QLabel>(dialog, QStringLiteral("energySaveLabel"))->text(),
+                 QStringLiteral("28.07%"));
     }
 
     void shortListsChangeOnlyTheFirstSteps()
@@ -398,7 +379,7 @@ private Q_SLOTS:
         QCOMPARE(durationsOf(dialog.steps()), (QList<double>{3.0, 1.5, 2.0, 3.0, 2.0}));
         dialog.setLevels({40});
         QCOMPARE(levelsOf(dialog.steps()), (QList<int>{40, 80, 60, 70, 100}));
-        QCOMPARE(child<QSpinBox>(dialog, QStringLiteral("levelSpinBox1"))->value(), 40);
+        QCOMPARE(Find::child<QSpinBox>(dialog, QStringLiteral("levelSpinBox1"))->value(), 40);
         QVERIFY(drawn(dialog).first().startsWith(QStringLiteral("18:00 40, 21:00 40, 21:00 80, +1 22:30 80")
                                                      .remove(QStringLiteral("+1 "))));
     }
@@ -416,7 +397,7 @@ private Q_SLOTS:
     {
         smartcurve dialog;
         dialog.setLevels({150, 5, 100, 100, 100});
-        QCOMPARE(child<QSpinBox>(dialog, QStringLiteral("levelSpinBox1"))->value(), 100);
+        QCOMPARE(Find::child<QSpinBox>(dialog, QStringLiteral("levelSpinBox1"))->value(), 100);
         QCOMPARE(levelsOf(dialog.steps()), (QList<int>{100, 10, 100, 100, 100}));
         dialog.setDurations({0.2, 0.2, 9.0, 2.26, 0.0});
         QCOMPARE(durationsOf(dialog.steps()), (QList<double>{1.0, 0.5, 4.0, 2.3, 1.0}));
@@ -427,28 +408,23 @@ private Q_SLOTS:
         smartcurve dialog;
         dialog.setLevels({30, 40, 50, 60, 70});
         const QStringList before = drawn(dialog);
-        const QString saving = child<QLabel>(dialog, QStringLiteral("energySaveLabel"))->text();
-        QAbstractSeries *series = chartOf(dialog)->series().first();
+        const QString saving = Find::child<QLabel>(dialog, QStringLiteral("energySaveLabel"))->text();
+        QAbstractSeries *series = CurveChartText::chartOf(dialog)->series().first();
         QVERIFY(dialog.isOutputOverride());
         dialog.setOutputOverride(false);
         QVERIFY(!dialog.isOutputOverride());
-        QVERIFY(!child<QCheckBox>(dialog, QStringLiteral("overrideCheckBox"))->isChecked());
-        child<QCheckBox>(dialog, QStringLiteral("overrideCheckBox"))->click();
+        QVERIFY(!Find::child<QCheckBox>(dialog, QStringLiteral("overrideCheckBox"))->isChecked());
+        Find::child<QCheckBox>(dialog, QStringLiteral("overrideCheckBox"))->click();
         QVERIFY(dialog.isOutputOverride());
-        QCOMPARE(chartOf(dialog)->series().first(), series);
+        QCOMPARE(CurveChartText::chartOf(dialog)->series().first(), series);
         QCOMPARE(drawn(dialog), before);
-        QCOMPARE(child<QLabel>(dialog, QStringLiteral("energySaveLabel"))->text(), saving);
+        QCOMPARE(Find::child<QLabel>(dialog, QStringLiteral("energySaveLabel"))->text(), saving);
     }
 
     void closingKeysNeverCloseTheDialog_data()
     {
-        QTest::addColumn<QString>("target");
-        QTest::addColumn<int>("key");
-        for (const char *target : {"smartcurve", "levelSpinBox2", "durationSpinBox5", "timeEdit"}) {
-            QTest::addRow("Escape to %s", target) << target << int(Qt::Key_Escape);
-            QTest::addRow("Return to %s", target) << target << int(Qt::Key_Return);
-            QTest::addRow("keypad Enter to %s", target) << target << int(Qt::Key_Enter);
-        }
+        KeyPresses::addTargetKeyRows({"smartcurve", "levelSpinBox2", "durationSpinBox5", "timeEdit"},
+                                     {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter});
     }
 
     void closingKeysNeverCloseTheDialog()
@@ -456,12 +432,8 @@ private Q_SLOTS:
         QFETCH(QString, target);
         QFETCH(int, key);
         smartcurve dialog;
-        dialog.setWindowFlags(Qt::SplashScreen);
         // With OK as the default button an unfiltered Return or Enter would press it.
-        child<QPushButton>(dialog, QStringLiteral("okButton"))->setDefault(true);
-        dialog.open();
-        QWidget *receiver = target == dialog.objectName() ? &dialog : child<QWidget>(dialog, target);
-        QTest::keyClick(receiver, Qt::Key(key));
+        KeyPresses::clickOnOpenDialog(dialog, target, key);
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
     }
@@ -469,16 +441,12 @@ private Q_SLOTS:
     void filterSwallowsExactlyTheClosingKeys()
     {
         smartcurve dialog;
-        for (int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
-            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-            QVERIFY(dialog.eventFilter(&dialog, &press));
-        }
-        QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
-        QVERIFY(!dialog.eventFilter(&dialog, &space));
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
-        QVERIFY(!dialog.eventFilter(&dialog, &release));
-        QKeyEvent toChild(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QVERIFY(!dialog.eventFilter(child<QSpinBox>(dialog, QStringLiteral("levelSpinBox1")), &toChild));
+        for (int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter})
+            QVERIFY(KeyPresses::isFiltered(dialog, &dialog, key));
+        QVERIFY(!KeyPresses::isFiltered(dialog, &dialog, Qt::Key_Space));
+        QVERIFY(!KeyPresses::isFiltered(dialog, &dialog, Qt::Key_Escape, QEvent::KeyRelease));
+        auto *spinBox = Find::child<QSpinBox>(dialog, QStringLiteral("levelSpinBox1"));
+        QVERIFY(!KeyPresses::isFiltered(dialog, spinBox, Qt::Key_Escape));
     }
 
     void okHidesTheDialogAndKeepsTheValues()
@@ -487,11 +455,11 @@ private Q_SLOTS:
         dialog.setWindowFlags(Qt::SplashScreen);
         dialog.show();
         dialog.setLevels({20, 30, 40, 50, 60});
-        QTest::mouseClick(child<QPushButton>(dialog, QStringLiteral("okButton")), Qt::LeftButton);
+        QTest::mouseClick(Find::child<QPushButton>(dialog, QStringLiteral("okButton")), Qt::LeftButton);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(levelsOf(dialog.steps()), (QList<int>{20, 30, 40, 50, 60}));
         dialog.show();
-        QCOMPARE(child<QSpinBox>(dialog, QStringLiteral("levelSpinBox5"))->value(), 60);
+        QCOMPARE(Find::child<QSpinBox>(dialog, QStringLiteral("levelSpinBox5"))->value(), 60);
     }
 };
 
