@@ -205,13 +205,13 @@ QLineEdit *MainWindow::levelEdit(int column) const
     return findChild<QLineEdit *>(tr("levelEdit_%1").arg(column));
 }
 
-void MainWindow::startTimer(QTimer *timer)
+void MainWindow::startIfIdle(QTimer *timer)
 {
     if (!timer->isActive())
         timer->start(timer == advanceTimer ? kAdvanceIntervalMs : kWatchIntervalMs);
 }
 
-void MainWindow::stopTimer(QTimer *timer)
+void MainWindow::stopIfActive(QTimer *timer)
 {
     if (timer->isActive())
         timer->stop();
@@ -311,9 +311,9 @@ void MainWindow::detectProgrammerInterface()
         return;
     }
     Trace::line(QStringLiteral("Stop detect timer"));
-    stopTimer(detectTimer);
+    stopIfActive(detectTimer);
     Trace::line(QStringLiteral("Start checkConnTimer"));
-    startTimer(checkConnTimer);
+    startIfIdle(checkConnTimer);
 
     const bool nfc = interfaceKind == NfcReader;
     ui->interfaceLabel->setText(nfc ? nfcInterfaceText : serialPortInfo.portName);
@@ -385,7 +385,7 @@ void MainWindow::connectionLost()
         checkConnTimer->stop();
         detectProgrammerInterface();
     }
-    startTimer(detectTimer);
+    startIfIdle(detectTimer);
 }
 
 // ---------------------------------------------------------------------------
@@ -536,19 +536,19 @@ void MainWindow::mtpCurveDone(mtpcurve::MTPSettings settings)
 void MainWindow::advanceBtnClicked()
 {
     Trace::line(QStringLiteral("advanceBtnClicked"));
-    stopTimer(advanceTimer);
+    stopIfActive(advanceTimer);
     ++advanceClickCount;
     if (advanceClickCount == 5) {
         Trace::line(QStringLiteral("loginView show"));
         advanceClickCount = 0;
         loginDialog->exec();
     }
-    startTimer(advanceTimer);
+    startIfIdle(advanceTimer);
 }
 
 void MainWindow::advanceTimerHandler()
 {
-    stopTimer(advanceTimer);
+    stopIfActive(advanceTimer);
     Trace::line(QStringLiteral("advanceTimerHandler"));
     advanceClickCount = 0;
 }
@@ -652,12 +652,7 @@ void MainWindow::readBtnClicked()
 void MainWindow::programBtnClicked()
 {
     Trace::line(QStringLiteral("programBtnClicked"));
-    stopTimer(checkConnTimer);
-    startProgramRun();
-}
-
-void MainWindow::startProgramRun()
-{
+    stopIfActive(checkConnTimer);
     programInProgress = true;
     setBatchState(BatchProgramming);
     if (programDialog->isHidden())
@@ -673,13 +668,13 @@ void MainWindow::resetOptBtnClicked()
     if (answer != QMessageBox::Ok)
         return;
     Trace::line(QStringLiteral("click OK"));
-    stopTimer(checkConnTimer);
+    stopIfActive(checkConnTimer);
     resetPending = true;
     sendCommand(CommandWord::resetOperationTime);
     if (interfaceKind == NfcReader) {
         // Nothing is reset over NFC; the link watch goes on as after any run.
         resetPending = false;
-        startTimer(checkConnTimer);
+        startIfIdle(checkConnTimer);
     }
 }
 
@@ -763,7 +758,7 @@ void MainWindow::handleDriverSn(const DriverAnswer &answer)
     progressDialog->setValue(progressStep);
     if (progressDialog->isHidden())
         progressDialog->show();
-    stopTimer(checkConnTimer);
+    stopIfActive(checkConnTimer);
     sendCommand(CommandWord::queryOutputCurrent);
 }
 
@@ -888,7 +883,7 @@ bool MainWindow::handleReadAnswer(const DriverAnswer &answer)
         progressDialog->setLabelText(QString());
         progressDialog->setValue(progressStep);
         progressDialog->hide();
-        startTimer(checkConnTimer);
+        startIfIdle(checkConnTimer);
         return true;
     default:
         return false;
@@ -983,7 +978,7 @@ void MainWindow::finishProgram(bool success)
     }
     programInProgress = false;
     checkConnection();
-    startTimer(checkConnTimer);
+    startIfIdle(checkConnTimer);
 }
 
 void MainWindow::handleResetAnswer(const DriverAnswer &answer)
@@ -996,7 +991,7 @@ void MainWindow::handleResetAnswer(const DriverAnswer &answer)
     resetPending = false;
     retryCount = 0;
     Prompt::information(nullptr, tr("Reset Operate Time"), accepted ? tr("Reset Successfully") : tr("Reset Failure"));
-    startTimer(checkConnTimer);
+    startIfIdle(checkConnTimer);
 }
 
 void MainWindow::handleUnrecognisedAnswer()
@@ -1039,7 +1034,7 @@ void MainWindow::endReadAfterTimeout()
         progressDialog->hide();
         readInProgress = false;
     }
-    startTimer(checkConnTimer);
+    startIfIdle(checkConnTimer);
 }
 
 void MainWindow::processError(const QString &s)
@@ -1047,7 +1042,7 @@ void MainWindow::processError(const QString &s)
     Trace::line(QStringLiteral("Status: Not running, %1.").arg(s));
     // A port that is listed but cannot be opened (in use, no rights) would be found again
     // at once and fail again without pause; the next try waits for the search timer.
-    stopTimer(checkConnTimer);
+    stopIfActive(checkConnTimer);
     connectionLost();
 }
 
@@ -1219,7 +1214,7 @@ void MainWindow::nfcWriteCurrent()
         // The tag transfer is complete: the batch view shows its outcome and the watch resumes.
         programInProgress = false;
         setBatchState(written ? BatchSucceeded : BatchFailed);
-        startTimer(checkConnTimer);
+        startIfIdle(checkConnTimer);
     }
 }
 

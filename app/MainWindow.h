@@ -109,8 +109,8 @@ private:
 
     QLineEdit *timerEdit(int column) const;
     QLineEdit *levelEdit(int column) const;
-    void startTimer(QTimer *timer);
-    void stopTimer(QTimer *timer);
+    void startIfIdle(QTimer *timer);
+    void stopIfActive(QTimer *timer);
     void showLinkedLed(QMovie *movie, QLabel *label);
     void showBlinkingLed(QMovie *movie, QLabel *label);
 
@@ -129,7 +129,6 @@ private:
     void endReadAfterTimeout();
     void finishProgram(bool success);
     void setBatchState(int state);
-    void startProgramRun();
     int productIndexForCode(quint16 modelCode) const;
 
     // The NFC reader.
