@@ -1,19 +1,23 @@
-// The tool's only main window: owns the form, the timers, the link and every dialog.
+// The tool's only main window: owns the form, the dialogs and the link, shows what the
+// driver session reports and hands the user's actions to it.
 #pragma once
 
 #include "curves/dimcurve.h"
 #include "curves/mtpcurve.h"
 #include "files/ProductRecord.h"
 #include "link/MasterThread.h"
-#include "link/SerialPortEntry.h"
 #include "nfc/NfcReaderLibrary.h"
+#include "nfc/NfcTagTransfer.h"
 
 #include <QList>
 #include <QMainWindow>
 #include <QString>
+#include <memory>
 
 class AdvanceView;
-class DriverAnswer;
+class DriverSession;
+class DriverTransport;
+class LinkClock;
 class LoginView;
 class QAction;
 class QLabel;
@@ -21,10 +25,11 @@ class QLineEdit;
 class QMovie;
 class QProgressDialog;
 class QTimer;
+class SettingPanels;
+class ToolLocator;
 class clocurve;
 class programView;
 class smartcurve;
-struct DriverSettings;
 
 namespace Ui {
 class MainWindow;
@@ -35,7 +40,17 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
+    // What the window talks to the driver through. Left empty, the window uses its own
+    // serial thread, the system's ports and Qt's timers; tests put a simulated link here.
+    struct Link
+    {
+        DriverTransport *transport = nullptr;
+        ToolLocator *tools = nullptr;
+        LinkClock *clock = nullptr;
+    };
+
     explicit MainWindow(QWidget *parent = nullptr);
+    explicit MainWindow(const Link &link, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // Enables Program, Read and Reset Operate Time and sets the driver combo box to the opposite.
@@ -54,19 +69,21 @@ public:
     // Sends one driver command over the linked interface.
     void sendCommand(int code);
 
+    DriverSession &driverSession() const { return *session; }
+
     // Read-only views for tests and the benchmark.
-    QList<int> cloTimes() const { return cloTimer; }
-    QList<int> cloLevels() const { return cloLevel; }
-    const QList<ProductRecord> &products() const { return productList; }
-    qint16 chosenProductIndex() const { return productIndex; }
-    int linkedInterface() const { return interfaceKind; }
-    int currentBatchState() const { return batchState; }
-    int readProgress() const { return progressStep; }
-    bool isOtpEnabled() const { return otpEnabled; }
-    int fwRevision() const { return fwVersion; }
-    int ledModuleHours() const { return operationTime; }
-    int driverHours() const { return driverOperateTime; }
-    qint16 heldOutputCurrent() const { return outputCurrent; }
+    QList<int> cloTimes() const;
+    QList<int> cloLevels() const;
+    const QList<ProductRecord> &products() const;
+    qint16 chosenProductIndex() const;
+    int linkedInterface() const;
+    int currentBatchState() const;
+    int readProgress() const;
+    bool isOtpEnabled() const;
+    int fwRevision() const;
+    int ledModuleHours() const;
+    int driverHours() const;
+    qint16 heldOutputCurrent() const;
 
 private Q_SLOTS:
     void showResponse(const QByteArray &s);
@@ -102,42 +119,29 @@ private Q_SLOTS:
 
 private:
     void createDialogs();
+    void createProgressDialog();
     void buildToolBar();
     void makeConnections();
+    void connectSession();
+    void connectRuns();
     void readProductList();
     void fillDriverComboBox();
-
     QLineEdit *timerEdit(int column) const;
     QLineEdit *levelEdit(int column) const;
-    void startIfIdle(QTimer *timer);
-    void stopIfActive(QTimer *timer);
     void showLinkedLed(QMovie *movie, QLabel *label);
     void showBlinkingLed(QMovie *movie, QLabel *label);
 
-    // Serial frames and the answer handling of the read and program runs.
-    void sendSerialCommand(int commandWord);
-    DriverSettings settingsFromPanels() const;
-    quint16 currentFromPanel() const;
-    void showOutputCurrent(int milliampere);
-    void handleDriverSn(const DriverAnswer &answer);
-    void handleBatchDriverSn(quint16 modelCode);
-    bool handleReadAnswer(const DriverAnswer &answer);
-    bool handleProgramAnswer(const DriverAnswer &answer);
-    void handleResetAnswer(const DriverAnswer &answer);
-    void handleUnrecognisedAnswer();
-    void advanceReadProgress(const QString &label, int nextCommand);
-    void endReadAfterTimeout();
-    void finishProgram(bool success);
-    void setBatchState(int state);
-    int productIndexForCode(quint16 modelCode) const;
-
-    // The NFC reader.
-    bool nfcSelectProtocol();
-    bool nfcSendReceive(const QByteArray &command, QByteArray &answer);
-    void sendNfcCommand(int code);
-    void nfcIdentify();
-    void nfcReadCurrent();
-    void nfcWriteCurrent();
+    // Reactions to the driver session.
+    void showInterfaceLinked(int kind, const QString &interfaceText, const QString &toolText);
+    void showInterfaceLost();
+    void clearProtectionSwitches();
+    void startReadProgress(int value, const QString &label);
+    void showReadProgress(int value, const QString &label);
+    void showBatchView();
+    void showResetOutcome(bool accepted);
+    void showNfcCurrentRead(int milliampere);
+    void showNfcCurrentWritten(int milliampere);
+    void showNfcFailure(NfcTagTransfer::Outcome outcome);
 
     Ui::MainWindow *ui;
     QMovie *comDetectMovie = nullptr;
@@ -147,30 +151,10 @@ private:
     QAction *saveAction = nullptr;
     QAction *loadAction = nullptr;
     QAction *resetAction = nullptr;
-    QList<ProductRecord> productList;
-    SerialPortEntry serialPortInfo;
-    QTimer *detectTimer = nullptr;
-    QTimer *checkConnTimer = nullptr;
     QTimer *advanceTimer = nullptr;
-    QString nfcInterfaceText;
-    QString nfcReaderText;
-    bool cloEnabled = false;
-    bool otpEnabled = false;
-    QList<int> cloTimer;
-    QList<int> cloLevel;
-    int operationTime = 0;
-    int driverOperateTime = 0;
-    int fwVersion = 0;
     int advanceClickCount = 0;
-    int retryCount = 0;
-    bool programInProgress = false;
-    bool readInProgress = false;
-    bool resetPending = false;
-    int batchState = 0;
     MasterThread thread;
-    qint16 productIndex = 0;
-    qint16 outputCurrent = 0;
-    int interfaceKind = 0;
+    DriverTransport *transport = nullptr;
     NfcReaderLibrary nfcLibrary;
     dimcurve *dimCurveView = nullptr;
     smartcurve *smartCurveView = nullptr;
@@ -180,5 +164,6 @@ private:
     LoginView *loginDialog = nullptr;
     AdvanceView *advanceDialog = nullptr;
     QProgressDialog *progressDialog = nullptr;
-    int progressStep = 0;
+    std::unique_ptr<SettingPanels> panels;
+    DriverSession *session = nullptr;
 };

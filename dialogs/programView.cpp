@@ -69,5 +69,6 @@ void programView::doneBtnClicked()
     retryTotal = 0;
     ui->successLabel->setText(QLatin1String(noCount));
     ui->failLabel->setText(QLatin1String(noCount));
-    hide();
+    // accept() hides the view and tells the window the series is over.
+    accept();
 }

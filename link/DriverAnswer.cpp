@@ -1,6 +1,7 @@
 #include "link/DriverAnswer.h"
 
 #include "link/AnswerKey.h"
+#include "link/CommandWord.h"
 #include "link/ParameterCodec.h"
 
 namespace {
@@ -81,6 +82,25 @@ bool DriverAnswer::isRecognised() const
 int DriverAnswer::key() const
 {
     return m_key;
+}
+
+int DriverAnswer::commandWord() const
+{
+    if (!m_recognised)
+        return 0;
+    const int code = AnswerKey::code(m_key);
+    for (int word : {CommandWord::queryDriverSn, CommandWord::setDimMode, CommandWord::setOutputCurrent,
+                     CommandWord::setDimFunction, CommandWord::setModuleThermalDerating, CommandWord::setFunctionEnable,
+                     CommandWord::setConstantLumenTimmer, CommandWord::setConstantLumenLevel,
+                     CommandWord::setScheduleDimTimmer, CommandWord::setScheduleDimLevel,
+                     CommandWord::resetOperationTime, CommandWord::queryDimmingMode, CommandWord::queryOutputCurrent,
+                     CommandWord::queryDimFunction, CommandWord::queryModuleThermalDerating,
+                     CommandWord::queryFunctionEnable, CommandWord::queryConstantLumenTimmer,
+                     CommandWord::queryConstantLumenLevel, CommandWord::queryScheduleDimTimmer,
+                     CommandWord::queryScheduleDimLevel, CommandWord::queryOperationTime, CommandWord::queryFwVersion})
+        if (CommandWord::code(word) == code)
+            return word;
+    return 0;
 }
 
 QByteArray DriverAnswer::payload() const

@@ -21,6 +21,7 @@ public:
 
     bool isRecognised() const;
     int key() const;                  // byte0 + 256*byte1 (0 if fewer than 2 bytes)
+    int commandWord() const;          // the command this answers; 0 when unrecognised
     QByteArray payload() const;       // exactly the announced length when recognised, else empty
     QString traceText() const;        // empty for resetOperationTime / unrecognised
 

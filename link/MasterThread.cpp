@@ -2,7 +2,6 @@
 
 #include <QMutexLocker>
 #include <QSerialPort>
-#include <QTime>
 
 MasterThread::MasterThread(QObject *parent)
     : QThread(parent)
@@ -70,16 +69,16 @@ MasterThread::Outcome MasterThread::performExchange(QSerialPort &serial, const E
             const QMutexLocker locker(&guard);
             failedName = portName;
         }
-        emit error(tr("Can't open %1, error code %2").arg(failedName).arg(static_cast<int>(serial.error())));
+        emit error(openFailureText(failedName, static_cast<int>(serial.error())));
         return Outcome::OpenFailed;
     }
     serial.write(exchange.request);
     if (!serial.waitForBytesWritten(exchange.timeoutMs)) {
-        emit timeout(tr("Wait write request timeout %1").arg(timeOfDay()));
+        emit timeout(writeTimeoutText());
         return Outcome::Done;
     }
     if (!serial.waitForReadyRead(exchange.timeoutMs)) {
-        emit timeout(tr("Wait read response timeout %1").arg(timeOfDay()));
+        emit timeout(readTimeoutText());
         return Outcome::Done;
     }
     emit response(collectAnswer(serial, exchange.timeoutMs));
@@ -134,9 +133,4 @@ bool MasterThread::takeRequestAfterOpenFailure(Exchange &exchange)
     }
     workerActive = false;
     return false;
-}
-
-QString MasterThread::timeOfDay()
-{
-    return QTime::currentTime().toString();
 }

@@ -1,6 +1,8 @@
 // Serial transaction thread: one request/response exchange with the driver at a time, off the GUI thread.
 #pragma once
 
+#include "link/DriverTransport.h"
+
 #include <QByteArray>
 #include <QMutex>
 #include <QString>
@@ -9,7 +11,7 @@
 
 class QSerialPort;
 
-class MasterThread : public QThread
+class MasterThread : public QThread, public DriverTransport
 {
     Q_OBJECT
 
@@ -19,7 +21,8 @@ public:
 
     // Hands over the next exchange and returns at once; its outcome arrives later as
     // exactly one of response, error or timeout.
-    void sendRequest(const QString &portName, int waitTimeout, const QByteArray &request);
+    void sendRequest(const QString &portName, int waitTimeout, const QByteArray &request) override;
+    QObject *outcomes() override { return this; }
 
 Q_SIGNALS:
     void response(const QByteArray &s);
@@ -44,7 +47,6 @@ private:
     QByteArray collectAnswer(QSerialPort &serial, int timeoutMs);
     bool waitForNextRequest(Exchange &exchange);
     bool takeRequestAfterOpenFailure(Exchange &exchange);
-    static QString timeOfDay();
 
     QString portName;
     QByteArray pendingFrame;

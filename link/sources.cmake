@@ -7,7 +7,12 @@ list(APPEND LEDCONFIG_CORE_SOURCES
     link/Crc16.h link/Crc16.cpp
     link/DriverFrames.h link/DriverFrames.cpp
     link/DriverAnswer.h link/DriverAnswer.cpp
+    link/DriverTransport.h link/DriverTransport.cpp
     link/MasterThread.h link/MasterThread.cpp
+    link/LinkClock.h link/LinkClock.cpp
+    link/ToolLocator.h link/ToolLocator.cpp
+    link/DriverValues.h link/DriverValues.cpp
+    link/DriverSession.h link/DriverSession.cpp
     link/SerialPortEntry.h link/SerialPortScanner.h link/SerialPortScanner.cpp
 )
 list(APPEND LEDCONFIG_GUI_SOURCES

@@ -113,12 +113,12 @@ NfcReaderLibrary::Call NfcReaderLibrary::idn()
 
 NfcReaderLibrary::Call NfcReaderLibrary::select(const QByteArray &command)
 {
-    return callWithCommand("CR95HFDll_Select", command);
+    return callWithCommand(selectName, command);
 }
 
 NfcReaderLibrary::Call NfcReaderLibrary::sendReceive(const QByteArray &command)
 {
-    return callWithCommand("CR95HFDll_SendReceive", command);
+    return callWithCommand(sendReceiveName, command);
 }
 
 NfcReaderLibrary::Call NfcReaderLibrary::usbHandleCheck()

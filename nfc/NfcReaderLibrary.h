@@ -38,7 +38,15 @@ public:
     Call sendReceive(const QByteArray &command);
     Call usbHandleCheck();
 
+    // Whether the library provides the function, without calling it (loads the library),
+    // so a caller can trace what it is about to send before a call that may block.
+    bool providesSelect() { return resolve(selectName) != nullptr; }
+    bool providesSendReceive() { return resolve(sendReceiveName) != nullptr; }
+
 private:
+    static constexpr const char *selectName = "CR95HFDll_Select";
+    static constexpr const char *sendReceiveName = "CR95HFDll_SendReceive";
+
     bool loadExactFile();
     QFunctionPointer resolve(const char *name);
     Call callWithoutArguments(const char *name);

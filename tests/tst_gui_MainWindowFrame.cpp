@@ -48,8 +48,12 @@ private Q_SLOTS:
     void onlyTheSearchRunsAfterStartUpWithoutInterface()
     {
         MainWindow window;
-        const auto timers = window.findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
-        QCOMPARE(timers.size(), 3);
+        QStringList timerNames;
+        for (const QTimer *timer : window.findChildren<QTimer *>())
+            if (!timer->objectName().isEmpty())
+                timerNames << timer->objectName();
+        timerNames.sort();
+        QCOMPARE(timerNames, (QStringList{"advanceTimer", "checkConnTimer", "detectTimer"}));
         auto *detect = Find::child<QTimer>(window, "detectTimer");
         QVERIFY(detect->isActive());
         QCOMPARE(detect->interval(), 2000);

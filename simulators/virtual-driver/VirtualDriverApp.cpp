@@ -251,22 +251,10 @@ void VirtualDriverApp::runControlLine(const QString &line)
 VirtualDriverApp::Reply VirtualDriverApp::execute(const QStringList &words)
 {
     const QString command = words.value(0);
-    if (command == QLatin1String("model"))
-        return setModel(words);
-    if (command == QLatin1String("silent"))
-        return setSwitch(words, &VirtualDriverApp::applySilent);
-    if (command == QLatin1String("garble"))
-        return setSwitch(words, &VirtualDriverApp::applyGarbled);
-    if (command == QLatin1String("truncate"))
-        return setSwitch(words, &VirtualDriverApp::applyTruncated);
     if (command == QLatin1String("pace"))
-        return setSwitch(words, &VirtualDriverApp::applyPaced);
-    if (command == QLatin1String("refuse"))
-        return setRefusal(words);
+        return setPaced(words);
     if (command == QLatin1String("split"))
         return setSplit(words);
-    if (command == QLatin1String("set"))
-        return setValue(words);
     if (command == QLatin1String("dump"))
         return dump();
     if (command == QLatin1String("quit")) {
@@ -274,52 +262,24 @@ VirtualDriverApp::Reply VirtualDriverApp::execute(const QStringList &words)
         reply.quit = true;
         return reply;
     }
-    return failure(QStringLiteral("unknown command %1").arg(command));
+    return fromControl(DriverControl::execute(m_driver, words));
 }
 
-VirtualDriverApp::Reply VirtualDriverApp::setSwitch(const QStringList &words, void (VirtualDriverApp::*apply)(bool))
+VirtualDriverApp::Reply VirtualDriverApp::fromControl(const DriverControl::Reply &control)
+{
+    Reply reply;
+    reply.ok = control.ok;
+    reply.error = control.error;
+    reply.lines = control.lines;
+    return reply;
+}
+
+VirtualDriverApp::Reply VirtualDriverApp::setPaced(const QStringList &words)
 {
     bool on = false;
     if (words.size() != 2 || !parseSwitch(words.at(1), &on))
-        return failure(QStringLiteral("%1 takes on or off").arg(words.first()));
-    (this->*apply)(on);
-    return Reply();
-}
-
-void VirtualDriverApp::applySilent(bool on)
-{
-    m_driver.setSilent(on);
-}
-
-void VirtualDriverApp::applyGarbled(bool on)
-{
-    m_driver.setGarbled(on);
-}
-
-void VirtualDriverApp::applyTruncated(bool on)
-{
-    m_driver.setTruncated(on);
-}
-
-void VirtualDriverApp::applyPaced(bool on)
-{
+        return failure(QStringLiteral("pace takes on or off"));
     m_shape.paced = on;
-}
-
-VirtualDriverApp::Reply VirtualDriverApp::setRefusal(const QStringList &words)
-{
-    if (words.size() != 2)
-        return failure(QStringLiteral("refuse takes all, none or a command code"));
-    if (words.at(1) == QLatin1String("all")) {
-        m_driver.refuseAll();
-    } else if (words.at(1) == QLatin1String("none")) {
-        m_driver.refuseNone();
-    } else {
-        const int code = SimulatedDriver::commandCodeFrom(words.at(1));
-        if (code < 0)
-            return failure(QStringLiteral("refuse: %1 is not a command code").arg(words.at(1)));
-        m_driver.refuseCode(code);
-    }
     return Reply();
 }
 
@@ -341,28 +301,9 @@ VirtualDriverApp::Reply VirtualDriverApp::setSplit(const QStringList &words)
     return Reply();
 }
 
-VirtualDriverApp::Reply VirtualDriverApp::setModel(const QStringList &words)
+VirtualDriverApp::Reply VirtualDriverApp::dump()
 {
-    if (words.size() != 2)
-        return failure(QStringLiteral("model takes one code"));
-    return setValue({QStringLiteral("set"), QStringLiteral("modelCode"), words.at(1)});
-}
-
-VirtualDriverApp::Reply VirtualDriverApp::setValue(const QStringList &words)
-{
-    if (words.size() != 3)
-        return failure(QStringLiteral("set takes a name and a value"));
-    QString error;
-    if (!m_driver.setValue(words.at(1), words.at(2), &error))
-        return failure(error);
-    return Reply();
-}
-
-VirtualDriverApp::Reply VirtualDriverApp::dump() const
-{
-    Reply reply;
-    for (const auto &value : m_driver.dump())
-        reply.lines.append(QStringLiteral("%1=%2").arg(value.first, value.second));
+    Reply reply = fromControl(DriverControl::execute(m_driver, {QStringLiteral("dump")}));
     reply.lines.append(QStringLiteral("lineSettings=%1").arg(m_lastLineSettings));
     return reply;
 }

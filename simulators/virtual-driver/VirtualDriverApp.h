@@ -1,6 +1,7 @@
 // The virtual driver program: the pseudo-terminal, the simulated driver and the control lines.
 #pragma once
 
+#include "DriverControl.h"
 #include "OutputSchedule.h"
 #include "PseudoTerminal.h"
 #include "RequestAssembler.h"
@@ -60,17 +61,10 @@ private:
     void printEvent(const QString &kind, const QString &detail);
     double nowMs() const;
 
-    Reply setSwitch(const QStringList &words, void (VirtualDriverApp::*apply)(bool));
-    Reply setRefusal(const QStringList &words);
+    static Reply fromControl(const DriverControl::Reply &control);
+    Reply setPaced(const QStringList &words);
     Reply setSplit(const QStringList &words);
-    Reply setModel(const QStringList &words);
-    Reply setValue(const QStringList &words);
-    Reply dump() const;
-
-    void applySilent(bool on);
-    void applyGarbled(bool on);
-    void applyTruncated(bool on);
-    void applyPaced(bool on);
+    Reply dump();
 
     PseudoTerminal m_terminal;
     RequestAssembler m_assembler;

@@ -1,0 +1,429 @@
+#include "app/SettingPanels.h"
+#include "ui_MainWindow.h"
+
+#include "app/CloTable.h"
+#include "app/Trace.h"
+#include "curves/smartcurve.h"
+#include "link/CommandWord.h"
+#include "link/DriverDefaults.h"
+#include "link/DriverValues.h"
+
+#include <QCoreApplication>
+
+namespace {
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("MainWindow", text);
+}
+}
+
+SettingPanels::SettingPanels(Ui::MainWindow *ui, QWidget *window, dimcurve *dimCurveView, smartcurve *smartCurveView,
+                             mtpcurve *mtpCurveView)
+    : ui(ui)
+    , window(window)
+    , dimCurveView(dimCurveView)
+    , smartCurveView(smartCurveView)
+    , mtpCurveView(mtpCurveView)
+    , cloTimer(DriverDefaults::cloTimer())
+    , cloLevel(DriverDefaults::cloLevel())
+{
+}
+
+// ---------------------------------------------------------------------------
+// How the panels react to the user
+
+void SettingPanels::selectPresetCurrent()
+{
+    ui->currentComboBox->setEnabled(true);
+    ui->customSpinBox->setEnabled(false);
+}
+
+void SettingPanels::selectCustomCurrent()
+{
+    ui->customSpinBox->setEnabled(true);
+    ui->currentComboBox->setEnabled(false);
+}
+
+void SettingPanels::selectZeroToTenVoltDim(bool selected)
+{
+    ui->smartDimCheckBox->setChecked(!selected);
+    ui->dimSubGroupBox->setEnabled(selected);
+    ui->dimMaskLabel->setVisible(!selected);
+}
+
+void SettingPanels::selectSmartDim(bool selected)
+{
+    ui->dimCheckBox->setChecked(!selected);
+    ui->dimSubGroupBox->setEnabled(!selected);
+    ui->dimMaskLabel->setVisible(selected);
+}
+
+void SettingPanels::switchThermalProtection(bool selected)
+{
+    ui->MTPGroupBox->setEnabled(selected);
+    ui->MTPCheckBox->setChecked(selected);
+    ui->mtpMaskLabel->setVisible(!selected);
+}
+
+void SettingPanels::switchConstantLumen(bool selected)
+{
+    ui->CLOGroupBox->setEnabled(selected);
+    ui->CLOCheckBox->setChecked(selected);
+    ui->maskLabel->setVisible(!selected);
+    cloEnabled = selected;
+}
+
+void SettingPanels::lockProtectionSwitches(bool locked)
+{
+    ui->MTPCheckBox->setEnabled(!locked);
+    ui->CLOCheckBox->setEnabled(!locked);
+}
+
+void SettingPanels::updateCloPanel()
+{
+    switchConstantLumen(cloEnabled);
+    ui->cloTimeLabel->setText(tr("Operation Time = %1 hours").arg(operationTime));
+    ui->cloLevelLabel->setText(tr("100% = %1 mA").arg(current));
+    for (int i = 0; i < cloColumns; ++i) {
+        timerEdit(i)->setText(tr("%1").arg(cloTimer.value(i)));
+        levelEdit(i)->setText(tr("%1").arg(cloLevel.value(i)));
+    }
+}
+
+QLineEdit *SettingPanels::timerEdit(int column) const
+{
+    return window->findChild<QLineEdit *>(tr("timerEdit_%1").arg(column));
+}
+
+QLineEdit *SettingPanels::levelEdit(int column) const
+{
+    return window->findChild<QLineEdit *>(tr("levelEdit_%1").arg(column));
+}
+
+void SettingPanels::checkCloLevels()
+{
+    QStringList texts;
+    for (int i = 0; i < cloColumns; ++i)
+        texts << levelEdit(i)->text();
+    const CloTable::Pass pass = CloTable::checkLevels(texts, cloLevel);
+    for (int i = 0; i < pass.texts.size(); ++i)
+        levelEdit(i)->setText(pass.texts.at(i));
+    showCloCheck(pass.accepted, pass.error);
+    if (pass.accepted)
+        cloLevel = pass.values;
+}
+
+void SettingPanels::checkCloTimes()
+{
+    QStringList texts;
+    for (int i = 0; i < cloColumns; ++i)
+        texts << timerEdit(i)->text();
+    const CloTable::Pass pass = CloTable::checkTimes(texts, cloTimer);
+    for (int i = 0; i < pass.texts.size(); ++i)
+        timerEdit(i)->setText(pass.texts.at(i));
+    showCloCheck(pass.accepted, pass.error);
+    if (pass.accepted)
+        cloTimer = pass.values;
+}
+
+void SettingPanels::showCloCheck(bool accepted, const QString &error)
+{
+    if (accepted) {
+        ui->cloErrorLabel->hide();
+        return;
+    }
+    ui->cloErrorLabel->setText(tr(qPrintable(error)));
+    ui->cloErrorLabel->show();
+}
+
+// ---------------------------------------------------------------------------
+// The curve dialogs' records
+
+dimcurve::DimSettings SettingPanels::dimSettings() const
+{
+    dimcurve::DimSettings settings;
+    settings.minDimMode = ui->dimOffRadioButton->isChecked() ? 0 : 1;
+    settings.minDimLevel = ui->minDimSpinBox->value();
+    settings.startDimVoltage = ui->startDimDoubleSpinBox->value();
+    settings.endDimVoltage = ui->endDimDoubleSpinBox->value();
+    return settings;
+}
+
+void SettingPanels::showDimSettings(const dimcurve::DimSettings &settings)
+{
+    ui->minDimSpinBox->setValue(settings.minDimLevel);
+    ui->startDimDoubleSpinBox->setValue(settings.startDimVoltage);
+    ui->endDimDoubleSpinBox->setValue(settings.endDimVoltage);
+    if (settings.minDimMode == 0)
+        ui->dimOffRadioButton->setChecked(true);
+    else
+        ui->minDimRadioButton->setChecked(true);
+}
+
+mtpcurve::MTPSettings SettingPanels::mtpSettings() const
+{
+    mtpcurve::MTPSettings settings;
+    settings.deratingStart = ui->MTPStartDoubleSpinBox->value();
+    settings.deratingEnd = ui->MTPEndDoubleSpinBox->value();
+    settings.minLevel = ui->MTPMinLevelSpinBox->value();
+    return settings;
+}
+
+void SettingPanels::showMtpSettings(const mtpcurve::MTPSettings &settings)
+{
+    ui->MTPStartDoubleSpinBox->setValue(settings.deratingStart);
+    ui->MTPEndDoubleSpinBox->setValue(settings.deratingEnd);
+    ui->MTPMinLevelSpinBox->setValue(settings.minLevel);
+}
+
+QList<double> SettingPanels::cloEditLevels() const
+{
+    QList<double> levels;
+    for (int i = 0; i < cloColumns; ++i)
+        levels << levelEdit(i)->text().toDouble();
+    return levels;
+}
+
+QList<double> SettingPanels::cloEditTimes() const
+{
+    QList<double> times;
+    for (int i = 0; i < cloColumns; ++i)
+        times << timerEdit(i)->text().toDouble();
+    return times;
+}
+
+// ---------------------------------------------------------------------------
+// Program and read runs
+
+quint16 SettingPanels::currentFromPanel() const
+{
+    if (ui->currentRadioBtn_1->isChecked())
+        return static_cast<quint16>(ui->currentComboBox->currentText().toInt(nullptr, 10));
+    return static_cast<quint16>(ui->customSpinBox->value());
+}
+
+DriverSettings SettingPanels::settingsForProgramming()
+{
+    current = static_cast<qint16>(currentFromPanel());
+    DriverSettings settings;
+    settings.outputCurrent = static_cast<quint16>(current);
+    if (ui->smartDimCheckBox->isChecked())
+        settings.dimMode = smartCurveView->isOutputOverride() ? 2 : 1;
+    else
+        settings.dimMode = 0;
+    const dimcurve::DimSettings dim = dimSettings();
+    settings.minDimLevel = dim.minDimLevel;
+    settings.startDimVoltage = dim.startDimVoltage;
+    settings.endDimVoltage = dim.endDimVoltage;
+    settings.minDimMode = dim.minDimMode != 0;
+    settings.scheduleHours.clear();
+    settings.scheduleLevels.clear();
+    for (const SmartDimStep &step : smartCurveView->steps()) {
+        settings.scheduleHours << step.duration;
+        settings.scheduleLevels << step.level;
+    }
+    const mtpcurve::MTPSettings mtp = mtpSettings();
+    settings.mtpMinLevel = mtp.minLevel;
+    settings.deratingStart = mtp.deratingStart;
+    settings.deratingEnd = mtp.deratingEnd;
+    settings.mtpEnabled = ui->MTPCheckBox->isChecked();
+    settings.cloEnabled = cloEnabled;
+    settings.eolEnabled = ui->EOLCheckBox->isChecked();
+    settings.otpEnabled = otpEnabled;
+    settings.cloTimer = cloTimer;
+    settings.cloLevel = cloLevel;
+    return settings;
+}
+
+void SettingPanels::showOutputCurrent(int milliampere)
+{
+    Trace::line(QStringLiteral("value: %1").arg(milliampere));
+    Trace::line(QStringLiteral("outputCurrentValue: %1").arg(current));
+    ui->progressBar->setValue(milliampere);
+    ui->progressBar->setFormat(QStringLiteral("%1 mA").arg(milliampere));
+    const int item = ui->currentComboBox->findData(milliampere);
+    if (item >= 0)
+        ui->currentComboBox->setCurrentIndex(item);
+    ui->customSpinBox->setValue(milliampere);
+    ui->cloLevelLabel->setText(tr("100% = %1 mA").arg(milliampere));
+}
+
+void SettingPanels::showHoursReset()
+{
+    operationTime = 0;
+    ui->cloTimeLabel->setText(tr("Operation Time = %1 hours").arg(0));
+}
+
+void SettingPanels::showReadAnswer(int commandWord, const DriverValues &values)
+{
+    const DriverSettings &read = values.settings;
+    switch (commandWord) {
+    case CommandWord::queryOutputCurrent:
+        current = static_cast<qint16>(read.outputCurrent);
+        showOutputCurrent(current);
+        lockProtectionSwitches(false);
+        break;
+    case CommandWord::queryDimmingMode:
+        showDimMode(read.dimMode);
+        break;
+    case CommandWord::queryDimFunction: {
+        dimcurve::DimSettings dim;
+        dim.minDimMode = read.minDimMode ? 1 : 0;
+        dim.minDimLevel = read.minDimLevel;
+        dim.startDimVoltage = read.startDimVoltage;
+        dim.endDimVoltage = read.endDimVoltage;
+        showDimSettings(dim);
+        dimCurveView->setSettings(dim);
+        break;
+    }
+    case CommandWord::queryScheduleDimTimmer:
+        smartCurveView->setDurations(read.scheduleHours);
+        break;
+    case CommandWord::queryScheduleDimLevel:
+        smartCurveView->setLevels(read.scheduleLevels);
+        break;
+    case CommandWord::queryFunctionEnable:
+        showFunctionFlags(read);
+        break;
+    case CommandWord::queryModuleThermalDerating: {
+        mtpcurve::MTPSettings mtp;
+        mtp.minLevel = read.mtpMinLevel;
+        mtp.deratingStart = read.deratingStart;
+        mtp.deratingEnd = read.deratingEnd;
+        showMtpSettings(mtp);
+        mtpCurveView->setSettings(mtp);
+        break;
+    }
+    case CommandWord::queryConstantLumenTimmer:
+        cloTimer = read.cloTimer;
+        break;
+    case CommandWord::queryConstantLumenLevel:
+        cloLevel = read.cloLevel;
+        break;
+    case CommandWord::queryOperationTime:
+        operationTime = static_cast<int>(values.ledModuleHours);
+        driverOperateTime = static_cast<int>(values.driverHours);
+        updateCloPanel();
+        break;
+    case CommandWord::queryFwVersion:
+        firmware = values.fwVersion;
+        break;
+    default:
+        break;
+    }
+}
+
+// A mode byte the tool does not know greys the dimming panel out; a known one enables it again.
+void SettingPanels::showDimMode(int mode)
+{
+    if (mode == 0) {
+        ui->dimGroupBox->setEnabled(true);
+        ui->dimCheckBox->setChecked(true);
+        selectZeroToTenVoltDim(true);
+    } else if (mode == 1 || mode == 2) {
+        ui->dimGroupBox->setEnabled(true);
+        ui->smartDimCheckBox->setChecked(true);
+        selectSmartDim(true);
+        smartCurveView->setOutputOverride(mode == 2);
+    } else {
+        ui->dimGroupBox->setEnabled(false);
+    }
+}
+
+void SettingPanels::showFunctionFlags(const DriverSettings &settings)
+{
+    ui->MTPCheckBox->setChecked(settings.mtpEnabled);
+    switchThermalProtection(settings.mtpEnabled);
+    ui->CLOCheckBox->setChecked(settings.cloEnabled);
+    switchConstantLumen(settings.cloEnabled);
+    ui->EOLCheckBox->setChecked(settings.eolEnabled);
+    otpEnabled = settings.otpEnabled;
+}
+
+// ---------------------------------------------------------------------------
+// Profiles
+
+Profile SettingPanels::profile(int modelCode) const
+{
+    Profile profile;
+    profile.modelCode = static_cast<qint16>(modelCode);
+    profile.currentMode = ui->currentRadioBtn_1->isChecked() ? 0 : 1;
+    profile.currentValue = profile.currentMode == 0 ? ui->currentComboBox->currentIndex() : ui->customSpinBox->value();
+    const mtpcurve::MTPSettings mtp = mtpSettings();
+    profile.mtpEnabled = ui->MTPCheckBox->isChecked();
+    profile.deratingStart = mtp.deratingStart;
+    profile.deratingEnd = mtp.deratingEnd;
+    profile.mtpMinLevel = mtp.minLevel;
+    profile.cloEnabled = ui->CLOCheckBox->isChecked();
+    profile.cloTimer = cloTimer;
+    profile.cloLevel = cloLevel;
+    const dimcurve::DimSettings dim = dimSettings();
+    profile.dimFunction = ui->dimCheckBox->isChecked() ? 0 : 1;
+    profile.dimEndMode = dim.minDimMode;
+    profile.minDimLevel = dim.minDimLevel;
+    profile.startDimVoltage = dim.startDimVoltage;
+    profile.endDimVoltage = dim.endDimVoltage;
+    profile.outputOverride = smartCurveView->isOutputOverride();
+    profile.powerOnHour = smartCurveView->powerOnHour();
+    profile.stepLevels.clear();
+    profile.stepDurations.clear();
+    for (const SmartDimStep &step : smartCurveView->steps()) {
+        profile.stepLevels << step.level;
+        profile.stepDurations << step.duration;
+    }
+    return profile;
+}
+
+void SettingPanels::showProfile(const Profile &profile)
+{
+    showCurrentSetting(profile);
+
+    switchThermalProtection(profile.mtpEnabled);
+    ui->MTPStartDoubleSpinBox->setValue(profile.deratingStart);
+    ui->MTPEndDoubleSpinBox->setValue(profile.deratingEnd);
+    ui->MTPMinLevelSpinBox->setValue(profile.mtpMinLevel);
+
+    switchConstantLumen(profile.cloEnabled);
+    cloTimer = profile.cloTimer;
+    cloLevel = profile.cloLevel;
+    updateCloPanel();
+
+    showDimFunction(profile);
+
+    smartCurveView->setOutputOverride(profile.outputOverride);
+    smartCurveView->setPowerOnTime(profile.powerOnHour, 0);
+    smartCurveView->setDurations(profile.stepDurations);
+    smartCurveView->setLevels(profile.stepLevels);
+}
+
+void SettingPanels::showCurrentSetting(const Profile &profile)
+{
+    if (profile.currentMode == 0) {
+        ui->currentRadioBtn_1->setChecked(true);
+        selectPresetCurrent();
+        ui->currentComboBox->setCurrentIndex(profile.currentValue);
+    } else {
+        ui->currentRadioBtn_2->setChecked(true);
+        selectCustomCurrent();
+        ui->customSpinBox->setValue(profile.currentValue);
+    }
+}
+
+// The dim function first, then the three values, and the end mode last.
+void SettingPanels::showDimFunction(const Profile &profile)
+{
+    if (profile.dimFunction == 0) {
+        ui->dimCheckBox->setChecked(true);
+        selectZeroToTenVoltDim(true);
+    } else {
+        ui->smartDimCheckBox->setChecked(true);
+        selectSmartDim(true);
+    }
+    ui->minDimSpinBox->setValue(profile.minDimLevel);
+    ui->startDimDoubleSpinBox->setValue(profile.startDimVoltage);
+    ui->endDimDoubleSpinBox->setValue(profile.endDimVoltage);
+    if (profile.dimEndMode == 0)
+        ui->dimOffRadioButton->setChecked(true);
+    else
+        ui->minDimRadioButton->setChecked(true);
+}

@@ -1,0 +1,99 @@
+// The one mapping between the main window's setting panels (with the curve dialogs that hold
+// part of the settings) and the value types: what a program run writes, what a read shows,
+// what a profile keeps. It also holds the values of the driver parameter set that no widget
+// shows by itself (the constant lumen lists, the flags, the counters).
+#pragma once
+
+#include "curves/dimcurve.h"
+#include "curves/mtpcurve.h"
+#include "files/Profile.h"
+#include "link/DriverSettings.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QLineEdit;
+class QWidget;
+class smartcurve;
+struct DriverValues;
+
+namespace Ui {
+class MainWindow;
+}
+
+class SettingPanels
+{
+public:
+    static constexpr int cloColumns = 8;
+
+    SettingPanels(Ui::MainWindow *ui, QWidget *window, dimcurve *dimCurveView, smartcurve *smartCurveView,
+                  mtpcurve *mtpCurveView);
+
+    // How the panels react to the user.
+    void selectPresetCurrent();
+    void selectCustomCurrent();
+    void selectZeroToTenVoltDim(bool selected);
+    void selectSmartDim(bool selected);
+    void switchThermalProtection(bool selected);
+    void switchConstantLumen(bool selected);
+    void lockProtectionSwitches(bool locked);
+    void updateCloPanel();
+    void checkCloLevels();
+    void checkCloTimes();
+
+    // The records the curve dialogs exchange with the panels.
+    dimcurve::DimSettings dimSettings() const;
+    void showDimSettings(const dimcurve::DimSettings &settings);
+    mtpcurve::MTPSettings mtpSettings() const;
+    void showMtpSettings(const mtpcurve::MTPSettings &settings);
+    QList<double> cloEditLevels() const;
+    QList<double> cloEditTimes() const;
+
+    // What a program run writes; the output current is taken from the current panel now.
+    DriverSettings settingsForProgramming();
+    // Shows the part of the values that one answer of a read run carried.
+    void showReadAnswer(int commandWord, const DriverValues &values);
+    // The display of an output current: the bar, the current inputs and the constant lumen label.
+    void showOutputCurrent(int milliampere);
+    void showHoursReset();
+
+    // The profile of what the panels show, for the product with that model code.
+    Profile profile(int modelCode) const;
+    // Every field of a profile but the product, in the order a load applies them.
+    void showProfile(const Profile &profile);
+
+    qint16 outputCurrent() const { return current; }
+    bool isOtpEnabled() const { return otpEnabled; }
+    void setOtpEnabled(bool enabled) { otpEnabled = enabled; }
+    int fwVersion() const { return firmware; }
+    int ledModuleHours() const { return operationTime; }
+    int driverHours() const { return driverOperateTime; }
+    QList<int> cloTimes() const { return cloTimer; }
+    QList<int> cloLevels() const { return cloLevel; }
+
+private:
+    QLineEdit *timerEdit(int column) const;
+    QLineEdit *levelEdit(int column) const;
+    quint16 currentFromPanel() const;
+    void showCloCheck(bool accepted, const QString &error);
+    void showDimMode(int mode);
+    void showFunctionFlags(const DriverSettings &settings);
+    void showCurrentSetting(const Profile &profile);
+    void showDimFunction(const Profile &profile);
+
+    Ui::MainWindow *ui;
+    QWidget *window;
+    dimcurve *dimCurveView;
+    smartcurve *smartCurveView;
+    mtpcurve *mtpCurveView;
+
+    qint16 current = 0;
+    bool cloEnabled = false;
+    bool otpEnabled = false;
+    QList<int> cloTimer;
+    QList<int> cloLevel;
+    int operationTime = 0;
+    int driverOperateTime = 0;
+    int firmware = 0;
+};

@@ -1,0 +1,101 @@
+#include "DriverControl.h"
+
+#include "SimulatedDriver.h"
+
+namespace {
+bool parseSwitch(const QString &word, bool *on)
+{
+    if (word == QLatin1String("on"))
+        *on = true;
+    else if (word == QLatin1String("off"))
+        *on = false;
+    else
+        return false;
+    return true;
+}
+
+const QStringList switches{QStringLiteral("silent"), QStringLiteral("garble"), QStringLiteral("truncate")};
+}
+
+DriverControl::Reply DriverControl::failure(const QString &error)
+{
+    Reply reply;
+    reply.ok = false;
+    reply.error = error;
+    return reply;
+}
+
+bool DriverControl::knows(const QString &command)
+{
+    return switches.contains(command) || command == QLatin1String("model") || command == QLatin1String("refuse")
+           || command == QLatin1String("set") || command == QLatin1String("dump");
+}
+
+DriverControl::Reply DriverControl::execute(SimulatedDriver &driver, const QStringList &words)
+{
+    const QString command = words.value(0);
+    if (switches.contains(command))
+        return setSwitch(driver, words);
+    if (command == QLatin1String("refuse"))
+        return setRefusal(driver, words);
+    if (command == QLatin1String("model")) {
+        if (words.size() != 2)
+            return failure(QStringLiteral("model takes one code"));
+        return setValue(driver, QStringLiteral("modelCode"), words.at(1));
+    }
+    if (command == QLatin1String("set")) {
+        if (words.size() != 3)
+            return failure(QStringLiteral("set takes a name and a value"));
+        return setValue(driver, words.at(1), words.at(2));
+    }
+    if (command == QLatin1String("dump"))
+        return dump(driver);
+    return failure(QStringLiteral("unknown command %1").arg(command));
+}
+
+DriverControl::Reply DriverControl::setSwitch(SimulatedDriver &driver, const QStringList &words)
+{
+    bool on = false;
+    if (words.size() != 2 || !parseSwitch(words.at(1), &on))
+        return failure(QStringLiteral("%1 takes on or off").arg(words.first()));
+    if (words.first() == QLatin1String("silent"))
+        driver.setSilent(on);
+    else if (words.first() == QLatin1String("garble"))
+        driver.setGarbled(on);
+    else
+        driver.setTruncated(on);
+    return Reply();
+}
+
+DriverControl::Reply DriverControl::setRefusal(SimulatedDriver &driver, const QStringList &words)
+{
+    if (words.size() != 2)
+        return failure(QStringLiteral("refuse takes all, none or a command code"));
+    if (words.at(1) == QLatin1String("all")) {
+        driver.refuseAll();
+    } else if (words.at(1) == QLatin1String("none")) {
+        driver.refuseNone();
+    } else {
+        const int code = SimulatedDriver::commandCodeFrom(words.at(1));
+        if (code < 0)
+            return failure(QStringLiteral("refuse: %1 is not a command code").arg(words.at(1)));
+        driver.refuseCode(code);
+    }
+    return Reply();
+}
+
+DriverControl::Reply DriverControl::setValue(SimulatedDriver &driver, const QString &name, const QString &value)
+{
+    QString error;
+    if (!driver.setValue(name, value, &error))
+        return failure(error);
+    return Reply();
+}
+
+DriverControl::Reply DriverControl::dump(const SimulatedDriver &driver)
+{
+    Reply reply;
+    for (const auto &value : driver.dump())
+        reply.lines.append(QStringLiteral("%1=%2").arg(value.first, value.second));
+    return reply;
+}

@@ -1,0 +1,72 @@
+// A simulated programming tool with a driver on it, in the test's own process: the
+// transport and the tool locator of the driver session, running on a virtual clock. It
+// takes the virtual driver's control lines, so tests read like those on the pseudo-terminal.
+#pragma once
+
+#include "SimulatedDriver.h"
+
+#include "link/DriverTransport.h"
+#include "link/ToolLocator.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QStringList>
+
+class VirtualClock;
+
+class SimulatedLink : public QObject, public DriverTransport, public ToolLocator
+{
+    Q_OBJECT
+
+public:
+    struct Event
+    {
+        qint64 milliseconds;   // virtual time
+        QString hex;           // the frame's bytes in lower-case hexadecimal
+    };
+
+    static constexpr double lineMsPerByte = 10.0 * 1000.0 / 1200.0;   // 8N1 at 1200 baud
+
+    explicit SimulatedLink(VirtualClock &clock, QObject *parent = nullptr);
+
+    // DriverTransport: the answer comes after the bytes' time on the line; no answer is a
+    // read timeout after the time limit; an unplugged tool cannot be opened.
+    void sendRequest(const QString &portName, int waitTimeout, const QByteArray &request) override;
+    QObject *outcomes() override { return this; }
+
+    // ToolLocator: the tool is there while plugged.
+    SerialPortEntry findTool() override;
+    bool isPresent(const SerialPortEntry &tool) override;
+
+    void plug(const QString &portName = QStringLiteral("/dev/ttySIM0"));
+    void unplug();
+    bool isPlugged() const { return plugged; }
+    QString portName() const { return port; }
+
+    SimulatedDriver &driver() { return simulated; }
+    // One control line of the virtual driver ("model 4103", "refuse all", "silent on", ...).
+    bool send(const QString &line);
+    // The stored parameter set as name -> value, as the virtual driver's dump prints it.
+    QMap<QString, QString> dump() const;
+
+    QStringList receivedFrames() const;
+    QList<Event> receivedEvents() const { return received; }
+    QStringList sentAnswers() const;
+    void clearFrames();
+
+Q_SIGNALS:
+    void response(const QByteArray &s);
+    void error(const QString &s);
+    void timeout(const QString &s);
+
+private:
+    static qint64 lineTimeMs(int bytes);
+
+    VirtualClock &clock;
+    SimulatedDriver simulated;
+    QString port;
+    bool plugged = false;
+    QList<Event> received;
+    QList<Event> sent;
+};
