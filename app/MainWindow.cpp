@@ -11,7 +11,6 @@
 #include "dialogs/programView.h"
 #include "files/ProductList.h"
 #include "files/Profile.h"
-#include "link/AnswerKey.h"
 #include "link/CommandWord.h"
 #include "link/DriverAnswer.h"
 #include "link/DriverDefaults.h"
@@ -706,9 +705,9 @@ void MainWindow::showResponse(const QByteArray &s)
     if (!answer.traceText().isEmpty())
         Trace::line(answer.traceText());
 
-    if (answer.key() == AnswerKey::queryDriverSn)
+    if (answer.commandWord() == CommandWord::queryDriverSn)
         handleDriverSn(answer);
-    else if (answer.key() == AnswerKey::resetOperationTime)
+    else if (answer.commandWord() == CommandWord::resetOperationTime)
         handleResetAnswer(answer);
     else if (!handleReadAnswer(answer))
         handleProgramAnswer(answer);
@@ -790,8 +789,8 @@ void MainWindow::advanceReadProgress(const QString &label, int nextCommand)
 
 bool MainWindow::handleReadAnswer(const DriverAnswer &answer)
 {
-    switch (answer.key()) {
-    case AnswerKey::queryOutputCurrent:
+    switch (answer.commandWord()) {
+    case CommandWord::queryOutputCurrent:
         outputCurrent = answer.outputCurrent();
         applyProduct(true, productIndex);
         showOutputCurrent(outputCurrent);
@@ -799,7 +798,7 @@ bool MainWindow::handleReadAnswer(const DriverAnswer &answer)
         ui->CLOCheckBox->setEnabled(true);
         advanceReadProgress(tr("Reading Dim Function..."), CommandWord::queryDimmingMode);
         return true;
-    case AnswerKey::queryDimmingMode: {
+    case CommandWord::queryDimmingMode: {
         const qint8 mode = answer.dimMode();
         if (mode == 0) {
             ui->dimGroupBox->setEnabled(true);
@@ -817,7 +816,7 @@ bool MainWindow::handleReadAnswer(const DriverAnswer &answer)
         advanceReadProgress(tr("Reading Dim Function..."), CommandWord::queryDimFunction);
         return true;
     }
-    case AnswerKey::queryDimFunction: {
+    case CommandWord::queryDimFunction: {
         const DriverAnswer::DimFunction values = answer.dimFunction();
         dimcurve::DimSettings settings;
         settings.minDimMode = values.minDimMode != 0 ? 1 : 0;
@@ -829,15 +828,15 @@ bool MainWindow::handleReadAnswer(const DriverAnswer &answer)
         advanceReadProgress(tr("Reading Dim Function..."), CommandWord::queryScheduleDimTimmer);
         return true;
     }
-    case AnswerKey::queryScheduleDimTimmer:
+    case CommandWord::queryScheduleDimTimmer:
         smartCurveView->setDurations(answer.scheduleHours());
         advanceReadProgress(tr("Reading Dim Function..."), CommandWord::queryScheduleDimLevel);
         return true;
-    case AnswerKey::queryScheduleDimLevel:
+    case CommandWord::queryScheduleDimLevel:
         smartCurveView->setLevels(answer.scheduleLevels());
         advanceReadProgress(tr("Reading Dim Function..."), CommandWord::queryFunctionEnable);
         return true;
-    case AnswerKey::queryFunctionEnable: {
+    case CommandWord::queryFunctionEnable: {
         const DriverAnswer::FunctionFlags flags = answer.functionEnable();
         ui->MTPCheckBox->setChecked(flags.mtp);
         mtpFuncCheckboxSelected(flags.mtp);
@@ -849,7 +848,7 @@ bool MainWindow::handleReadAnswer(const DriverAnswer &answer)
         advanceReadProgress(tr("Reading Module Thermal Protection..."), CommandWord::queryModuleThermalDerating);
         return true;
     }
-    case AnswerKey::queryModuleThermalDerating: {
+    case CommandWord::queryModuleThermalDerating: {
         const DriverAnswer::Derating values = answer.derating();
         mtpcurve::MTPSettings settings;
         settings.minLevel = values.minLevel;
@@ -862,21 +861,21 @@ bool MainWindow::handleReadAnswer(const DriverAnswer &answer)
         advanceReadProgress(tr("Reading Constant Lumen Output..."), CommandWord::queryConstantLumenTimmer);
         return true;
     }
-    case AnswerKey::queryConstantLumenTimmer:
+    case CommandWord::queryConstantLumenTimmer:
         cloTimer = answer.cloValues();
         advanceReadProgress(tr("Reading Constant Lumen Output..."), CommandWord::queryConstantLumenLevel);
         return true;
-    case AnswerKey::queryConstantLumenLevel:
+    case CommandWord::queryConstantLumenLevel:
         cloLevel = answer.cloValues();
         advanceReadProgress(tr("Reading Operation Time..."), CommandWord::queryOperationTime);
         return true;
-    case AnswerKey::queryOperationTime:
+    case CommandWord::queryOperationTime:
         operationTime = static_cast<int>(answer.ledModuleHours());
         driverOperateTime = static_cast<int>(answer.driverHours());
         updateCloPanel();
         advanceReadProgress(tr("Reading FW Version..."), CommandWord::queryFwVersion);
         return true;
-    case AnswerKey::queryFwVersion:
+    case CommandWord::queryFwVersion:
         fwVersion = answer.fwVersion();
         readInProgress = false;
         ++progressStep;
@@ -893,15 +892,15 @@ bool MainWindow::handleReadAnswer(const DriverAnswer &answer)
 bool MainWindow::handleProgramAnswer(const DriverAnswer &answer)
 {
     const bool accepted = answer.isAccepted();
-    switch (answer.key()) {
-    case AnswerKey::setOutputCurrent:
+    switch (answer.commandWord()) {
+    case CommandWord::setOutputCurrent:
         showOutputCurrent(outputCurrent);
         if (accepted)
             sendCommand(CommandWord::setDimMode);
         else
             finishProgram(false);
         return true;
-    case AnswerKey::setDimMode:
+    case CommandWord::setDimMode:
         Trace::line(accepted ? QStringLiteral("setDimMode Successfully") : QStringLiteral("setDimMode Failure"));
         if (!accepted)
             finishProgram(false);
@@ -910,7 +909,7 @@ bool MainWindow::handleProgramAnswer(const DriverAnswer &answer)
         else
             sendCommand(CommandWord::setScheduleDimTimmer);
         return true;
-    case AnswerKey::setDimFunction:
+    case CommandWord::setDimFunction:
         if (!accepted) {
             finishProgram(false);
             return true;
@@ -918,13 +917,13 @@ bool MainWindow::handleProgramAnswer(const DriverAnswer &answer)
         Trace::line(QStringLiteral("setDimFunction Successfully"));
         sendCommand(CommandWord::setFunctionEnable);
         return true;
-    case AnswerKey::setScheduleDimTimmer:
+    case CommandWord::setScheduleDimTimmer:
         accepted ? sendCommand(CommandWord::setScheduleDimLevel) : finishProgram(false);
         return true;
-    case AnswerKey::setScheduleDimLevel:
+    case CommandWord::setScheduleDimLevel:
         accepted ? sendCommand(CommandWord::setFunctionEnable) : finishProgram(false);
         return true;
-    case AnswerKey::setFunctionEnable:
+    case CommandWord::setFunctionEnable:
         if (!accepted) {
             finishProgram(false);
             return true;
@@ -937,7 +936,7 @@ bool MainWindow::handleProgramAnswer(const DriverAnswer &answer)
         else
             finishProgram(true);
         return true;
-    case AnswerKey::setModuleThermalDerating:
+    case CommandWord::setModuleThermalDerating:
         if (!accepted)
             finishProgram(false);
         else if (cloEnabled)
@@ -945,7 +944,7 @@ bool MainWindow::handleProgramAnswer(const DriverAnswer &answer)
         else
             finishProgram(true);
         return true;
-    case AnswerKey::setConstantLumenTimmer:
+    case CommandWord::setConstantLumenTimmer:
         if (!accepted) {
             Trace::line(QStringLiteral("setConstantLumenTimmer fail"));
             finishProgram(false);
@@ -953,7 +952,7 @@ bool MainWindow::handleProgramAnswer(const DriverAnswer &answer)
         }
         sendCommand(CommandWord::setConstantLumenLevel);
         return true;
-    case AnswerKey::setConstantLumenLevel:
+    case CommandWord::setConstantLumenLevel:
         finishProgram(accepted);
         return true;
     default:
