@@ -34,12 +34,18 @@ float singleReal(const QByteArray &field)
 QList<ProductRecord> ProductList::parse(const QByteArray &content)
 {
     QList<ProductRecord> records;
-    const QList<QByteArray> lines = content.split('\n');
-    // Line 0 holds the column titles; it is never a product even when it splits into ten fields.
-    for (int i = 1; i < lines.size(); ++i) {
-        QByteArray line = lines.at(i);
+    bool titleSeen = false;
+    for (QByteArray line : content.split('\n')) {
         if (line.endsWith('\r'))
             line.chop(1);
+        if (line.trimmed().isEmpty())
+            continue;
+        // The first line with anything on it holds the column titles; it is never a product,
+        // even when it splits into ten fields.
+        if (!titleSeen) {
+            titleSeen = true;
+            continue;
+        }
         ProductRecord record;
         if (recordFromLine(line, &record))
             records.append(record);

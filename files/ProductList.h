@@ -10,8 +10,9 @@
 class ProductList
 {
 public:
-    // Drops the first line (the column titles) whatever it holds, then keeps every line
-    // that splits into exactly ten comma fields as a record, in file order.
+    // Skips blank lines (also those of only white space), drops the first other line (the
+    // column titles) whatever it holds, then keeps every line that splits into exactly ten
+    // comma fields as a record, in file order. Lines end at "\n" or "\r\n".
     static QList<ProductRecord> parse(const QByteArray &content);
 
     // "Product List_Norv.txt"

@@ -1,9 +1,11 @@
 #include "files/Profile.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <QVector>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 const int cloEntries = 8;
@@ -46,9 +48,21 @@ int takeWhole(Part &part)
     return (part++)->toInt(nullptr, 10);
 }
 
-qint16 takeWhole16(Part &part)
+// The model code keeps whatever whole number the field holds, so that a code beyond 16 bits
+// cannot turn into another product's code; one beyond 64 bits is held at the nearest end.
+qint64 takeModelCode(Part &part)
 {
-    return (part++)->toShort(nullptr, 10);
+    static const QRegularExpression wholeNumber(QStringLiteral("^\\s*([+-]?)\\d+\\s*$"));
+    const QStringRef text = *part++;
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok, 10);
+    if (ok)
+        return value;
+    const QRegularExpressionMatch match = wholeNumber.match(text);
+    if (!match.hasMatch())
+        return 0;
+    return match.capturedRef(1) == QLatin1String("-") ? std::numeric_limits<qint64>::min()
+                                                      : std::numeric_limits<qint64>::max();
 }
 
 bool takeFlag(Part &part)
@@ -115,7 +129,7 @@ bool Profile::fromText(const QString &text, Profile *out, int *partCount)
 
     Part part = parts.cbegin();
     Profile read;
-    read.modelCode = takeWhole16(part);
+    read.modelCode = takeModelCode(part);
     read.currentMode = takeWhole(part);
     read.currentValue = takeWhole(part);
     read.mtpEnabled = takeFlag(part);
@@ -136,6 +150,11 @@ bool Profile::fromText(const QString &text, Profile *out, int *partCount)
     read.stepDurations = takeRealList(part, stepEntries);
     *out = read;
     return true;
+}
+
+bool Profile::matchesModelCode(quint16 recordModelCode) const
+{
+    return modelCode == static_cast<qint16>(recordModelCode);
 }
 
 bool Profile::operator==(const Profile &other) const

@@ -14,7 +14,7 @@ public:
     static constexpr int fieldCount = 41;
     static constexpr int partCount = fieldCount + 1;
 
-    qint16 modelCode = 0;        // model code of the chosen product
+    qint64 modelCode = 0;        // model code of the chosen product, as read (see matchesModelCode)
     int currentMode = 0;         // 0: preset current (index), 1: custom current (mA)
     int currentValue = 0;        // preset item index, or milliamperes
     bool mtpEnabled = false;     // thermal derating on
@@ -43,6 +43,10 @@ public:
     // *out untouched. A part that is not a number reads as 0; the part after the last
     // comma (empty, or a line end added by an editor) is not read.
     static bool fromText(const QString &text, Profile *out, int *partCount);
+
+    // Whether the profile names the product record with this code: the record's code taken as a
+    // signed 16-bit number. A profile code outside that range names no record.
+    bool matchesModelCode(quint16 recordModelCode) const;
 
     bool operator==(const Profile &other) const;
     bool operator!=(const Profile &other) const { return !(*this == other); }

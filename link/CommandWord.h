@@ -1,4 +1,5 @@
 // Driver command words: low byte the command code, high byte the payload length of the request.
+// The names the code uses for the words; link/DriverCommands.cpp holds what belongs to each.
 #pragma once
 
 namespace CommandWord {

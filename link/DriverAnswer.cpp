@@ -1,52 +1,12 @@
 #include "link/DriverAnswer.h"
 
-#include "link/AnswerKey.h"
-#include "link/CommandWord.h"
+#include "link/DriverCommands.h"
 #include "link/ParameterCodec.h"
 
 namespace {
 constexpr quint8 acceptedAck = 0x7E;
 constexpr int scheduleSteps = 5;
 constexpr int cloPoints = 8;
-
-struct KnownAnswer
-{
-    int key;
-    const char *traceText;
-};
-
-const KnownAnswer knownAnswers[] = {
-    {AnswerKey::queryDriverSn, "Query Driver S/N"},
-    {AnswerKey::setDimMode, "setDimMode"},
-    {AnswerKey::setOutputCurrent, "Setting Output Current"},
-    {AnswerKey::setDimFunction, "setDimFunction"},
-    {AnswerKey::setModuleThermalDerating, "setModuleThermalDerating"},
-    {AnswerKey::setFunctionEnable, "setFunctionEnable"},
-    {AnswerKey::setConstantLumenTimmer, "setConstantLumenTimmer"},
-    {AnswerKey::setConstantLumenLevel, "setConstantLumenLevel"},
-    {AnswerKey::setScheduleDimTimmer, "setScheduleDimTimmer"},
-    {AnswerKey::setScheduleDimLevel, "setScheduleDimLevel"},
-    {AnswerKey::resetOperationTime, ""},
-    {AnswerKey::queryDimmingMode, "queryDimmingMode"},
-    {AnswerKey::queryOutputCurrent, "Query Output Current"},
-    {AnswerKey::queryDimFunction, "queryDimFunction"},
-    {AnswerKey::queryModuleThermalDerating, "queryModuleThermalDerating"},
-    {AnswerKey::queryFunctionEnable, "queryFunctionEnable"},
-    {AnswerKey::queryConstantLumenTimmer, "queryConstantLumenTimmer"},
-    {AnswerKey::queryConstantLumenLevel, "queryConstantLumenLevel"},
-    {AnswerKey::queryScheduleDimTimmer, "queryScheduleDimTimmer"},
-    {AnswerKey::queryScheduleDimLevel, "queryScheduleDimLevel"},
-    {AnswerKey::queryOperationTime, "queryOperationTime"},
-    {AnswerKey::queryFwVersion, "queryFwVersion"},
-};
-
-const KnownAnswer *findKnown(int answerKey)
-{
-    for (const KnownAnswer &known : knownAnswers)
-        if (known.key == answerKey)
-            return &known;
-    return nullptr;
-}
 }
 
 DriverAnswer DriverAnswer::parse(const QByteArray &bytes)
@@ -55,52 +15,38 @@ DriverAnswer DriverAnswer::parse(const QByteArray &bytes)
     if (bytes.size() < 2)
         return answer;
     answer.m_key = ParameterCodec::readLe16(bytes, 0);
-    const int announced = AnswerKey::payloadLength(answer.m_key);
-    if (isKnownKey(answer.m_key) && bytes.size() >= 2 + announced) {
-        answer.m_recognised = true;
-        answer.m_payload = bytes.mid(2, announced);
+    const DriverCommand *command = DriverCommands::byAnswerKey(answer.m_key);
+    if (command && bytes.size() >= 2 + command->answerLength()) {
+        answer.m_command = command;
+        answer.m_payload = bytes.mid(2, command->answerLength());
     }
     return answer;
 }
 
 QString DriverAnswer::traceTextFor(int answerKey)
 {
-    const KnownAnswer *known = findKnown(answerKey);
-    return known ? QString::fromLatin1(known->traceText) : QString();
+    const DriverCommand *command = DriverCommands::byAnswerKey(answerKey);
+    return command ? QString::fromLatin1(command->traceText) : QString();
 }
 
 bool DriverAnswer::isKnownKey(int answerKey)
 {
-    return findKnown(answerKey) != nullptr;
+    return DriverCommands::byAnswerKey(answerKey) != nullptr;
 }
 
 bool DriverAnswer::isRecognised() const
 {
-    return m_recognised;
+    return m_command != nullptr;
+}
+
+int DriverAnswer::commandWord() const
+{
+    return m_command ? m_command->word : 0;
 }
 
 int DriverAnswer::key() const
 {
     return m_key;
-}
-
-int DriverAnswer::commandWord() const
-{
-    if (!m_recognised)
-        return 0;
-    const int code = AnswerKey::code(m_key);
-    for (int word : {CommandWord::queryDriverSn, CommandWord::setDimMode, CommandWord::setOutputCurrent,
-                     CommandWord::setDimFunction, CommandWord::setModuleThermalDerating, CommandWord::setFunctionEnable,
-                     CommandWord::setConstantLumenTimmer, CommandWord::setConstantLumenLevel,
-                     CommandWord::setScheduleDimTimmer, CommandWord::setScheduleDimLevel,
-                     CommandWord::resetOperationTime, CommandWord::queryDimmingMode, CommandWord::queryOutputCurrent,
-                     CommandWord::queryDimFunction, CommandWord::queryModuleThermalDerating,
-                     CommandWord::queryFunctionEnable, CommandWord::queryConstantLumenTimmer,
-                     CommandWord::queryConstantLumenLevel, CommandWord::queryScheduleDimTimmer,
-                     CommandWord::queryScheduleDimLevel, CommandWord::queryOperationTime, CommandWord::queryFwVersion})
-        if (CommandWord::code(word) == code)
-            return word;
-    return 0;
 }
 
 QByteArray DriverAnswer::payload() const
@@ -110,7 +56,7 @@ QByteArray DriverAnswer::payload() const
 
 QString DriverAnswer::traceText() const
 {
-    return m_recognised ? traceTextFor(m_key) : QString();
+    return m_command ? QString::fromLatin1(m_command->traceText) : QString();
 }
 
 bool DriverAnswer::isAccepted() const

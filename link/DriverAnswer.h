@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+struct DriverCommand;
+
 class DriverAnswer
 {
 public:
@@ -20,12 +22,12 @@ public:
     static bool isKnownKey(int answerKey);
 
     bool isRecognised() const;
+    int commandWord() const;          // CommandWord of the command answered; 0 when unrecognised
     int key() const;                  // byte0 + 256*byte1 (0 if fewer than 2 bytes)
-    int commandWord() const;          // the command this answers; 0 when unrecognised
     QByteArray payload() const;       // exactly the announced length when recognised, else empty
     QString traceText() const;        // empty for resetOperationTime / unrecognised
 
-    // Payload decoders, meaningful for the matching key only; a byte the payload lacks reads as 0.
+    // Payload decoders, meaningful for the matching command only; a byte the payload lacks reads as 0.
     bool isAccepted() const;          // write answers: first payload byte == 0x7E
     quint16 modelCode() const;        // big-endian
     qint16 outputCurrent() const;     // little-endian, as signed 16-bit
@@ -45,6 +47,6 @@ private:
     quint8 unsignedByte(int offset) const;
 
     int m_key = 0;
-    bool m_recognised = false;
+    const DriverCommand *m_command = nullptr;   // its row of DriverCommands once recognised
     QByteArray m_payload;
 };

@@ -2,6 +2,7 @@
 
 #include "link/CommandWord.h"
 #include "link/Crc16.h"
+#include "link/DriverCommands.h"
 #include "link/ParameterCodec.h"
 
 namespace {
@@ -13,26 +14,11 @@ char byteOf(int value)
 {
     return static_cast<char>(value & 0xFF);
 }
-
-const int knownCommandWords[] = {
-    CommandWord::queryDriverSn, CommandWord::setDimMode, CommandWord::setOutputCurrent,
-    CommandWord::setDimFunction, CommandWord::setModuleThermalDerating, CommandWord::setFunctionEnable,
-    CommandWord::setConstantLumenTimmer, CommandWord::setConstantLumenLevel,
-    CommandWord::setScheduleDimTimmer, CommandWord::setScheduleDimLevel, CommandWord::resetOperationTime,
-    CommandWord::queryDimmingMode, CommandWord::queryOutputCurrent, CommandWord::queryDimFunction,
-    CommandWord::queryModuleThermalDerating, CommandWord::queryFunctionEnable,
-    CommandWord::queryConstantLumenTimmer, CommandWord::queryConstantLumenLevel,
-    CommandWord::queryScheduleDimTimmer, CommandWord::queryScheduleDimLevel,
-    CommandWord::queryOperationTime, CommandWord::queryFwVersion,
-};
 }
 
 bool DriverFrames::isKnownCommand(int commandWord)
 {
-    for (const int known : knownCommandWords)
-        if (known == commandWord)
-            return true;
-    return false;
+    return DriverCommands::byWord(commandWord) != nullptr;
 }
 
 QByteArray DriverFrames::build(int commandWord, const DriverSettings &settings)

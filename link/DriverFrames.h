@@ -14,7 +14,7 @@ public:
     // missing are sent as 0, entries beyond that length are not sent.
     static QByteArray build(int commandWord, const DriverSettings &settings);
 
-    // Whether the command word is one of the words the tool sends.
+    // Whether the command word is one of the words the tool sends (a row of DriverCommands).
     static bool isKnownCommand(int commandWord);
 
 private:

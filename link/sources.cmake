@@ -1,6 +1,6 @@
 list(APPEND LEDCONFIG_CORE_SOURCES
     link/CommandWord.h
-    link/AnswerKey.h
+    link/DriverCommands.h link/DriverCommands.cpp
     link/DriverSettings.h
     link/DriverDefaults.h link/DriverDefaults.cpp
     link/ParameterCodec.h link/ParameterCodec.cpp

@@ -1,12 +1,11 @@
 // The six functions the NFC reader library "CR95HF.dll" exports, as the tool calls them.
 #pragma once
 
-// 32-bit Windows libraries of this kind use __stdcall; everywhere else it is the plain C convention.
-#if defined(_WIN32) && !defined(_WIN64)
-#define NFC_LIBRARY_CALL __stdcall
-#else
+// The calling convention of the six functions, for the typedefs below and the stand-in library
+// alike: none given, so the platform's default C convention. Should a reader's library document
+// another one, name it in this definition and nothing else needs to change, for example
+// "#define NFC_LIBRARY_CALL __stdcall" for a library that says so on 32-bit Windows.
 #define NFC_LIBRARY_CALL
-#endif
 
 // Every answer buffer holds this many chars, zeroed before the call; the library writes
 // NUL-terminated hex text into it.

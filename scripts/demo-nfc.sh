@@ -9,7 +9,8 @@ bash scripts/install-deps.sh
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B build/app -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
-cmake --build build/app -j2
+# Only what this demo runs: the tool and the stand-in NFC reader library beside it.
+cmake --build build/app -j2 --target ledconfig CR95HF
 bin="$PWD/build/app/bin"
 
 state="${LEDCONFIG_DEMO_NFC_STATE:-/tmp/ledconfig-nfc-state.txt}"

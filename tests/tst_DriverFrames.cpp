@@ -1,5 +1,5 @@
-// The driver command frames: checksum, request layouts and the recognition of answers.
-#include "link/AnswerKey.h"
+// The driver command frames: checksum, the encoding of payload values in requests and the decoding
+// of answer payloads. Each command's own frame and answer key are in tst_DriverCommands.
 #include "link/CommandWord.h"
 #include "link/Crc16.h"
 #include "link/DriverAnswer.h"
@@ -46,15 +46,6 @@ DriverSettings withDimFunction(int level, double start, double end, bool minDim)
     return settings;
 }
 
-DriverSettings withDerating(int level, double start, double end)
-{
-    DriverSettings settings;
-    settings.mtpMinLevel = level;
-    settings.deratingStart = start;
-    settings.deratingEnd = end;
-    return settings;
-}
-
 DriverSettings withCloLevels(const QList<int> &levels)
 {
     DriverSettings settings;
@@ -85,10 +76,6 @@ private slots:
     void computesCrc();
     void buildsFrames_data();
     void buildsFrames();
-    void recognisesAnswers_data();
-    void recognisesAnswers();
-    void recognisesEveryKeyWithItsTraceText_data();
-    void recognisesEveryKeyWithItsTraceText();
     void decodesNumbers();
     void decodesDimFunction();
     void decodesSchedule();
@@ -125,63 +112,16 @@ void DriverFramesTest::buildsFrames_data()
     QTest::addColumn<DriverSettings>("settings");
     QTest::addColumn<QByteArray>("frame");
 
-    const DriverSettings defaults;
-    QTest::newRow("queryDriverSn") << int(CommandWord::queryDriverSn) << defaults << QByteArray::fromHex("01002000");
-    QTest::newRow("queryOutputCurrent") << int(CommandWord::queryOutputCurrent) << defaults
-                                        << QByteArray::fromHex("1300800c");
-    QTest::newRow("resetOperationTime") << int(CommandWord::resetOperationTime) << defaults
-                                        << QByteArray::fromHex("0c00b004");
-    QTest::newRow("queryFwVersion") << int(CommandWord::queryFwVersion) << defaults << QByteArray::fromHex("1e001008");
-    QTest::newRow("queryDimmingMode") << int(CommandWord::queryDimmingMode) << defaults
-                                      << QByteArray::fromHex("1200100d");
-    QTest::newRow("queryDimFunction") << int(CommandWord::queryDimFunction) << defaults
-                                      << QByteArray::fromHex("1400b00e");
-    QTest::newRow("queryModuleThermalDerating") << int(CommandWord::queryModuleThermalDerating) << defaults
-                                                << QByteArray::fromHex("1600d00f");
-    QTest::newRow("queryFunctionEnable") << int(CommandWord::queryFunctionEnable) << defaults
-                                         << QByteArray::fromHex("1700400e");
-    QTest::newRow("queryConstantLumenTimmer") << int(CommandWord::queryConstantLumenTimmer) << defaults
-                                              << QByteArray::fromHex("1800b00b");
-    QTest::newRow("queryConstantLumenLevel") << int(CommandWord::queryConstantLumenLevel) << defaults
-                                             << QByteArray::fromHex("1900200a");
-    QTest::newRow("queryScheduleDimTimmer") << int(CommandWord::queryScheduleDimTimmer) << defaults
-                                            << QByteArray::fromHex("1a00d00a");
-    QTest::newRow("queryScheduleDimLevel") << int(CommandWord::queryScheduleDimLevel) << defaults
-                                           << QByteArray::fromHex("1b00400b");
-    QTest::newRow("queryOperationTime") << int(CommandWord::queryOperationTime) << defaults
-                                        << QByteArray::fromHex("1c007009");
-
-    QTest::newRow("setOutputCurrent 1400 mA") << int(CommandWord::setOutputCurrent) << withCurrent(1400)
-                                              << QByteArray::fromHex("03027805a343");
-    QTest::newRow("setDimMode 1") << int(CommandWord::setDimMode) << withDimMode(1)
-                                  << QByteArray::fromHex("0201015010");
     QTest::newRow("setDimMode 2") << int(CommandWord::setDimMode) << withDimMode(2)
                                   << QByteArray::fromHex("0201025150");
-    QTest::newRow("setFunctionEnable MTP and EOL") << int(CommandWord::setFunctionEnable)
-                                                   << withFlags(true, false, true, false)
-                                                   << QByteArray::fromHex("070401000100" "00f0");
     QTest::newRow("setFunctionEnable all") << int(CommandWord::setFunctionEnable) << withFlags(true, true, true, true)
                                            << QByteArray::fromHex("0704010101010060");
     QTest::newRow("setDimFunction min-dim") << int(CommandWord::setDimFunction)
                                             << withDimFunction(10, 8.5, 1.2, true)
                                             << QByteArray::fromHex("04050a64550c01740d");
-    QTest::newRow("setDimFunction dim to off") << int(CommandWord::setDimFunction)
-                                               << withDimFunction(20, 8.0, 1.5, false)
-                                               << QByteArray::fromHex("04051464500f004774");
-    QTest::newRow("setModuleThermalDerating") << int(CommandWord::setModuleThermalDerating)
-                                              << withDerating(50, 10.0, 5.0)
-                                              << QByteArray::fromHex("06063264000256015b8c");
-    QTest::newRow("setConstantLumenTimmer defaults") << int(CommandWord::setConstantLumenTimmer) << defaults
-                                                     << QByteArray::fromHex("0808000a14283c505a643568");
     QTest::newRow("setConstantLumenLevel low 8 bits") << int(CommandWord::setConstantLumenLevel)
                                                       << withCloLevels({100, 300, -1, 90, 80, 70, 60, 50, 40})
                                                       << QByteArray::fromHex("0908642cff5a50463c32f301");
-    QTest::newRow("setScheduleDimTimmer") << int(CommandWord::setScheduleDimTimmer)
-                                          << withSchedule({1.0, 2.5, 4.0, 1.5, 3.0}, {})
-                                          << QByteArray::fromHex("0a053c96f05ab43cf6");
-    QTest::newRow("setScheduleDimLevel") << int(CommandWord::setScheduleDimLevel)
-                                         << withSchedule({}, {100, 80, 60, 70, 100})
-                                         << QByteArray::fromHex("0b0564503c4664da32");
     QTest::newRow("short schedule padded to five") << int(CommandWord::setScheduleDimLevel)
                                                    << withSchedule({}, {50})
                                                    << QByteArray::fromHex("0b0532000000005198");
@@ -198,115 +138,14 @@ void DriverFramesTest::buildsFrames()
     QCOMPARE(DriverFrames::build(commandWord, settings).toHex(), frame.toHex());
 }
 
-void DriverFramesTest::recognisesAnswers_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<bool>("recognised");
-    QTest::addColumn<int>("key");
-    QTest::addColumn<QByteArray>("payload");
-    QTest::addColumn<bool>("accepted");
-
-    QTest::newRow("setDimMode accepted") << QByteArray::fromHex("02017e") << true << 0x0102 << QByteArray("~") << true;
-    QTest::newRow("accepted with CRC after it") << QByteArray::fromHex("02017e1234") << true << 0x0102
-                                                << QByteArray("~") << true;
-    QTest::newRow("setDimMode refused") << QByteArray::fromHex("020100") << true << 0x0102
-                                        << QByteArray::fromHex("00") << false;
-    QTest::newRow("key 0x0202 not in table") << QByteArray::fromHex("02027e") << false << 0x0202 << QByteArray()
-                                             << false;
-    QTest::newRow("model code") << QByteArray::fromHex("0102002a") << true << 0x0201 << QByteArray::fromHex("002a")
-                                << false;
-    QTest::newRow("output current") << QByteArray::fromHex("13022a00") << true << 0x0213
-                                    << QByteArray::fromHex("2a00") << false;
-    QTest::newRow("operation time") << QByteArray::fromHex("1c06e80300102700") << true << 0x061C
-                                    << QByteArray::fromHex("e80300102700") << false;
-    QTest::newRow("empty") << QByteArray() << false << 0 << QByteArray() << false;
-    QTest::newRow("one byte") << QByteArray::fromHex("02") << false << 0 << QByteArray() << false;
-    QTest::newRow("key without its ack") << QByteArray::fromHex("0201") << false << 0x0102 << QByteArray() << false;
-    QTest::newRow("key with short payload") << QByteArray::fromHex("1c06e80300") << false << 0x061C << QByteArray()
-                                            << false;
-    QTest::newRow("foreign frame") << QByteArray::fromHex("ffff01020304") << false << 0xFFFF << QByteArray() << false;
-}
-
-void DriverFramesTest::recognisesAnswers()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(bool, recognised);
-    QFETCH(int, key);
-    QFETCH(QByteArray, payload);
-    QFETCH(bool, accepted);
-    const DriverAnswer answer = DriverAnswer::parse(bytes);
-    QCOMPARE(answer.isRecognised(), recognised);
-    QCOMPARE(answer.key(), key);
-    QCOMPARE(answer.payload().toHex(), payload.toHex());
-    QCOMPARE(answer.isAccepted(), accepted);
-}
-
-void DriverFramesTest::recognisesEveryKeyWithItsTraceText_data()
-{
-    QTest::addColumn<int>("key");
-    QTest::addColumn<QString>("traceText");
-    const QList<QPair<int, QString>> table = {
-        {AnswerKey::queryDriverSn, "Query Driver S/N"},
-        {AnswerKey::setDimMode, "setDimMode"},
-        {AnswerKey::setOutputCurrent, "Setting Output Current"},
-        {AnswerKey::setDimFunction, "setDimFunction"},
-        {AnswerKey::setModuleThermalDerating, "setModuleThermalDerating"},
-        {AnswerKey::setFunctionEnable, "setFunctionEnable"},
-        {AnswerKey::setConstantLumenTimmer, "setConstantLumenTimmer"},
-        {AnswerKey::setConstantLumenLevel, "setConstantLumenLevel"},
-        {AnswerKey::setScheduleDimTimmer, "setScheduleDimTimmer"},
-        {AnswerKey::setScheduleDimLevel, "setScheduleDimLevel"},
-        {AnswerKey::resetOperationTime, ""},
-        {AnswerKey::queryDimmingMode, "queryDimmingMode"},
-        {AnswerKey::queryOutputCurrent, "Query Output Current"},
-        {AnswerKey::queryDimFunction, "queryDimFunction"},
-        {AnswerKey::queryModuleThermalDerating, "queryModuleThermalDerating"},
-        {AnswerKey::queryFunctionEnable, "queryFunctionEnable"},
-        {AnswerKey::queryConstantLumenTimmer, "queryConstantLumenTimmer"},
-        {AnswerKey::queryConstantLumenLevel, "queryConstantLumenLevel"},
-        {AnswerKey::queryScheduleDimTimmer, "queryScheduleDimTimmer"},
-        {AnswerKey::queryScheduleDimLevel, "queryScheduleDimLevel"},
-        {AnswerKey::queryOperationTime, "queryOperationTime"},
-        {AnswerKey::queryFwVersion, "queryFwVersion"},
-    };
-    for (const auto &entry : table)
-        QTest::newRow(qPrintable(QStringLiteral("key %1").arg(entry.first, 4, 16, QLatin1Char('0'))))
-            << entry.first << entry.second;
-}
-
-void DriverFramesTest::recognisesEveryKeyWithItsTraceText()
-{
-    QFETCH(int, key);
-    QFETCH(QString, traceText);
-    const int length = AnswerKey::payloadLength(key);
-    QByteArray bytes;
-    bytes.append(char(AnswerKey::code(key)));
-    bytes.append(char(length));
-    const QByteArray complete = bytes + QByteArray(length, '\x7e');
-    const DriverAnswer answer = DriverAnswer::parse(complete);
-    QVERIFY(answer.isRecognised());
-    QCOMPARE(answer.key(), key);
-    QCOMPARE(answer.payload().size(), length);
-    QCOMPARE(answer.traceText(), traceText);
-    // One payload byte short of what the key announces: not recognised, no trace text.
-    const DriverAnswer cut = DriverAnswer::parse(complete.left(complete.size() - 1));
-    QVERIFY(!cut.isRecognised());
-    QVERIFY(cut.traceText().isEmpty());
-}
-
 void DriverFramesTest::decodesNumbers()
 {
-    QCOMPARE(int(DriverAnswer::parse(QByteArray::fromHex("0102002a")).modelCode()), 42);
     QCOMPARE(int(DriverAnswer::parse(QByteArray::fromHex("01020102")).modelCode()), 0x0102);
-    QCOMPARE(int(DriverAnswer::parse(QByteArray::fromHex("13022a00")).outputCurrent()), 42);
     QCOMPARE(int(DriverAnswer::parse(QByteArray::fromHex("13020201")).outputCurrent()), 0x0102);
     QCOMPARE(int(DriverAnswer::parse(QByteArray::fromHex("1302ffff")).outputCurrent()), -1);
     QCOMPARE(int(DriverAnswer::parse(QByteArray::fromHex("120103")).dimMode()), 3);
     QCOMPARE(int(DriverAnswer::parse(QByteArray::fromHex("1201ff")).dimMode()), -1);
     QCOMPARE(int(DriverAnswer::parse(QByteArray::fromHex("1e01c8")).fwVersion()), 200);
-    const DriverAnswer hours = DriverAnswer::parse(QByteArray::fromHex("1c06e80300102700"));
-    QCOMPARE(qint64(hours.ledModuleHours()), qint64(1000));
-    QCOMPARE(qint64(hours.driverHours()), qint64(10000));
     QCOMPARE(qint64(DriverAnswer::parse(QByteArray::fromHex("1c06563412ffffff")).ledModuleHours()), qint64(1193046));
     QCOMPARE(qint64(DriverAnswer::parse(QByteArray::fromHex("1c06563412ffffff")).driverHours()), qint64(0xFFFFFF));
 }

@@ -81,6 +81,8 @@ private Q_SLOTS:
         QTest::newRow("nine fields") << QByteArray("1,a,1,1,1,1,1,1,1\n2,b,1,1,1,1,1,1,1,1\n") << QList<int>{2};
         QTest::newRow("empty fields still count") << QByteArray("3,,,,,,,,,\n") << QList<int>{3};
         QTest::newRow("blank lines skipped") << QByteArray("\n\n4,d,1,1,1,1,1,1,1,1\n\n") << QList<int>{4};
+        QTest::newRow("white space lines skipped")
+            << QByteArray("  \t\r\n4,d,1,1,1,1,1,1,1,1\r\n \r\n8,h,1,1,1,1,1,1,1,1\n") << QList<int>{4, 8};
         QTest::newRow("CRLF line ends") << QByteArray("5,e,1,1,1,1,1,1,1,1\r\n6,f,1,1,1,1,1,1,1,1\r\n")
                                         << QList<int>{5, 6};
         QTest::newRow("no line end after the last line") << QByteArray("7,g,1,1,1,1,1,1,1,1") << QList<int>{7};
@@ -145,13 +147,18 @@ private Q_SLOTS:
         QCOMPARE(int(records.at(0).dimRangeCode), dimRangeCode);
     }
 
+    // The title is the first line that is not blank, whatever it holds.
     void titleLineIsDroppedWhateverItHolds_data()
     {
         QTest::addColumn<QByteArray>("title");
         QTest::newRow("nine-field title") << QByteArray("Code,Name,Power,Max,Min,Res,Dim,Vmax,Vmin\n");
         QTest::newRow("ten-field title") << titleLine;
         QTest::newRow("title that looks like a product") << QByteArray("9999,Fake,1,1,1,1,1,1,1,1\n");
-        QTest::newRow("empty title") << QByteArray("\n");
+        QTest::newRow("blank line before the title") << QByteArray("\n") + titleLine;
+        QTest::newRow("CRLF blank line before the title") << QByteArray("\r\n") + titleLine;
+        QTest::newRow("white space lines before the title") << QByteArray(" \t\n  \r\n\n") + titleLine;
+        QTest::newRow("blank lines around a product-like title")
+            << QByteArray("\n9999,Fake,1,1,1,1,1,1,1,1\r\n\r\n");
     }
 
     void titleLineIsDroppedWhateverItHolds()
@@ -169,6 +176,7 @@ private Q_SLOTS:
         QVERIFY(ProductList::parse(QByteArray()).isEmpty());
         QVERIFY(ProductList::parse(titleLine).isEmpty());
         QVERIFY(ProductList::parse("4101,Only line without title,1,1,1,1,1,1,1,0").isEmpty());
+        QVERIFY(ProductList::parse("\n \r\n" + titleLine + "\r\n\t\n").isEmpty());
     }
 
     void deliveredListParsesWithNotIdentifiedFirst()

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QtTest>
 
+#include <limits>
+
 namespace {
 QStringList fieldsOf(const QString &text)
 {
@@ -163,7 +165,7 @@ private Q_SLOTS:
         fields[40] = "";        // empty
         Profile loaded;
         QVERIFY(Profile::fromText(fields.join(',') + ',', &loaded, nullptr));
-        QCOMPARE(loaded.modelCode, qint16(0));
+        QCOMPARE(loaded.modelCode, qint64(0));
         QCOMPARE(loaded.mtpEnabled, false);
         QCOMPARE(loaded.deratingStart, 0.0);
         QCOMPARE(loaded.cloTimer.at(2), 0);
@@ -185,13 +187,62 @@ private Q_SLOTS:
         QVERIFY(!loaded.outputOverride);
     }
 
-    void modelCodeOutsideSixteenBitsReadsAsZero()
+    void modelCodeMatchesRecordsAsSignedSixteenBits_data()
     {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("recordCode");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("same code") << "4101" << 4101 << true;
+        QTest::newRow("another code") << "4101" << 4102 << false;
+        QTest::newRow("negative names a code above 32767") << "-25536" << 40000 << true;
+        QTest::newRow("40000 is beyond signed 16 bits") << "40000" << 40000 << false;
+        QTest::newRow("40000 is not 0") << "40000" << 0 << false;
+        QTest::newRow("70000 is not 0") << "70000" << 0 << false;
+        QTest::newRow("70000 is not its low 16 bits") << "70000" << 4464 << false;
+        QTest::newRow("lowest signed") << "-32768" << 32768 << true;
+        QTest::newRow("highest signed") << "32767" << 32767 << true;
+        QTest::newRow("one above the highest") << "32768" << 32768 << false;
+        QTest::newRow("beyond 64 bits is not 0") << "123456789012345678901234567890" << 0 << false;
+        QTest::newRow("below 64 bits is not 0") << "-123456789012345678901234567890" << 0 << false;
+        QTest::newRow("no number reads as 0") << "code" << 0 << true;
+    }
+
+    void modelCodeMatchesRecordsAsSignedSixteenBits()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, recordCode);
+        QFETCH(bool, matches);
         QStringList fields = fieldsOf(Profile().toText());
-        fields[0] = "70000";
-        Profile loaded = nonDefaultProfile();
+        fields[0] = field;
+        Profile loaded;
         QVERIFY(Profile::fromText(fields.join(',') + ',', &loaded, nullptr));
-        QCOMPARE(loaded.modelCode, qint16(0));
+        QCOMPARE(loaded.matchesModelCode(quint16(recordCode)), matches);
+    }
+
+    void modelCodeKeepsTheWholeNumberRead_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<qint64>("modelCode");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("70000") << "70000" << qint64(70000) << "70000";
+        QTest::newRow("40000") << "40000" << qint64(40000) << "40000";
+        QTest::newRow("-27") << "-27" << qint64(-27) << "-27";
+        QTest::newRow("beyond 64 bits") << "99999999999999999999" << std::numeric_limits<qint64>::max()
+                                        << "9223372036854775807";
+    }
+
+    void modelCodeKeepsTheWholeNumberRead()
+    {
+        QFETCH(QString, field);
+        QFETCH(qint64, modelCode);
+        QFETCH(QString, written);
+        QStringList fields = fieldsOf(nonDefaultProfile().toText());
+        fields[0] = field;
+        Profile loaded;
+        QVERIFY(Profile::fromText(fields.join(',') + ',', &loaded, nullptr));
+        QCOMPARE(loaded.modelCode, modelCode);
+        fields[0] = written;
+        QCOMPARE(loaded.toText(), fields.join(',') + ',');
     }
 
     void shortListsAreWrittenWithZerosSoTheFormHolds()

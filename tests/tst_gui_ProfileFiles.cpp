@@ -705,11 +705,22 @@ private Q_SLOTS:
         QCOMPARE(fieldsOf(again).value(0), code);
     }
 
+    void unknownModelCodeKeepsTheProductAndAppliesTheRest_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("no record has it") << "9999";
+        // Beyond signed 16 bits: neither the first record's 0 nor a record with the low 16 bits.
+        QTest::newRow("70000") << "70000";
+        QTest::newRow("40000") << "40000";
+        QTest::newRow("69637, 4101 in its low 16 bits") << "69637";
+    }
+
     void unknownModelCodeKeepsTheProductAndAppliesTheRest()
     {
+        QFETCH(QString, code);
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("unknown.txt"));
-        QVERIFY(writeFile(path, withField(kCustomProfile, 0, QStringLiteral("9999")).toUtf8()));
+        QVERIFY(writeFile(path, withField(kCustomProfile, 0, code).toUtf8()));
         const auto window = openWindow();
         selectProduct(*window, 2);
         // The product display: labels, bar, preset list, linked state and the chosen index.

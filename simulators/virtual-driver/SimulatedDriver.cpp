@@ -2,6 +2,7 @@
 
 #include "link/CommandWord.h"
 #include "link/Crc16.h"
+#include "link/DriverCommands.h"
 #include "link/DriverFrames.h"
 #include "link/DriverSettings.h"
 #include "link/ParameterCodec.h"
@@ -13,46 +14,6 @@ constexpr char acceptedAck = 0x7E;
 constexpr char refusedAck = 0x00;
 constexpr int queryOffset = 0x10;   // a setting's query code is its write code + 0x10
 constexpr quint32 hoursLimit = 0xFFFFFF;
-
-const QList<QPair<QString, int>> &commandNames()
-{
-    static const QList<QPair<QString, int>> names = {
-        {"queryDriverSn", CommandWord::queryDriverSn},
-        {"setDimMode", CommandWord::setDimMode},
-        {"setOutputCurrent", CommandWord::setOutputCurrent},
-        {"setDimFunction", CommandWord::setDimFunction},
-        {"setModuleThermalDerating", CommandWord::setModuleThermalDerating},
-        {"setFunctionEnable", CommandWord::setFunctionEnable},
-        {"setConstantLumenTimmer", CommandWord::setConstantLumenTimmer},
-        {"setConstantLumenLevel", CommandWord::setConstantLumenLevel},
-        {"setScheduleDimTimmer", CommandWord::setScheduleDimTimmer},
-        {"setScheduleDimLevel", CommandWord::setScheduleDimLevel},
-        {"resetOperationTime", CommandWord::resetOperationTime},
-        {"queryDimmingMode", CommandWord::queryDimmingMode},
-        {"queryOutputCurrent", CommandWord::queryOutputCurrent},
-        {"queryDimFunction", CommandWord::queryDimFunction},
-        {"queryModuleThermalDerating", CommandWord::queryModuleThermalDerating},
-        {"queryFunctionEnable", CommandWord::queryFunctionEnable},
-        {"queryConstantLumenTimmer", CommandWord::queryConstantLumenTimmer},
-        {"queryConstantLumenLevel", CommandWord::queryConstantLumenLevel},
-        {"queryScheduleDimTimmer", CommandWord::queryScheduleDimTimmer},
-        {"queryScheduleDimLevel", CommandWord::queryScheduleDimLevel},
-        {"queryOperationTime", CommandWord::queryOperationTime},
-        {"queryFwVersion", CommandWord::queryFwVersion},
-    };
-    return names;
-}
-
-bool isWriteCode(int code)
-{
-    for (const int word : {CommandWord::setDimMode, CommandWord::setOutputCurrent, CommandWord::setDimFunction,
-                           CommandWord::setModuleThermalDerating, CommandWord::setFunctionEnable,
-                           CommandWord::setConstantLumenTimmer, CommandWord::setConstantLumenLevel,
-                           CommandWord::setScheduleDimTimmer, CommandWord::setScheduleDimLevel})
-        if (CommandWord::code(word) == code)
-            return true;
-    return false;
-}
 
 // Integers as a user writes them: decimal, or hexadecimal after 0x.
 bool parseInteger(const QString &text, qint64 *value)
@@ -114,15 +75,12 @@ const QList<SimulatedDriver::Field> &SimulatedDriver::fields()
 
 SimulatedDriver::SimulatedDriver()
 {
+    // Every setting starts as the tool's defaults would program it.
     DriverSettings defaults;
     defaults.outputCurrent = 700;
-    const int writeWords[] = {CommandWord::setDimMode, CommandWord::setOutputCurrent, CommandWord::setDimFunction,
-                              CommandWord::setModuleThermalDerating, CommandWord::setFunctionEnable,
-                              CommandWord::setConstantLumenTimmer, CommandWord::setConstantLumenLevel,
-                              CommandWord::setScheduleDimTimmer, CommandWord::setScheduleDimLevel};
-    for (const int word : writeWords) {
-        const QByteArray frame = DriverFrames::build(word, defaults);
-        m_written.insert(CommandWord::code(word), frame.mid(2, CommandWord::payloadLength(word)));
+    for (const DriverCommand &command : DriverCommands::all()) {
+        if (command.writes && command.requestLength() > 0)
+            m_written.insert(command.code(), DriverFrames::build(command.word, defaults).mid(2, command.requestLength()));
     }
 }
 
@@ -132,12 +90,11 @@ QByteArray SimulatedDriver::answerTo(const QByteArray &request)
         return QByteArray();
     const int code = static_cast<quint8>(request.at(0));
     const int length = static_cast<quint8>(request.at(1));
-    if (!DriverFrames::isKnownCommand(code | (length << 8)))
+    const DriverCommand *command = DriverCommands::byWord(code | (length << 8));
+    if (!command)
         return QByteArray();
     const QByteArray payload = request.mid(2, length);
-    QByteArray answer = (isWriteCode(code) || code == CommandWord::resetOperationTime)
-                            ? acknowledge(code, payload)
-                            : frameAnswer(code, queryPayload(code));
+    QByteArray answer = command->writes ? acknowledge(code, payload) : frameAnswer(code, queryPayload(code));
     if (m_garbled)
         answer[0] = static_cast<char>(answer.at(0) | 0x80);   // a key that no answer has
     if (m_truncated)
@@ -237,9 +194,8 @@ bool SimulatedDriver::isSilent() const
 
 int SimulatedDriver::commandCodeFrom(const QString &text)
 {
-    for (const auto &entry : commandNames())
-        if (entry.first == text)
-            return CommandWord::code(entry.second);
+    if (const DriverCommand *command = DriverCommands::byName(text))
+        return command->code();
     qint64 value = 0;
     if (!parseRanged(text, 0, 0xFFFF, &value))
         return -1;

@@ -12,6 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         __builtin_trap();   // a recognised answer holds exactly the announced payload
     if (!answer.isRecognised() && (!answer.payload().isEmpty() || !answer.traceText().isEmpty()))
         __builtin_trap();
+    if (answer.isRecognised() != (answer.commandWord() != 0))
+        __builtin_trap();
+    if (answer.isRecognised() && (answer.commandWord() & 0xFF) != (answer.key() & 0xFF))
+        __builtin_trap();   // a recognised answer belongs to the command whose code it carries
 
     volatile double sink = 0;
     sink += answer.isAccepted();
