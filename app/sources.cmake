@@ -5,4 +5,5 @@ list(APPEND LEDCONFIG_CORE_SOURCES
 list(APPEND LEDCONFIG_GUI_SOURCES
     app/MainWindow.h app/MainWindow.cpp app/MainWindow.ui
     app/FontFallback.h app/FontFallback.cpp
+    app/FormFontWeight.h app/FormFontWeight.cpp
 )
