@@ -48,6 +48,7 @@ MainWindow::MainWindow(const Link &link, QWidget *parent)
     , ui(new Ui::MainWindow)
 {
     ui->setupUi(this);
+    FormFontWeight::fixUp(this);
     ui->logoLabel->setPixmap(QPixmap(QStringLiteral(":/image/Norv_Logo_200.jpg")));
     ui->dimMaskLabel->hide();
     ui->cloErrorLabel->hide();

@@ -6,4 +6,5 @@ list(APPEND LEDCONFIG_GUI_SOURCES
     app/MainWindow.h app/MainWindow.cpp app/MainWindow.ui
     app/SettingPanels.h app/SettingPanels.cpp
     app/FontFallback.h app/FontFallback.cpp
+    app/FormFontWeight.h app/FormFontWeight.cpp
 )

@@ -1,5 +1,6 @@
 #include "curves/clocurve.h"
 
+#include "app/FormFontWeight.h"
 #include "curves/CurveChart.h"
 #include "curves/CurveSeries.h"
 #include "ui_clocurve.h"
@@ -16,6 +17,7 @@ clocurve::clocurve(QWidget *parent)
     , ui(new Ui::clocurve)
 {
     ui->setupUi(this);
+    FormFontWeight::fixUp(this);
     initChart();
 }
 

@@ -1,5 +1,6 @@
 #include "curves/dimcurve.h"
 
+#include "app/FormFontWeight.h"
 #include "curves/CurveChart.h"
 #include "curves/CurveSeries.h"
 #include "curves/DimCurvePoints.h"
@@ -18,6 +19,7 @@ dimcurve::dimcurve(QWidget *parent)
     , ui(new Ui::dimcurve)
 {
     ui->setupUi(this);
+    FormFontWeight::fixUp(this);
     installEventFilter(this);
     initConnections();
     updateSettings();

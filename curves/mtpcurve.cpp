@@ -1,5 +1,6 @@
 #include "curves/mtpcurve.h"
 
+#include "app/FormFontWeight.h"
 #include "curves/CurveChart.h"
 #include "curves/CurveSeries.h"
 #include "curves/DeratingCurvePoints.h"
@@ -18,6 +19,7 @@ mtpcurve::mtpcurve(QWidget *parent)
     , ui(new Ui::mtpcurve)
 {
     ui->setupUi(this);
+    FormFontWeight::fixUp(this);
     installEventFilter(this);
     initConnections();
     updateSettings();

@@ -1,5 +1,6 @@
 #include "curves/smartcurve.h"
 
+#include "app/FormFontWeight.h"
 #include "curves/CurveChart.h"
 #include "curves/EnergySaving.h"
 #include "curves/SmartSchedule.h"
@@ -27,6 +28,7 @@ smartcurve::smartcurve(QWidget *parent)
     , ui(new Ui::smartcurve)
 {
     ui->setupUi(this);
+    FormFontWeight::fixUp(this);
     ui->timeEdit->setDate(QDate::currentDate());
     ui->timeEdit->setTime(QTime(18, 0, 0));
     installEventFilter(this);

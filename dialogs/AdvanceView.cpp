@@ -1,11 +1,13 @@
 #include "dialogs/AdvanceView.h"
 
+#include "app/FormFontWeight.h"
 #include "dialogs/DialogKeys.h"
 #include "ui_AdvanceView.h"
 
 AdvanceView::AdvanceView(QWidget *parent) : QDialog(parent), ui(new Ui::AdvanceView)
 {
     ui->setupUi(this);
+    FormFontWeight::fixUp(this);
     ui->optSlider->setEnabled(false);
     connect(ui->okButton, &QPushButton::clicked, this, &AdvanceView::okBtnClicked);
     installEventFilter(this);

@@ -1,5 +1,6 @@
 #include "dialogs/LoginView.h"
 
+#include "app/FormFontWeight.h"
 #include "dialogs/DialogKeys.h"
 #include "dialogs/ServicePassword.h"
 #include "ui_LoginView.h"
@@ -9,6 +10,7 @@
 LoginView::LoginView(QWidget *parent) : QDialog(parent), ui(new Ui::LoginView)
 {
     ui->setupUi(this);
+    FormFontWeight::fixUp(this);
     ui->iconLabel->setPixmap(QPixmap(QStringLiteral(":/image/passwordIcon.png")));
     connect(ui->cancelBtn, &QPushButton::clicked, this, &LoginView::cancelBtnClicked);
     connect(ui->okBtn, &QPushButton::clicked, this, &LoginView::okBtnClicked);

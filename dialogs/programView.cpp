@@ -1,5 +1,6 @@
 #include "dialogs/programView.h"
 
+#include "app/FormFontWeight.h"
 #include "ui_programView.h"
 
 namespace {
@@ -10,6 +11,7 @@ const char *const noCount = "------";
 programView::programView(QWidget *parent) : QDialog(parent), ui(new Ui::programView)
 {
     ui->setupUi(this);
+    FormFontWeight::fixUp(this);
     ui->loadProfileBtn->hide();
     connect(ui->doneBtn, &QPushButton::clicked, this, &programView::doneBtnClicked);
 }

@@ -1,5 +1,6 @@
 // The 0~10V dim curve dialog: form, chart series per mode, clamping, limits, OK and keys.
 #include "app/FontFallback.h"
+#include "app/FormFontWeight.h"
 #include "curves/dimcurve.h"
 #include "support-gui/CurveChartText.h"
 #include "support-gui/Find.h"
@@ -39,7 +40,8 @@ QString describe(const dimcurve::DimSettings &settings)
         .arg(settings.endDimVoltage);
 }
 
-const QString futura14 = QStringLiteral("font: 57 14px \"Futura\";");
+// The form's sheet, its weight on Qt's scale (57, medium) rewritten as the CSS weight Qt reads as 57.
+const QString futura14 = FormFontWeight::withCssWeights(QStringLiteral("font: 57 14px \"Futura\";"));
 }
 
 class DimCurveTest : public QObject
@@ -105,11 +107,11 @@ private Q_SLOTS:
         if (parentName == QLatin1String("dimSubGroupBox"))
             QCOMPARE(widget->styleSheet(), futura14);
         if (qobject_cast<QLabel *>(widget)) {
-            // The style sheet's font wins over the label's own: Futura at 14 pixels, weight 57 / 8.
+            // The style sheet's font wins over the label's own: Futura at 14 pixels, medium weight.
             widget->ensurePolished();
             QCOMPARE(widget->font().family(), QStringLiteral("Futura"));
             QCOMPARE(widget->font().pixelSize(), 14);
-            QCOMPARE(widget->font().weight(), 7);
+            QCOMPARE(widget->font().weight(), int(QFont::Medium));
             QVERIFY(!widget->font().italic());
         }
     }

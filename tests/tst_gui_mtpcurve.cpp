@@ -1,5 +1,6 @@
 // The thermal derating dialog: form, category axis, curve and markers, clamping, OK and keys.
 #include "app/FontFallback.h"
+#include "app/FormFontWeight.h"
 #include "curves/mtpcurve.h"
 #include "support-gui/CurveChartText.h"
 #include "support-gui/Find.h"
@@ -37,7 +38,8 @@ QString describe(const mtpcurve::MTPSettings &settings)
         .arg(settings.deratingEnd);
 }
 
-const QString futura14 = QStringLiteral("font: 57 14px \"Futura\";");
+// The form's sheet, its weight on Qt's scale (57, medium) rewritten as the CSS weight Qt reads as 57.
+const QString futura14 = FormFontWeight::withCssWeights(QStringLiteral("font: 57 14px \"Futura\";"));
 }
 
 class MtpCurveTest : public QObject

@@ -1,5 +1,6 @@
 // The smart time dim dialog: form, chart of the schedule, energy savings, setters and keys.
 #include "app/FontFallback.h"
+#include "app/FormFontWeight.h"
 #include "curves/smartcurve.h"
 #include "support-gui/CurveChartText.h"
 #include "support-gui/Find.h"
@@ -78,7 +79,8 @@ QList<double> durationsOf(const QList<SmartDimStep> &steps)
     return durations;
 }
 
-const QString futura14 = QStringLiteral("font: 57 14px \"Futura\";");
+// The form's sheet, its weight on Qt's scale (57, medium) rewritten as the CSS weight Qt reads as 57.
+const QString futura14 = FormFontWeight::withCssWeights(QStringLiteral("font: 57 14px \"Futura\";"));
 const QStringList defaultSchedule{
     "18:00 100, 20:00 100, 20:00 80, 23:00 80, 23:00 60, +1 01:00 60, +1 01:00 70, +1 04:00 70, "
     "+1 04:00 100, +1 06:00 100"};

@@ -1,0 +1,167 @@
+// The forms' style sheets as drawn: numeric font weights mean Qt's weight scale, so the
+// labels render at QFont::Medium, and the 0~10V inputs of the main window keep their frame.
+#include "app/FontFallback.h"
+#include "app/FormFontWeight.h"
+#include "app/MainWindow.h"
+#include "curves/clocurve.h"
+#include "curves/dimcurve.h"
+#include "curves/mtpcurve.h"
+#include "curves/smartcurve.h"
+#include "dialogs/AdvanceView.h"
+#include "dialogs/LoginView.h"
+#include "dialogs/Prompt.h"
+#include "dialogs/programView.h"
+#include "support-gui/Find.h"
+
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+const QString kApplicationSheet = QStringLiteral("QWidget{ font: 14px \"Futura\"; color:rgb(74,74,74); }");
+
+// A sheet that gives the font a weight number ("font: 57 14px", "font-weight: 456").
+bool setsNumericWeight(const QString &sheet)
+{
+    static const QRegularExpression numeric(
+        QStringLiteral(R"(\bfont(?:-weight)?\s*:\s*(?:(?:normal|italic|oblique|small-caps)\s+)*\d+(?![\w.%]))"),
+        QRegularExpression::CaseInsensitiveOption);
+    return numeric.match(sheet).hasMatch();
+}
+
+int weightOfLabelWith(const QString &sheet)
+{
+    QLabel label(QStringLiteral("Output Voltage(V):"));
+    label.setStyleSheet(sheet);
+    label.ensurePolished();
+    return label.font().weight();
+}
+
+// Pixels of the image's column x, from the top, that are drawn (not transparent) and
+// differ from the pixel at (x, insideY).
+int drawnPixelsAbove(const QImage &image, int x, int insideY)
+{
+    const QRgb inside = image.pixel(x, insideY);
+    int drawn = 0;
+    for (int y = 0; y < insideY; ++y) {
+        const QRgb pixel = image.pixel(x, y);
+        if (qAlpha(pixel) > 0 && pixel != inside)
+            ++drawn;
+    }
+    return drawn;
+}
+}
+
+class FormStyleTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<MainWindow> window;
+
+    QList<QWidget *> forms() const
+    {
+        return {window.get(),
+                Find::topLevel<smartcurve>(),
+                Find::topLevel<dimcurve>(),
+                Find::topLevel<mtpcurve>(),
+                Find::topLevel<clocurve>(),
+                Find::topLevel<programView>(),
+                Find::topLevel<LoginView>(),
+                Find::topLevel<AdvanceView>()};
+    }
+
+private Q_SLOTS:
+    // As main() does: fallback fonts, the window (which makes every dialog), the
+    // application sheet once the window is shown.
+    void initTestCase()
+    {
+        Prompt::setScripted(true);
+        FontFallback::install();
+        window.reset(new MainWindow);
+        window->show();
+        qApp->setStyleSheet(kApplicationSheet);
+    }
+
+    void cleanupTestCase()
+    {
+        window.reset();
+    }
+
+    void qtScaleWeightRendersAsThatQFontWeight_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<int>("weight");
+        QTest::newRow("medium") << "font: 57 14px \"Futura\";" << int(QFont::Medium);
+        QTest::newRow("medium, coloured") << "font: 57 12px \"Futura\";\ncolor: rgb(120, 120, 120);" << int(QFont::Medium);
+        QTest::newRow("selector") << "QLabel { font: 57 15px \"Futura\"; }" << int(QFont::Medium);
+        QTest::newRow("italic bold") << "font: italic 75 14px \"Futura\";" << int(QFont::Bold);
+        QTest::newRow("font-weight") << "font-weight: 63;" << int(QFont::DemiBold);
+        QTest::newRow("light") << "font: 25 14px \"Futura\";" << int(QFont::Light);
+    }
+
+    void qtScaleWeightRendersAsThatQFontWeight()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(int, weight);
+        const QString fixed = FormFontWeight::withCssWeights(sheet);
+        QCOMPARE(weightOfLabelWith(fixed), weight);
+        QCOMPARE(FormFontWeight::withCssWeights(fixed), fixed);
+    }
+
+    void sheetWithoutQtScaleWeightStays_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("size and family") << "font: 14px \"Futura Md BT\";";
+        QTest::newRow("points") << "font: 8pt \"Arial\";\ncolor: rgb(236, 0, 0);";
+        QTest::newRow("bold keyword") << "font: bold 14px \"Futura\";";
+        QTest::newRow("css weight") << "font: 600 14px \"Futura\";";
+        QTest::newRow("font-size") << "font-size: 12px; border: 1px solid gray;";
+        QTest::newRow("no font") << "background-color: rgb(250, 250, 250);";
+    }
+
+    void sheetWithoutQtScaleWeightStays()
+    {
+        QFETCH(QString, sheet);
+        QCOMPARE(FormFontWeight::withCssWeights(sheet), sheet);
+    }
+
+    void formWidgetsWithNumericWeightsAreMedium()
+    {
+        QStringList wrong;
+        int checked = 0;
+        for (QWidget *form : forms()) {
+            form->ensurePolished();
+            QList<QWidget *> widgets = form->findChildren<QWidget *>();
+            widgets.prepend(form);
+            for (QWidget *widget : qAsConst(widgets)) {
+                if (!setsNumericWeight(widget->styleSheet()))
+                    continue;
+                ++checked;
+                if (widget->font().weight() != QFont::Medium)
+                    wrong << QStringLiteral("%1/%2 weight %3")
+                                 .arg(form->objectName(), widget->objectName())
+                                 .arg(widget->font().weight());
+            }
+        }
+        QVERIFY2(checked >= 100, qPrintable(QStringLiteral("only %1 widgets set a weight").arg(checked)));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral(", "))));
+    }
+
+    void dimSubGroupBoxDrawsItsFrame()
+    {
+        auto *box = Find::child<QGroupBox>(*window, "dimSubGroupBox");
+        QVERIFY(!box->styleSheet().contains(QRegularExpression(QStringLiteral(R"(border\s*:\s*none)"))));
+        // Its inputs start 10 px down; above them only the frame's top edge can be drawn.
+        const QImage image = box->grab().toImage();
+        for (int x : {box->width() / 4, box->width() / 2, box->width() * 3 / 4})
+            QVERIFY2(drawnPixelsAbove(image, x, 8) > 0, qPrintable(QStringLiteral("no frame at x %1").arg(x)));
+    }
+};
+
+QTEST_MAIN(FormStyleTest)
+#include "tst_gui_FormStyle.moc"
