@@ -11,6 +11,7 @@
 #include "dialogs/programView.h"
 #include "files/ProductList.h"
 #include "files/Profile.h"
+#include "files/ProfileFile.h"
 #include "link/CommandWord.h"
 #include "link/DriverSession.h"
 #include "link/LinkClock.h"
@@ -19,17 +20,14 @@
 #include <QAction>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QMovie>
 #include <QPixmap>
 #include <QProgressDialog>
-#include <QSaveFile>
 #include <QTimer>
 
 namespace {
 const int kAdvanceIntervalMs = 1000;
 const int kAdvanceClicks = 5;
-const qint64 kLargestProfileBytes = 1024 * 1024;
 const QString kDetectLed = QStringLiteral(":/image/detectLED.gif");
 const QString kConnectedLed = QStringLiteral(":/image/connectedLED.png");
 const QString kNoLink = QStringLiteral("---------------");
@@ -595,16 +593,9 @@ void MainWindow::saveProfileBtnClicked()
         return;
     const int shown = ui->driverComboBox->currentIndex();
     const int modelCode = (shown >= 0 && shown < products().size()) ? products().at(shown).modelCode : 0;
-    const Profile profile = panels->profile(modelCode);
-
-    // The file is replaced only once the whole line is written.
-    QSaveFile file(fileName);
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Text)
-                         && file.write(profile.toText().toUtf8()) >= 0 && file.commit();
-    if (!written) {
-        Prompt::warning(this, tr("Error"),
-                        tr("Cannot write file %1:\n%2.").arg(QDir::toNativeSeparators(fileName), file.errorString()));
-    }
+    QString errorText;
+    if (!ProfileFile::save(fileName, panels->profile(modelCode), &errorText))
+        Prompt::warning(this, tr("Error"), tr("Cannot write file %1:\n%2.").arg(QDir::toNativeSeparators(fileName), errorText));
 }
 
 void MainWindow::loadProfileBtnClicked()
@@ -612,32 +603,33 @@ void MainWindow::loadProfileBtnClicked()
     const QString fileName = Prompt::openFileName(this, QString());
     if (fileName.isEmpty())
         return;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        Prompt::warning(this, tr("Error"),
-                        tr("Cannot read file %1:\n%2.").arg(QDir::toNativeSeparators(fileName), file.errorString()));
-        return;
-    }
-    // A profile is one short line; a huge file is no profile and is not read whole.
-    const QString text = QString::fromUtf8(file.read(kLargestProfileBytes));
-    const bool truncated = !file.atEnd();
     Profile profile;
     int parts = 0;
-    const bool parsed = Profile::fromText(text, &profile, &parts);
-    Trace::line(QStringLiteral("%1").arg(parts));
-    if (!parsed || truncated)
+    QString errorText;
+    const ProfileFile::LoadResult result = ProfileFile::load(fileName, &profile, &parts, &errorText);
+    if (result == ProfileFile::LoadResult::CannotRead) {
+        Prompt::warning(this, tr("Error"), tr("Cannot read file %1:\n%2.").arg(QDir::toNativeSeparators(fileName), errorText));
         return;
+    }
+    Trace::line(QStringLiteral("%1").arg(parts));
+    if (result != ProfileFile::LoadResult::Loaded)
+        return;
+    showProfileProduct(profile);
+    panels->showProfile(profile);
+}
 
+// The product the profile was saved for, when the list has it; productIndex stays.
+void MainWindow::showProfileProduct(const Profile &profile)
+{
     for (int i = 0; i < products().size(); ++i) {
         Trace::line(QStringLiteral("productIndex = %1").arg(products().at(i).modelCode));
-        if (static_cast<qint16>(products().at(i).modelCode) == profile.modelCode) {
+        if (profile.matchesModelCode(products().at(i).modelCode)) {
             applyProduct(i == chosenProductIndex(), static_cast<qint16>(i));
             ui->progressBar->setValue(panels->outputCurrent());
             ui->progressBar->setFormat(QStringLiteral("%1 mA").arg(panels->outputCurrent()));
-            break;
+            return;
         }
     }
-    panels->showProfile(profile);
 }
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "curves/dimcurve.h"
 #include "curves/mtpcurve.h"
 #include "files/ProductRecord.h"
+#include "files/Profile.h"
 #include "link/MasterThread.h"
 #include "nfc/NfcReaderLibrary.h"
 #include "nfc/NfcTagTransfer.h"
@@ -126,6 +127,7 @@ private:
     void connectRuns();
     void readProductList();
     void fillDriverComboBox();
+    void showProfileProduct(const Profile &profile);
     QLineEdit *timerEdit(int column) const;
     QLineEdit *levelEdit(int column) const;
     void showLinkedLed(QMovie *movie, QLabel *label);

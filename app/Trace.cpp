@@ -9,16 +9,27 @@ namespace {
 QMutex traceMutex;
 bool capturing = false;
 QStringList captured;
+std::function<void(const QString &)> lineSink;
 }
 
 void Trace::line(const QString &text)
 {
     QMutexLocker lock(&traceMutex);
+    if (capturing)
+        captured.append(text);
+    if (lineSink) {
+        lineSink(text);
+        return;
+    }
     static QTextStream out(stdout);
     out << text << '\n';
     out.flush();
-    if (capturing)
-        captured.append(text);
+}
+
+void Trace::setSink(std::function<void(const QString &)> sink)
+{
+    QMutexLocker lock(&traceMutex);
+    lineSink = std::move(sink);
 }
 
 void Trace::startCapture()

@@ -3,11 +3,14 @@
 #include "app/Trace.h"
 #include "curves/dimcurve.h"
 #include "dialogs/Prompt.h"
+#include "link/LinkClock.h"
 #include "support-gui/Find.h"
 #include "support-gui/ModalAnswerer.h"
+#include "support-gui/SimulatedWindow.h"
 #include "support/CopiedTestProgram.h"
 #include "support/NfcStateFile.h"
-#include "support/VirtualDriverProcess.h"
+#include "support/SimulatedTool.h"
+#include "support/TraceRecorder.h"
 #include "support/VirtualPortVariable.h"
 
 #include <QAction>
@@ -341,13 +344,15 @@ private Q_SLOTS:
 
     void pickedProductAndEditsSurviveTheSearch()
     {
-        MainWindow window;
+        SimulatedTool tool;
+        tool.stop();
+        MainWindow window(SimulatedWindow::linkOf(tool));
         window.show();
-        QVERIFY(Find::child<QTimer>(&window, "detectTimer")->isActive());
+        QVERIFY(Find::child<LinkTimer>(&window, "detectTimer")->isActive());
         chooseByKeyboard(Find::child<QComboBox>(&window, "driverComboBox"), 2);
         Find::child<QSpinBox>(&window, "minDimSpinBox")->setValue(40);
         // Two failed detections later the choice and the edit are still there.
-        QTest::qWait(4500);
+        tool.clock().advance(4500);
         QCOMPARE(window.chosenProductIndex(), qint16(2));
         QCOMPARE(Find::child<QComboBox>(&window, "driverComboBox")->currentIndex(), 2);
         QCOMPARE(Find::child<QSpinBox>(&window, "minDimSpinBox")->value(), 40);
@@ -356,32 +361,43 @@ private Q_SLOTS:
 
     void pickedProductSurvivesTimeoutsOfAToolWithoutDriver()
     {
-        VirtualDriverProcess driver;
-        const QString port = driver.start({"--silent", "on"});
-        QVERIFY2(!port.isEmpty(), qPrintable(driver.errorText()));
-        const VirtualPortVariable portVariable(port);
-        Trace::startCapture();
-        MainWindow window;
+        SimulatedTool tool({"--silent", "on"});
+        TraceRecorder trace;
+        MainWindow window(SimulatedWindow::linkOf(tool));
         window.show();
         auto *box = Find::child<QComboBox>(&window, "driverComboBox");
-        QCOMPARE(Find::child<QLabel>(&window, "interfaceLabel")->text(), port);
+        QCOMPARE(Find::child<QLabel>(&window, "interfaceLabel")->text(), tool.devicePath());
         // The first unanswered query shows that no driver is there: the choice opens up.
-        QTRY_VERIFY_WITH_TIMEOUT(box->isEnabled(), 10000);
+        QVERIFY(TraceRecorder::waitUntil([&] { return box->isEnabled(); }, 10000));
         QCOMPARE(driverActionStates(window), (QStringList{"programAction=0", "readAction=0", "resetAction=0"}));
         chooseByKeyboard(box, 3);
         Find::child<QSpinBox>(&window, "minDimSpinBox")->setValue(60);
-        Trace::takeCaptured();
-        QStringList traced;
-        const auto timeoutsSinceChoice = [&traced] {
-            traced << Trace::takeCaptured();
-            return traced.filter("Wait read response timeout").size();
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(timeoutsSinceChoice() >= 2, 15000);
-        Trace::stopCapture();
+        trace.clear();
+        QVERIFY(TraceRecorder::waitUntil(
+            [&] { return trace.lines().filter("Wait read response timeout").size() >= 2; }, 15000));
         QCOMPARE(window.chosenProductIndex(), qint16(3));
         QCOMPARE(box->currentIndex(), 3);
         QCOMPARE(Find::child<QSpinBox>(&window, "minDimSpinBox")->value(), 60);
         QVERIFY(isBlinking(Find::child<QLabel>(&window, "driverLedLabel")));
+    }
+
+    void driverOfThePickedModelIsReadWhenItArrives()
+    {
+        SimulatedTool tool({"--silent", "on", "--model", "4102", "--set", "fwVersion", "9"});
+        MainWindow window(SimulatedWindow::linkOf(tool));
+        window.show();
+        auto *box = Find::child<QComboBox>(&window, "driverComboBox");
+        QVERIFY(TraceRecorder::waitUntil([&] { return box->isEnabled(); }, 10000));
+        // The user picks the model before its driver is put on the tool.
+        chooseByKeyboard(box, 6);
+        QCOMPARE(window.chosenProductIndex(), qint16(6));
+
+        QVERIFY(tool.send("silent off"));
+        QVERIFY(TraceRecorder::waitUntil([&] { return window.fwRevision() == 9; }, 15000));
+        QCOMPARE(window.readProgress(), 12);
+        QVERIFY(!isBlinking(Find::child<QLabel>(&window, "driverLedLabel")));
+        QCOMPARE(driverActionStates(window), (QStringList{"programAction=1", "readAction=1", "resetAction=1"}));
+        QVERIFY(!box->isEnabled());
     }
 
     void linkedProductLocksTheChoiceUntilUnlinked()
@@ -419,15 +435,12 @@ private Q_SLOTS:
 
     void attachedDriverChoosesItsOwnProductAndLocksTheBox()
     {
-        VirtualDriverProcess driver;
-        const QString port = driver.start({"--model", "4102", "--set", "fwVersion", "7"});
-        QVERIFY2(!port.isEmpty(), qPrintable(driver.errorText()));
-        const VirtualPortVariable portVariable(port);
-        MainWindow window;
+        SimulatedTool tool({"--model", "4102", "--set", "fwVersion", "7"});
+        MainWindow window(SimulatedWindow::linkOf(tool));
         window.show();
         auto *box = Find::child<QComboBox>(&window, "driverComboBox");
         // The firmware revision is the last value of the read the driver's answer starts.
-        QTRY_COMPARE_WITH_TIMEOUT(window.fwRevision(), 7, 60000);
+        QVERIFY(TraceRecorder::waitUntil([&] { return window.fwRevision() == 7; }, 60000));
         QCOMPARE(window.chosenProductIndex(), qint16(6));
         QVERIFY(!isBlinking(Find::child<QLabel>(&window, "driverLedLabel")));
         QCOMPARE(box->currentIndex(), 6);

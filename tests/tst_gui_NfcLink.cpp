@@ -1,14 +1,18 @@
 // The main window over the NFC reader: detection, tag identification, read, program, reset and the watch,
 // with the stand-in reader library loaded for real from beside the test program.
 #include "app/MainWindow.h"
+#include "link/LinkClock.h"
 #include "app/Trace.h"
 #include "dialogs/Prompt.h"
 #include "dialogs/programView.h"
 #include "nfc/NfcReaderLibrary.h"
 #include "support-gui/Find.h"
+#include "support-gui/SimulatedWindow.h"
 #include "support/CopiedTestProgram.h"
 #include "support/NfcStateFile.h"
 #include "support/TestPaths.h"
+#include "support/SimulatedTool.h"
+#include "support/TraceRecorder.h"
 #include "support/VirtualDriverProcess.h"
 #include "support/VirtualPortVariable.h"
 
@@ -70,9 +74,9 @@ private:
         return Find::child<QAction>(window, QString::fromLatin1(name));
     }
 
-    static QTimer *timer(MainWindow &window, const char *name)
+    static LinkTimer *timer(MainWindow &window, const char *name)
     {
-        return Find::child<QTimer>(window, QString::fromLatin1(name));
+        return Find::child<LinkTimer>(window, QString::fromLatin1(name));
     }
 
     // A reader in UART mode with a tag of a 4101 driver set to 350 mA.
@@ -171,7 +175,7 @@ private:
         QCOMPARE(labelText(window, "interfaceLabel"), port);
         QCOMPARE(labelText(window, "toolLlabel"), QStringLiteral("VIRTUAL"));
         // The virtual driver reports 4101: the serial read has really taken place.
-        QTRY_COMPARE_WITH_TIMEOUT(window.chosenProductIndex(), qint16(1), 30000);
+        QVERIFY(TraceRecorder::waitUntil([&] { return window.chosenProductIndex() == qint16(1); }, 30000));
     }
 
 private Q_SLOTS:
@@ -210,13 +214,11 @@ private Q_SLOTS:
     {
         QFETCH(QString, mode);
         QFETCH(QString, identification);
-        VirtualDriverProcess driver;
-        const QString port = driver.start();
-        QVERIFY2(!port.isEmpty(), qPrintable(driver.errorText()));
-        VirtualPortVariable::set(port);
+        SimulatedTool driver;
+        const QString port = driver.devicePath();
         NfcStateFile state(driverTag() + QStringList{"mode=" + mode, "idn=" + identification});
 
-        MainWindow window;
+        MainWindow window(SimulatedWindow::linkOf(driver));
         const QStringList trace = Trace::takeCaptured();
 
         verifyLinkedOverNfc(window);
@@ -252,7 +254,9 @@ private Q_SLOTS:
         QFETCH(int, current);
         NfcStateFile state(driverTag(modelBlock, currentBlock));
 
-        MainWindow window;
+        SimulatedTool tool;
+        tool.stop();
+        MainWindow window(SimulatedWindow::linkOf(tool));
         const QStringList trace = Trace::takeCaptured();
 
         QCOMPARE(tagCommands(trace), (QStringList{"022016", "022000"}));
@@ -284,7 +288,9 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         NfcStateFile state(driverTag() + QStringList{QStringLiteral("select_result=%1").arg(result)});
 
-        MainWindow window;
+        SimulatedTool tool;
+        tool.stop();
+        MainWindow window(SimulatedWindow::linkOf(tool));
         const QStringList trace = Trace::takeCaptured();
 
         QVERIFY(trace.contains(QStringLiteral("010D = strCmd")));
@@ -299,7 +305,9 @@ private Q_SLOTS:
     void currentAtOrAbove0x8000IsReadAsNegative()
     {
         NfcStateFile state(driverTag(QStringLiteral("05100000"), QStringLiteral("0c800000")));
-        MainWindow window;
+        SimulatedTool tool;
+        tool.stop();
+        MainWindow window(SimulatedWindow::linkOf(tool));
         const QStringList trace = Trace::takeCaptured();
         QVERIFY2(trace.contains(QStringLiteral("currentValue: -32756")), qPrintable(trace.join('\n')));
         QCOMPARE(Find::child<QProgressBar>(window, "progressBar")->format(), QStringLiteral("-32756 mA"));
@@ -308,7 +316,9 @@ private Q_SLOTS:
     void readShowsTheProgressDialogAndClosesIt()
     {
         NfcStateFile state(driverTag());
-        MainWindow window;
+        SimulatedTool tool;
+        tool.stop();
+        MainWindow window(SimulatedWindow::linkOf(tool));
         QProgressDialog *progress = Find::topLevelOrNull<QProgressDialog>();
         QVERIFY(progress);
         QVERIFY(progress->isHidden());
@@ -351,7 +361,9 @@ private Q_SLOTS:
         QFETCH(QString, command);
         QFETCH(QString, block);
         NfcStateFile state(driverTag(QStringLiteral("05100000"), QStringLiteral("bc020000")));
-        MainWindow window;
+        SimulatedTool tool;
+        tool.stop();
+        MainWindow window(SimulatedWindow::linkOf(tool));
         verifyShownCurrent(window, 700);
         fromList ? chooseListedCurrent(window, current) : chooseCustomCurrent(window, current);
         Trace::takeCaptured();
@@ -374,13 +386,15 @@ private Q_SLOTS:
     void watchRunsAgainAfterAProgram()
     {
         NfcStateFile state(driverTag());
-        MainWindow window;
+        SimulatedTool tool;
+        tool.stop();
+        MainWindow window(SimulatedWindow::linkOf(tool));
         action(window, "programAction")->trigger();
         QCOMPARE(window.currentBatchState(), 1);
 
         state.write(driverTag() + QStringList{"reader=absent"});
 
-        QTRY_COMPARE_WITH_TIMEOUT(window.linkedInterface(), 0, watchWaitMs);
+        QVERIFY(TraceRecorder::waitUntil([&] { return window.linkedInterface() == 0; }, watchWaitMs));
         QVERIFY(timer(window, "detectTimer")->isActive());
         // The batch view stays open and waits for the next driver.
         QCOMPARE(window.currentBatchState(), 4);
@@ -391,7 +405,9 @@ private Q_SLOTS:
     void refusedWriteShowsProgrammedFailure()
     {
         NfcStateFile state(driverTag());
-        MainWindow window;
+        SimulatedTool tool;
+        tool.stop();
+        MainWindow window(SimulatedWindow::linkOf(tool));
         chooseListedCurrent(window, 500);
         state.write(driverTag() + QStringList{"result_code=87"});
         Trace::takeCaptured();
@@ -422,7 +438,9 @@ private Q_SLOTS:
         QFETCH(QString, actionName);
         QFETCH(int, batchState);
         NfcStateFile state(driverTag());
-        MainWindow window;
+        SimulatedTool tool;
+        tool.stop();
+        MainWindow window(SimulatedWindow::linkOf(tool));
         chooseListedCurrent(window, 400);
         state.write(driverTag() + QStringList{"tag=absent"});
         Trace::takeCaptured();
@@ -445,7 +463,9 @@ private Q_SLOTS:
     void tagOutOfRangeAtDetectionLinksTheReaderOnly()
     {
         NfcStateFile state(driverTag() + QStringList{"tag=absent"});
-        MainWindow window;
+        SimulatedTool tool;
+        tool.stop();
+        MainWindow window(SimulatedWindow::linkOf(tool));
         verifyLinkedOverNfc(window);
         QCOMPARE(tagCommands(Trace::takeCaptured()), QStringList{"022016"});
         QCOMPARE(messages(QStringLiteral("information")),
@@ -471,15 +491,13 @@ private Q_SLOTS:
         QFETCH(bool, stateVariable);
         QFETCH(QStringList, lines);
         QFETCH(QString, reason);
-        VirtualDriverProcess driver;
-        const QString port = driver.start();
-        QVERIFY2(!port.isEmpty(), qPrintable(driver.errorText()));
-        VirtualPortVariable::set(port);
+        SimulatedTool driver;
+        const QString port = driver.devicePath();
         std::unique_ptr<NfcStateFile> state;
         if (stateVariable)
             state.reset(new NfcStateFile(driverTag() + lines));
 
-        MainWindow window;
+        MainWindow window(SimulatedWindow::linkOf(driver));
         const QStringList trace = Trace::takeCaptured();
 
         QVERIFY2(trace.contains(reason), qPrintable(trace.join('\n')));
@@ -494,7 +512,9 @@ private Q_SLOTS:
     void withoutReaderOrToolTheWindowKeepsSearching()
     {
         NfcStateFile state(driverTag() + QStringList{"reader=absent"});
-        MainWindow window;
+        SimulatedTool tool;
+        tool.stop();
+        MainWindow window(SimulatedWindow::linkOf(tool));
         verifySearching(window);
         QVERIFY(Trace::takeCaptured().contains(QStringLiteral("not connected")));
     }
@@ -530,13 +550,15 @@ private Q_SLOTS:
     void handleCheckFailureReturnsToSearching()
     {
         NfcStateFile state(driverTag());
-        MainWindow window;
+        SimulatedTool tool;
+        tool.stop();
+        MainWindow window(SimulatedWindow::linkOf(tool));
         verifyLinkedOverNfc(window);
 
         // The handle is gone and the reader cannot be connected again.
         state.write(driverTag() + QStringList{"handlecheck_result=1", "connect_result=1"});
 
-        QTRY_COMPARE_WITH_TIMEOUT(window.linkedInterface(), 0, watchWaitMs);
+        QVERIFY(TraceRecorder::waitUntil([&] { return window.linkedInterface() == 0; }, watchWaitMs));
         verifySearching(window);
         QCOMPARE(int(window.chosenProductIndex()), 0);
         QCOMPARE(Find::child<QComboBox>(window, "driverComboBox")->currentIndex(), 0);
@@ -547,14 +569,16 @@ private Q_SLOTS:
     void handleCheckFailureWithReaderStillThereLinksItAgainAtOnce()
     {
         NfcStateFile state(driverTag());
-        MainWindow window;
+        SimulatedTool tool;
+        tool.stop();
+        MainWindow window(SimulatedWindow::linkOf(tool));
         Trace::takeCaptured();
 
         state.write(driverTag() + QStringList{"handlecheck_result=1"});
 
         QStringList trace;
-        QTRY_VERIFY_WITH_TIMEOUT((trace += Trace::takeCaptured()).contains(QStringLiteral("Detected NFC programmer")),
-                                 watchWaitMs);
+        QVERIFY(TraceRecorder::waitUntil(
+            [&] { return (trace += Trace::takeCaptured()).contains(QStringLiteral("Detected NFC programmer")); }, watchWaitMs));
         QCOMPARE(tagCommands(trace).mid(0, 2), (QStringList{"022016", "022000"}));
         QCOMPARE(window.linkedInterface(), 2);
         QCOMPARE(labelText(window, "interfaceLabel"), QStringLiteral("UART Mode"));
@@ -565,7 +589,9 @@ private Q_SLOTS:
     void resetOperateTimeSendsNothingAndTheWatchGoesOn()
     {
         NfcStateFile state(driverTag());
-        MainWindow window;
+        SimulatedTool tool;
+        tool.stop();
+        MainWindow window(SimulatedWindow::linkOf(tool));
         const QStringList before = state.lines();
         Trace::takeCaptured();
         Prompt::queueAnswer(QMessageBox::Ok);
@@ -582,7 +608,7 @@ private Q_SLOTS:
         verifyLinkedOverNfc(window);
 
         state.write(driverTag() + QStringList{"reader=absent"});
-        QTRY_COMPARE_WITH_TIMEOUT(window.linkedInterface(), 0, watchWaitMs);
+        QVERIFY(TraceRecorder::waitUntil([&] { return window.linkedInterface() == 0; }, watchWaitMs));
         verifySearching(window);
     }
 };

@@ -1,5 +1,9 @@
 // Profile files through the real main window: save, load, the round trip into a new window and every refusal.
 #include "app/MainWindow.h"
+#include "link/LinkClock.h"
+#include "support-gui/SimulatedWindow.h"
+#include "support/SimulatedTool.h"
+#include "support/TraceRecorder.h"
 #include "app/Trace.h"
 #include "curves/smartcurve.h"
 #include "dialogs/Prompt.h"
@@ -61,9 +65,17 @@ const QString kCustomProfile = QStringLiteral(
 
 const qint64 kOneMiB = 1024 * 1024;
 
+// No tool is attached; the search runs on the tool's virtual clock.
+SimulatedTool &unpluggedTool()
+{
+    static SimulatedTool tool;
+    tool.stop();
+    return tool;
+}
+
 std::unique_ptr<MainWindow> openWindow()
 {
-    return std::make_unique<MainWindow>();
+    return std::make_unique<MainWindow>(SimulatedWindow::linkOf(unpluggedTool()));
 }
 
 void selectProduct(MainWindow &window, int index)
@@ -408,8 +420,8 @@ private Q_SLOTS:
 
         // The search for an interface goes on meanwhile; a failed try must not undo the load.
         const QStringList afterLoad = snapshot(loaded);
-        QSignalSpy searches(Find::child<QTimer>(loaded, "detectTimer"), &QTimer::timeout);
-        QTRY_VERIFY_WITH_TIMEOUT(searches.count() >= 1, 15000);
+        QSignalSpy searches(Find::child<LinkTimer>(loaded, "detectTimer"), &LinkTimer::timeout);
+        QVERIFY(TraceRecorder::waitUntil([&] { return searches.count() >= 1; }, 15000));
         QCOMPARE(loaded.linkedInterface(), 0);
         QCOMPARE(snapshot(loaded), afterLoad);
 

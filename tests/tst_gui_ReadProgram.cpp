@@ -1,5 +1,7 @@
 // Read, program and reset runs of the main window against the virtual driver: frames, panels, retries and batch programming.
 #include "app/MainWindow.h"
+#include "link/DriverSession.h"
+#include "link/LinkClock.h"
 #include "curves/dimcurve.h"
 #include "curves/mtpcurve.h"
 #include "curves/smartcurve.h"
@@ -10,11 +12,13 @@
 #include "link/DriverSettings.h"
 #include "link/ParameterCodec.h"
 #include "support-gui/Find.h"
+#include "support-gui/SimulatedWindow.h"
+#include "support-gui/SimulatedWindow.h"
 #include "support-gui/VirtualPortWindow.h"
 #include "support/NfcStateFile.h"
 #include "support/TraceRecorder.h"
 #include "support/ValueMismatches.h"
-#include "support/VirtualDriverProcess.h"
+#include "support/SimulatedTool.h"
 #include "support/VirtualPortVariable.h"
 
 #include <QAction>
@@ -88,7 +92,7 @@ private:
     }
 
     // Starts Program on an idle link and returns the frames of the run, without the closing model query.
-    static bool programAndCollect(MainWindow &window, VirtualDriverProcess &driver, TraceRecorder &trace,
+    static bool programAndCollect(MainWindow &window, SimulatedTool &driver, TraceRecorder &trace,
                                   QStringList *frames)
     {
         if (!waitForIdleLink(trace))
@@ -278,24 +282,22 @@ private Q_SLOTS:
 
     void completeReadAsksInOrderAndFillsEveryPanel()
     {
-        VirtualDriverProcess driver;
         // The driver first reports no model, so nothing is read until Read is pressed.
-        const QString path = driver.start({"--model", "0", "--set", "outputCurrent", "1250", "--set", "dimMode", "2",
-                                           "--set", "minDimLevel", "30", "--set", "startDimVoltage", "7.5",
-                                           "--set", "endDimVoltage", "1.5", "--set", "minDimMode", "1",
-                                           "--set", "scheduleHours", "1,2.5,4,1.5,3",
-                                           "--set", "scheduleLevels", "90,70,50,30,100", "--set", "mtpMinLevel", "40",
-                                           "--set", "deratingStart", "10", "--set", "deratingEnd", "4",
-                                           "--set", "mtpEnabled", "1", "--set", "cloEnabled", "1",
-                                           "--set", "eolEnabled", "1", "--set", "otpEnabled", "1",
-                                           "--set", "cloTimer", "0,5,15,30,50,70,85,100",
-                                           "--set", "cloLevel", "70,75,80,85,90,95,98,100",
-                                           "--set", "operationHours", "12345", "--set", "driverHours", "54321",
-                                           "--set", "fwVersion", "17"});
-        QVERIFY2(!path.isEmpty(), qPrintable(driver.errorText()));
+        SimulatedTool driver({"--model", "0", "--set", "outputCurrent", "1250", "--set", "dimMode", "2",
+                             "--set", "minDimLevel", "30", "--set", "startDimVoltage", "7.5",
+                             "--set", "endDimVoltage", "1.5", "--set", "minDimMode", "1",
+                             "--set", "scheduleHours", "1,2.5,4,1.5,3",
+                             "--set", "scheduleLevels", "90,70,50,30,100", "--set", "mtpMinLevel", "40",
+                             "--set", "deratingStart", "10", "--set", "deratingEnd", "4",
+                             "--set", "mtpEnabled", "1", "--set", "cloEnabled", "1",
+                             "--set", "eolEnabled", "1", "--set", "otpEnabled", "1",
+                             "--set", "cloTimer", "0,5,15,30,50,70,85,100",
+                             "--set", "cloLevel", "70,75,80,85,90,95,98,100",
+                             "--set", "operationHours", "12345", "--set", "driverHours", "54321",
+                             "--set", "fwVersion", "17"});
         TraceRecorder trace;
         QList<QPair<int, QString>> shownSteps;
-        std::unique_ptr<MainWindow> window = VirtualPortWindow::create(path);
+        std::unique_ptr<MainWindow> window = SimulatedWindow::create(driver);
         QProgressDialog *progress = Find::topLevel<QProgressDialog>();
         QObject::connect(Find::child<QProgressBar>(*progress, QString()), &QProgressBar::valueChanged, progress,
                          [&](int value) { shownSteps.append({value, progress->labelText()}); });
@@ -339,7 +341,7 @@ private Q_SLOTS:
             {12, ""}};
         QCOMPARE(shownSteps, expectedSteps);
         QCOMPARE(window->readProgress(), 12);
-        QVERIFY(Find::child<QTimer>(*window, "checkConnTimer")->isActive());
+        QVERIFY(Find::child<LinkTimer>(*window, "checkConnTimer")->isActive());
 
         DriverSettings expected;
         expected.outputCurrent = 1250;
@@ -371,11 +373,9 @@ private Q_SLOTS:
 
     void programRunsWriteThePanelsAndAReadReturnsThem()
     {
-        VirtualDriverProcess driver;
-        const QString path = driver.start({"--model", "4102", "--set", "dimMode", "1", "--set", "otpEnabled", "1"});
-        QVERIFY2(!path.isEmpty(), qPrintable(driver.errorText()));
+        SimulatedTool driver({"--model", "4102", "--set", "dimMode", "1", "--set", "otpEnabled", "1"});
         TraceRecorder trace;
-        std::unique_ptr<MainWindow> window = VirtualPortWindow::create(path);
+        std::unique_ptr<MainWindow> window = SimulatedWindow::create(driver);
         QVERIFY(waitForFirstRead(*window));
 
         // 0~10V dimming, thermal derating on, constant lumen off.
@@ -475,28 +475,28 @@ private Q_SLOTS:
 
     void refusingDriverGetsElevenAttemptsAndFails()
     {
-        VirtualDriverProcess driver;
-        const QString path = driver.start({"--model", "4102", "--refuse", "all"});
-        QVERIFY2(!path.isEmpty(), qPrintable(driver.errorText()));
+        SimulatedTool driver({"--model", "4102", "--refuse", "all"});
         TraceRecorder trace;
-        std::unique_ptr<MainWindow> window = VirtualPortWindow::create(path);
+        std::unique_ptr<MainWindow> window = SimulatedWindow::create(driver);
         QVERIFY(waitForFirstRead(*window));
         programView *view = Find::topLevel<programView>();
 
         // Each change of the batch state and of the view's second line, while the view is open.
         QList<QPair<int, QString>> batchSteps;
         QLabel *subTitle = Find::child<QLabel>(*view, "subTitleLabel");
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, [&] {
+        const auto record = [&] {
             const QPair<int, QString> step(window->currentBatchState(), subTitle->text());
             if (view->isVisible() && (batchSteps.isEmpty() || batchSteps.last() != step))
                 batchSteps << step;
-        });
-        poll.start(2);
+        };
+        const QMetaObject::Connection recording[] = {
+            connect(&window->driverSession(), &DriverSession::batchStateChanged, view, record),
+            connect(&window->driverSession(), &DriverSession::batchOpened, view, record)};
         trace.clear();
         QStringList frames;
         QVERIFY(programAndCollect(*window, driver, trace, &frames));
-        poll.stop();
+        for (const QMetaObject::Connection &connection : recording)
+            disconnect(connection);
         QCOMPARE(window->currentBatchState(), 2);
 
         QCOMPARE(frames.size(), 11);
@@ -512,7 +512,7 @@ private Q_SLOTS:
         QCOMPARE(Find::child<QLabel>(*view, "successLabel")->text(), QString("------"));
         QCOMPARE(Find::child<QLabel>(*view, "titleLabel")->text(), QString("Programmed Failed ....!"));
         QVERIFY(Find::child<QPushButton>(*view, "doneBtn")->isEnabled());
-        QVERIFY(Find::child<QTimer>(*window, "checkConnTimer")->isActive());
+        QVERIFY(Find::child<LinkTimer>(*window, "checkConnTimer")->isActive());
 
         // The retries are used up: the next run fails at its first refusal without retrying.
         trace.clear();
@@ -525,11 +525,9 @@ private Q_SLOTS:
 
     void batchProgrammingWaitsForTheNextDriverOfTheChosenModel()
     {
-        VirtualDriverProcess driver;
-        const QString path = driver.start({"--model", "4102"});
-        QVERIFY2(!path.isEmpty(), qPrintable(driver.errorText()));
+        SimulatedTool driver({"--model", "4102"});
         TraceRecorder trace;
-        std::unique_ptr<MainWindow> window = VirtualPortWindow::create(path);
+        std::unique_ptr<MainWindow> window = SimulatedWindow::create(driver);
         QVERIFY(waitForFirstRead(*window));
         Find::child<QRadioButton>(*window, "currentRadioBtn_2")->click();
         Find::child<QSpinBox>(*window, "customSpinBox")->setValue(1200);
@@ -583,11 +581,9 @@ private Q_SLOTS:
 
     void timeoutInTheMiddleOfAReadKeepsTheValuesRead()
     {
-        VirtualDriverProcess driver;
-        const QString path = driver.start({"--model", "4102"});
-        QVERIFY2(!path.isEmpty(), qPrintable(driver.errorText()));
+        SimulatedTool driver({"--model", "4102"});
         TraceRecorder trace;
-        std::unique_ptr<MainWindow> window = VirtualPortWindow::create(path);
+        std::unique_ptr<MainWindow> window = SimulatedWindow::create(driver);
         QVERIFY(waitForFirstRead(*window));
         const QList<SmartDimStep> stepsBefore = Find::topLevel<smartcurve>()->steps();
 
@@ -606,7 +602,7 @@ private Q_SLOTS:
         QCOMPARE(driver.receivedFrames().size(), 5);
         QVERIFY(trace.countStartingWith("Status: Running, Wait read response timeout ") > 0);
         QCOMPARE(window->readProgress(), 0);
-        QVERIFY(Find::child<QTimer>(*window, "checkConnTimer")->isActive());
+        QVERIFY(Find::child<LinkTimer>(*window, "checkConnTimer")->isActive());
         QCOMPARE(window->chosenProductIndex(), qint16(0));
         // What was read stays; what was not read keeps its earlier values.
         QCOMPARE(window->heldOutputCurrent(), qint16(1250));
@@ -622,11 +618,9 @@ private Q_SLOTS:
 
     void actionPressedWhileTheWatchAsksStartsOneRun()
     {
-        VirtualDriverProcess driver;
-        const QString path = driver.start({"--model", "4102"});
-        QVERIFY2(!path.isEmpty(), qPrintable(driver.errorText()));
+        SimulatedTool driver({"--model", "4102"});
         TraceRecorder trace;
-        std::unique_ptr<MainWindow> window = VirtualPortWindow::create(path);
+        std::unique_ptr<MainWindow> window = SimulatedWindow::create(driver);
         QVERIFY(waitForFirstRead(*window));
         const QString modelQuery = frameHex(CommandWord::queryDriverSn);
 
@@ -667,16 +661,16 @@ private Q_SLOTS:
                                        frameHex(CommandWord::queryConstantLumenTimmer),
                                        frameHex(CommandWord::queryConstantLumenLevel), frameHex(CommandWord::queryOperationTime),
                                        frameHex(CommandWord::queryFwVersion)}));
-        QCOMPARE(shownSteps, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+        // The second read starts from where the first ended, 12: the dialog shows no count
+        // until the model code is answered.
+        QCOMPARE(shownSteps, (QList<int>{12, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
     }
 
     void resetOfTheWorkingHours()
     {
-        VirtualDriverProcess driver;
-        const QString path = driver.start({"--model", "4102", "--set", "operationHours", "5000"});
-        QVERIFY2(!path.isEmpty(), qPrintable(driver.errorText()));
+        SimulatedTool driver({"--model", "4102", "--set", "operationHours", "5000"});
         TraceRecorder trace;
-        std::unique_ptr<MainWindow> window = VirtualPortWindow::create(path);
+        std::unique_ptr<MainWindow> window = SimulatedWindow::create(driver);
         QVERIFY(waitForFirstRead(*window));
         QCOMPARE(Find::child<QLabel>(*window, "cloTimeLabel")->text(), QString("Operation Time = 5000 hours"));
         QAction *reset = Find::child<QAction>(*window, "resetAction");
@@ -691,7 +685,7 @@ private Q_SLOTS:
         QCOMPARE(Prompt::shown().at(0).kind, QString("question"));
         QCOMPARE(Prompt::shown().at(0).title, QString("Reset Operate Time"));
         QCOMPARE(Prompt::shown().at(0).text, QString("Do you want to reset the LED module working hours?"));
-        QVERIFY(Find::child<QTimer>(*window, "checkConnTimer")->isActive());
+        QVERIFY(Find::child<LinkTimer>(*window, "checkConnTimer")->isActive());
         QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
         QVERIFY(!driver.receivedFrames().contains(frameHex(CommandWord::resetOperationTime)));
         QVERIFY(!trace.lines().contains("click OK"));
@@ -703,7 +697,7 @@ private Q_SLOTS:
         Prompt::queueAnswer(QMessageBox::Ok);
         reset->trigger();
         QVERIFY(trace.lines().contains("click OK"));
-        QVERIFY(!Find::child<QTimer>(*window, "checkConnTimer")->isActive());
+        QVERIFY(!Find::child<LinkTimer>(*window, "checkConnTimer")->isActive());
         QVERIFY(TraceRecorder::waitUntil([] { return Prompt::shown().size() == 2; }, kLinkTimeoutMs));
         QCOMPARE(Prompt::shown().at(1).kind, QString("information"));
         QCOMPARE(Prompt::shown().at(1).title, QString("Reset Operate Time"));
@@ -713,7 +707,7 @@ private Q_SLOTS:
         QCOMPARE(window->ledModuleHours(), 0);
         QCOMPARE(Find::child<QLabel>(*window, "cloTimeLabel")->text(), QString("Operation Time = 0 hours"));
         QCOMPARE(driver.dump().value("operationHours"), QString("0"));
-        QVERIFY(Find::child<QTimer>(*window, "checkConnTimer")->isActive());
+        QVERIFY(Find::child<LinkTimer>(*window, "checkConnTimer")->isActive());
 
         // Refused: the failure is shown and the hours stay.
         QVERIFY(driver.send("set operationHours 4000"));
@@ -724,7 +718,7 @@ private Q_SLOTS:
         QVERIFY(TraceRecorder::waitUntil([] { return Prompt::shown().size() == 2; }, kLinkTimeoutMs));
         QCOMPARE(Prompt::shown().at(1).text, QString("Reset Failure"));
         QCOMPARE(driver.dump().value("operationHours"), QString("4000"));
-        QVERIFY(Find::child<QTimer>(*window, "checkConnTimer")->isActive());
+        QVERIFY(Find::child<LinkTimer>(*window, "checkConnTimer")->isActive());
     }
 };
 

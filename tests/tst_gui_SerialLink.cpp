@@ -185,122 +185,39 @@ private Q_SLOTS:
         QCOMPARE(window->heldOutputCurrent(), qint16(1000));
     }
 
-    void lossWithTheBatchViewOpenWaitsAndKeepsThePanels()
+    void toolPulledOutDuringAReadIsReadAgainWhenItComesBack()
     {
         VirtualDriverProcess driver;
-        const QString path = driver.start({"--model", "4102", "--set", "mtpEnabled", "1", "--set", "outputCurrent", "900"});
+        const QString path = driver.start({"--model", "0", "--set", "outputCurrent", "1100"});
         QVERIFY2(!path.isEmpty(), qPrintable(driver.errorText()));
         TraceRecorder trace;
         std::unique_ptr<MainWindow> window = VirtualPortWindow::create(path);
-        QVERIFY(waitForWholeRead(*window));
-
-        QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
-        Find::child<QAction>(*window, "programAction")->trigger();
-        QVERIFY(TraceRecorder::waitUntil([&] { return window->currentBatchState() == 1; }, kReadTimeoutMs));
-        programView *view = Find::topLevel<programView>();
-        QVERIFY(view->isVisible());
-
-        VirtualDriverProcess nextDriver;
-        const QString nextPath = nextDriver.start({"--model", "4102"});
-        QVERIFY2(!nextPath.isEmpty(), qPrintable(nextDriver.errorText()));
-        QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
-        driver.stop();
-        QVERIFY(TraceRecorder::waitUntil([&] { return window->linkedInterface() == 0; }, kLinkTimeoutMs));
-
-        // The series stays open and waits; the panels keep what the operator is programming.
-        QVERIFY(view->isVisible());
-        QCOMPARE(window->currentBatchState(), 4);
-        QCOMPARE(view->findChild<QLabel *>("titleLabel")->text(), QString("Wait for LED Driver ....!"));
-        QCOMPARE(labelText(*window, "interfaceLabel"), kNoLink);
-        QVERIFY(showsBlinkingLed(Find::child<QLabel>(*window, "driverLedLabel")));
-        QVERIFY(showsBlinkingLed(Find::child<QLabel>(*window, "comLedLabel")));
-        QVERIFY(driverActionsDisabled(*window));
-        QCOMPARE(window->chosenProductIndex(), qint16(2));
-        QCOMPARE(Find::child<QComboBox>(*window, "driverComboBox")->currentIndex(), 2);
-        QCOMPARE(Find::child<QSpinBox>(*window, "customSpinBox")->value(), 900);
-        QVERIFY(Find::child<QCheckBox>(*window, "MTPCheckBox")->isChecked());
-        QVERIFY(Find::child<QCheckBox>(*window, "MTPCheckBox")->isEnabled());
-
-        // The next tool with a driver of the chosen model is programmed by itself.
-        VirtualPortVariable::set(nextPath);
-        QVERIFY(TraceRecorder::waitUntil([&] { return window->currentBatchState() == 1; }, kReadTimeoutMs));
-        QCOMPARE(labelText(*window, "interfaceLabel"), nextPath);
-        QCOMPARE(view->findChild<QLabel *>("successLabel")->text(), QString("2 pcs"));
-        QVERIFY(!nextDriver.receivedFrames().filter(QRegularExpression("^0302")).isEmpty());
-        QCOMPARE(nextDriver.dump().value("outputCurrent"), QString("900"));
-        QCOMPARE(nextDriver.dump().value("mtpEnabled"), QString("1"));
-    }
-
-    void portThatCannotBeOpenedIsTracedAndSearchedAgain()
-    {
-        VirtualDriverProcess driver;
-        const QString path = driver.start({"--model", "0"});
-        QVERIFY2(!path.isEmpty(), qPrintable(driver.errorText()));
-        TraceRecorder trace;
-        std::unique_ptr<MainWindow> window = VirtualPortWindow::create(path);
-        QCOMPARE(window->linkedInterface(), 1);
-        QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
-
-        // The tool vanishes between the watch's look at the port list and the next exchange.
-        driver.stop();
-        window->sendCommand(CommandWord::queryDriverSn);
-        QVERIFY(TraceRecorder::waitUntil([&] { return trace.countStartingWith("Status: Not running, ") > 0; },
-                                         kLinkTimeoutMs));
-        QVERIFY(trace.lines().contains(QString("Status: Not running, Can't open %1, error code 1.").arg(path)));
-        QCOMPARE(window->linkedInterface(), 0);
-        QCOMPARE(labelText(*window, "interfaceLabel"), kNoLink);
-        QCOMPARE(labelText(*window, "toolLlabel"), kNoLink);
-        QVERIFY(showsBlinkingLed(Find::child<QLabel>(*window, "comLedLabel")));
-        QVERIFY(driverActionsDisabled(*window));
-        QVERIFY(Find::child<QTimer>(*window, "detectTimer")->isActive());
-        QVERIFY(!Find::child<QTimer>(*window, "checkConnTimer")->isActive());
-    }
-
-    void unrecognisedAnswerEndsAReadAsATimeoutDoes_data()
-    {
-        QTest::addColumn<QString>("fault");
-        QTest::newRow("garbled key") << "garble on";
-        QTest::newRow("truncated payload") << "truncate on";
-    }
-
-    void unrecognisedAnswerEndsAReadAsATimeoutDoes()
-    {
-        QFETCH(QString, fault);
-        // No model at first, so nothing is read before Read is pressed.
-        VirtualDriverProcess driver;
-        const QString path = driver.start({"--model", "0", "--set", "outputCurrent", "1150", "--set", "dimMode", "1"});
-        QVERIFY2(!path.isEmpty(), qPrintable(driver.errorText()));
-        TraceRecorder trace;
-        std::unique_ptr<MainWindow> window = VirtualPortWindow::create(path);
-
         QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
         QVERIFY(driver.send("model 4102"));
+
+        // Read pressed; the tool is pulled out after the first answers, so the next exchange
+        // cannot open the port.
         driver.clearFrames();
-        trace.clear();
         Find::child<QAction>(*window, "readAction")->trigger();
         QProgressDialog *progress = Find::topLevel<QProgressDialog>();
         QVERIFY(progress->isVisible());
-        // Model code, output current and dim mode come through; the fourth answer is spoilt.
-        QVERIFY(TraceRecorder::waitUntil([&] { return driver.sentAnswers().size() >= 3; }, kLinkTimeoutMs));
-        QVERIFY(driver.send(fault));
-        QVERIFY(TraceRecorder::waitUntil([&] { return !progress->isVisible(); }, kLinkTimeoutMs));
-
-        QCOMPARE(driver.receivedFrames().size(), 4);
-        QCOMPARE(window->readProgress(), 0);
-        QVERIFY(Find::child<QTimer>(*window, "checkConnTimer")->isActive());
-        QCOMPARE(window->chosenProductIndex(), qint16(0));
-        QCOMPARE(window->heldOutputCurrent(), qint16(1150));
-        QVERIFY(Find::child<QCheckBox>(*window, "smartDimCheckBox")->isChecked());
-        QVERIFY(!trace.lines().contains("queryDimFunction"));
-
-        // The watch goes on; its spoilt answer starts nothing.
-        driver.clearFrames();
-        const int answers = trace.countStartingWith("Response size: ");
-        QVERIFY(TraceRecorder::waitUntil([&] { return trace.countStartingWith("Response size: ") > answers; },
-                                         kLinkTimeoutMs));
-        QVERIFY(allAreModelQueries(driver.receivedFrames()));
+        QVERIFY(TraceRecorder::waitUntil([&] { return driver.sentAnswers().size() >= 2; }, kLinkTimeoutMs));
+        driver.stop();
+        QVERIFY(TraceRecorder::waitUntil([&] { return window->linkedInterface() == 0; }, kLinkTimeoutMs));
+        QVERIFY(trace.countStartingWith("Status: Not running, ") > 0);
         QVERIFY(!progress->isVisible());
-        QCOMPARE(window->chosenProductIndex(), qint16(0));
+        QVERIFY(driverActionsDisabled(*window));
+
+        // Plugged in again with a driver on it: found, followed and read to the end.
+        VirtualDriverProcess again;
+        const QString againPath = again.start({"--model", "4102", "--set", "outputCurrent", "1150"});
+        QVERIFY2(!againPath.isEmpty(), qPrintable(again.errorText()));
+        VirtualPortVariable::set(againPath);
+        QVERIFY(waitForWholeRead(*window));
+        QCOMPARE(window->chosenProductIndex(), qint16(2));
+        QCOMPARE(window->heldOutputCurrent(), qint16(1150));
+        QVERIFY(driverActionsEnabled(*window));
+        QVERIFY(!progress->isVisible());
     }
 
     void listedPortThatCannotBeOpenedIsTriedAgainAtTheSearchPace()
@@ -328,30 +245,6 @@ private Q_SLOTS:
         QCOMPARE(window->linkedInterface(), 0);
     }
 
-    void readOfAnUnidentifiedDriverClosesItsDialog()
-    {
-        VirtualDriverProcess driver;
-        const QString path = driver.start({"--model", "0"});
-        QVERIFY2(!path.isEmpty(), qPrintable(driver.errorText()));
-        TraceRecorder trace;
-        std::unique_ptr<MainWindow> window = VirtualPortWindow::create(path);
-        QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
-        // The unidentified driver is the product already shown: the watch leaves it alone.
-        QVERIFY(driverActionsEnabled(*window));
-        QCOMPARE(window->chosenProductIndex(), qint16(0));
-
-        driver.clearFrames();
-        Find::child<QAction>(*window, "readAction")->trigger();
-        QProgressDialog *progress = Find::topLevel<QProgressDialog>();
-        QVERIFY(progress->isVisible());
-        QVERIFY(TraceRecorder::waitUntil([&] { return !progress->isVisible(); }, kLinkTimeoutMs));
-        QCOMPARE(window->chosenProductIndex(), qint16(0));
-        QVERIFY(driverActionsDisabled(*window));
-        QVERIFY(Find::child<QComboBox>(*window, "driverComboBox")->isEnabled());
-        QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
-        QVERIFY(allAreModelQueries(driver.receivedFrames()));
-        QVERIFY(!progress->isVisible());
-    }
 };
 
 QTEST_MAIN(SerialLinkTest)

@@ -11,11 +11,13 @@
 #include "dialogs/ServicePassword.h"
 #include "dialogs/programView.h"
 #include "support-gui/Find.h"
+#include "support-gui/SimulatedWindow.h"
 #include "support-gui/ModalAnswerer.h"
 #include "support/FactoryPassword.h"
 #include "support/NfcStateFile.h"
 #include "support/SettingsSandbox.h"
-#include "support/VirtualDriverProcess.h"
+#include "support/SimulatedTool.h"
+#include "support/TraceRecorder.h"
 #include "support/VirtualPortVariable.h"
 
 #include <QApplication>
@@ -745,17 +747,14 @@ private Q_SLOTS:
 
     void readValuesReachTheCloPanelAndTheAdvancedDialog()
     {
-        VirtualDriverProcess driver;
-        const QString port = driver.start({"--model", "4101", "--set", "fwVersion", "7", "--set", "driverHours",
-                                           "12000", "--set", "operationHours", "3456", "--set", "outputCurrent",
-                                           "1050", "--set", "cloEnabled", "1", "--set", "cloTimer",
-                                           "0,5,15,30,50,70,85,100", "--set", "cloLevel", "70,75,80,85,90,95,100,100"});
-        QVERIFY2(!port.isEmpty(), qPrintable(driver.errorText()));
-        const VirtualPortVariable portVariable(port);
-        MainWindow window;
+        SimulatedTool driver({"--model", "4101", "--set", "fwVersion", "7", "--set", "driverHours", "12000", "--set",
+                              "operationHours", "3456", "--set", "outputCurrent", "1050", "--set", "cloEnabled", "1",
+                              "--set", "cloTimer", "0,5,15,30,50,70,85,100", "--set", "cloLevel",
+                              "70,75,80,85,90,95,100,100"});
+        MainWindow window(SimulatedWindow::linkOf(driver));
         window.show();
         // The firmware revision is the last value of the read the driver's answer starts.
-        QTRY_COMPARE_WITH_TIMEOUT(window.fwRevision(), 7, 60000);
+        QVERIFY(TraceRecorder::waitUntil([&] { return window.fwRevision() == 7; }, 60000));
         QCOMPARE(window.driverHours(), 12000);
         QCOMPARE(Find::child<QLabel>(&window, "cloTimeLabel")->text(), QString("Operation Time = 3456 hours"));
         QCOMPARE(Find::child<QLabel>(&window, "cloLevelLabel")->text(), QString("100% = 1050 mA"));

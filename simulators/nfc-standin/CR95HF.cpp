@@ -112,6 +112,19 @@ int exchangeWithTag(ReaderState &state, const std::vector<uint8_t> &frame, std::
 }
 }
 
+namespace {
+// Counts the calls of a function in the state file when it asks for that (count_calls=on),
+// so a test can tell what was traced before the library was called.
+void countCall(ReaderState &state, const std::string &function)
+{
+    if (state.value("count_calls", "off") != "on")
+        return;
+    const std::string key = function + "_calls";
+    state.set(key, std::to_string(state.number(key, 0) + 1));
+    state.save();
+}
+}
+
 STANDIN_EXPORT int NFC_LIBRARY_CALL CR95HFDLL_USBconnect(void)
 {
     const ReaderState state = ReaderState::load();
@@ -152,7 +165,9 @@ STANDIN_EXPORT int NFC_LIBRARY_CALL CR95HFDll_Idn(char *answer)
 
 STANDIN_EXPORT int NFC_LIBRARY_CALL CR95HFDll_Select(char *command, char *answer)
 {
-    const ReaderState state = ReaderState::load();
+    ReaderState state = ReaderState::load();
+    if (state.isAvailable())
+        countCall(state, "select");
     if (!command || !answer || !*command)
         return EmptyArgument;
     if (!readerPresent(state))
@@ -169,6 +184,8 @@ STANDIN_EXPORT int NFC_LIBRARY_CALL CR95HFDll_Select(char *command, char *answer
 STANDIN_EXPORT int NFC_LIBRARY_CALL CR95HFDll_SendReceive(char *command, char *answer)
 {
     ReaderState state = ReaderState::load();
+    if (state.isAvailable())
+        countCall(state, "sendreceive");
     if (!command || !answer || !*command)
         return EmptyArgument;
     if (!readerPresent(state))

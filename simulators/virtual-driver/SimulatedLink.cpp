@@ -24,16 +24,25 @@ void SimulatedLink::sendRequest(const QString &portName, int waitTimeout, const 
         clock.schedule(0, [this, text] { emit error(text); });
         return;
     }
-    received.append({clock.now(), QString::fromLatin1(request.toHex())});
-    const qint64 written = lineTimeMs(request.size());
-    const QByteArray answer = simulated.answerTo(request);
-    if (answer.isEmpty()) {
-        clock.schedule(written + waitTimeout, [this] { emit timeout(readTimeoutText()); });
+    if (writeStalled) {
+        clock.schedule(waitTimeout, [this] { emit timeout(writeTimeoutText()); });
         return;
     }
-    clock.schedule(written + lineTimeMs(answer.size()), [this, answer] {
-        sent.append({clock.now(), QString::fromLatin1(answer.toHex())});
-        emit response(answer);
+    received.append({clock.now(), QString::fromLatin1(request.toHex())});
+    // The driver sees the request once its bytes are on the line, and answers what it is then.
+    clock.schedule(lineTimeMs(request.size()), [this, request, waitTimeout] { answer(request, waitTimeout); });
+}
+
+void SimulatedLink::answer(const QByteArray &request, int waitTimeout)
+{
+    const QByteArray bytes = simulated.answerTo(request);
+    if (bytes.isEmpty()) {
+        clock.schedule(waitTimeout, [this] { emit timeout(readTimeoutText()); });
+        return;
+    }
+    clock.schedule(lineTimeMs(bytes.size()), [this, bytes] {
+        sent.append({clock.now(), QString::fromLatin1(bytes.toHex())});
+        emit response(bytes);
     });
 }
 

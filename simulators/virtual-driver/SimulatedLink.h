@@ -42,6 +42,8 @@ public:
     void plug(const QString &portName = QStringLiteral("/dev/ttySIM0"));
     void unplug();
     bool isPlugged() const { return plugged; }
+    // A stalled line takes no bytes: every request ends in a write timeout.
+    void setWriteStalled(bool stalled) { writeStalled = stalled; }
     QString portName() const { return port; }
 
     SimulatedDriver &driver() { return simulated; }
@@ -62,11 +64,13 @@ Q_SIGNALS:
 
 private:
     static qint64 lineTimeMs(int bytes);
+    void answer(const QByteArray &request, int waitTimeout);
 
     VirtualClock &clock;
     SimulatedDriver simulated;
     QString port;
     bool plugged = false;
+    bool writeStalled = false;
     QList<Event> received;
     QList<Event> sent;
 };

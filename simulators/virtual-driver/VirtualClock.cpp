@@ -2,6 +2,26 @@
 
 #include <QCoreApplication>
 
+namespace {
+VirtualClock *clockInUse = nullptr;
+}
+
+VirtualClock *VirtualClock::inUse()
+{
+    return clockInUse;
+}
+
+VirtualClock::Use::Use(VirtualClock &clock)
+    : previous(clockInUse)
+{
+    clockInUse = &clock;
+}
+
+VirtualClock::Use::~Use()
+{
+    clockInUse = previous;
+}
+
 VirtualClock::~VirtualClock()
 {
     for (VirtualTimer *timer : qAsConst(timers))

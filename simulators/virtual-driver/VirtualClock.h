@@ -32,6 +32,21 @@ public:
     // Lets exactly ms of virtual time pass.
     void advance(qint64 ms);
 
+    // The clock a test runs on, if it runs on one: waits in test helpers then let virtual
+    // time pass instead of real time. Set while a VirtualClock::Use lives.
+    static VirtualClock *inUse();
+    class Use
+    {
+    public:
+        explicit Use(VirtualClock &clock);
+        ~Use();
+        Use(const Use &) = delete;
+        Use &operator=(const Use &) = delete;
+
+    private:
+        VirtualClock *previous;
+    };
+
 private:
     friend class VirtualTimer;
     void forget(VirtualTimer *timer);

@@ -1,6 +1,7 @@
 #include "support/TraceRecorder.h"
 
 #include "app/Trace.h"
+#include "VirtualClock.h"
 
 #include <QDeadlineTimer>
 #include <QTest>
@@ -49,6 +50,8 @@ bool TraceRecorder::waitForNext(const QString &line, int timeoutMs)
 
 bool TraceRecorder::waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
+    if (VirtualClock *clock = VirtualClock::inUse())
+        return clock->runUntil(done, timeoutMs);
     const QDeadlineTimer deadline(timeoutMs);
     while (!done()) {
         if (deadline.hasExpired())

@@ -23,7 +23,8 @@ public:
     // Keeps the event loop turning until the line has been traced once more than now.
     bool waitForNext(const QString &line, int timeoutMs);
 
-    // Keeps the event loop turning (timers, queued signals) until done() holds.
+    // Keeps the event loop turning (timers, queued signals) until done() holds. On a
+    // virtual clock in use, virtual time passes instead (timeoutMs of it at most).
     static bool waitUntil(const std::function<bool()> &done, int timeoutMs);
 
 private:

@@ -1,0 +1,404 @@
+// The driver session on a simulated tool and virtual clock: the read and program runs, their
+// retries and batch programming, and that every run ends on every fault.
+#include "app/Trace.h"
+#include "files/ProductRecord.h"
+#include "link/DriverSession.h"
+#include "link/LinkClock.h"
+#include "support/SimulatedTool.h"
+#include "support/TraceRecorder.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+const int kRunLimitMs = 60000;
+
+QList<ProductRecord> products()
+{
+    QList<ProductRecord> list;
+    for (const quint16 code : {0, 4101, 4102, 4103}) {
+        ProductRecord record;
+        record.modelCode = code;
+        record.name = QStringLiteral("model %1").arg(code);
+        list << record;
+    }
+    return list;
+}
+
+// The command codes of frames, as two hex digits each.
+QStringList codesOf(const QStringList &frames)
+{
+    QStringList codes;
+    for (const QString &frame : frames)
+        codes << frame.left(2);
+    return codes;
+}
+}
+
+// A session linked to a simulated tool, with what it told the window written down.
+class LinkedSession
+{
+public:
+    explicit LinkedSession(const QStringList &options = {}, bool detect = true)
+        : tool(options)
+        , session(environment())
+        , batchStates(&session, &DriverSession::batchStateChanged)
+        , shown(&session, &DriverSession::productShown)
+        , readsEnded(&session, &DriverSession::readEnded)
+        , readStarts(&session, &DriverSession::readStarted)
+        , progress(&session, &DriverSession::readProgress)
+        , cleared(&session, &DriverSession::protectionCleared)
+    {
+        QObject::connect(&tool.link(), &SimulatedLink::response, &session, &DriverSession::handleResponse);
+        QObject::connect(&tool.link(), &SimulatedLink::error, &session, &DriverSession::handleError);
+        QObject::connect(&tool.link(), &SimulatedLink::timeout, &session, &DriverSession::handleTimeout);
+        session.setProducts(products());
+        if (detect)
+            session.detectProgrammerInterface();
+    }
+
+    bool runUntil(const std::function<bool()> &done, int limitMs = kRunLimitMs)
+    {
+        return tool.clock().runUntil(done, limitMs);
+    }
+
+    bool settled() { return runUntil([this] { return !isRun(session.state()); }); }
+    bool inState(DriverSession::State state) { return runUntil([&] { return session.state() == state; }); }
+    bool watching() const { return session.checkConnTimer()->isActive(); }
+    bool searching() const { return session.detectTimer()->isActive(); }
+
+    static bool isRun(DriverSession::State state)
+    {
+        return state == DriverSession::State::Reading || state == DriverSession::State::Programming
+               || state == DriverSession::State::Resetting;
+    }
+
+    QList<int> batchHistory() const
+    {
+        QList<int> states;
+        for (const QList<QVariant> &signal : batchStates)
+            states << signal.at(0).toInt();
+        return states;
+    }
+
+    SimulatedTool tool;
+    DriverSession session;
+    QSignalSpy batchStates;
+    QSignalSpy shown;
+    QSignalSpy readsEnded;
+    QSignalSpy readStarts;
+    QSignalSpy progress;
+    QSignalSpy cleared;
+
+private:
+    DriverSession::Environment environment()
+    {
+        DriverSession::Environment environment;
+        environment.transport = &tool.link();
+        environment.tools = &tool.link();
+        environment.clock = &tool.clock();
+        return environment;
+    }
+};
+
+class DriverSessionTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        Trace::setSink([](const QString &) {});
+    }
+
+    void cleanup()
+    {
+        Trace::setSink({});
+    }
+
+    void linkedDriverIsReadInTheDescribedOrder()
+    {
+        LinkedSession linked({"--model", "4102", "--set", "fwVersion", "9"});
+        QVERIFY(linked.inState(DriverSession::State::DriverShown));
+
+        QCOMPARE(codesOf(linked.tool.receivedFrames()),
+                 (QStringList{"01", "13", "12", "14", "1a", "1b", "17", "16", "18", "19", "1c", "1e"}));
+        QList<int> values;
+        for (const QList<QVariant> &signal : linked.progress)
+            values << signal.at(0).toInt();
+        QCOMPARE(values, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+        QCOMPARE(linked.progress.last().at(1).toString(), QString());
+        QCOMPARE(linked.progress.at(6).at(1).toString(), QString("Reading Module Thermal Protection..."));
+        QCOMPARE(linked.session.productIndex(), 2);
+        QCOMPARE(linked.session.valuesRead().fwVersion, 9);
+        QVERIFY(linked.watching());
+    }
+
+    void secondReadStartsFromWhereTheFirstEnded()
+    {
+        LinkedSession linked({"--model", "4102"});
+        QVERIFY(linked.inState(DriverSession::State::DriverShown));
+        for (int read = 0; read < 2; ++read) {
+            linked.session.read();
+            QVERIFY(linked.inState(DriverSession::State::DriverShown));
+        }
+        QCOMPARE(linked.readStarts.size(), 2);
+        // The read the driver's arrival started ended at 12, so does every Read.
+        QCOMPARE(linked.readStarts.at(0).at(0).toInt(), 12);
+        QCOMPARE(linked.readStarts.at(1).at(0).toInt(), 12);
+        QCOMPARE(linked.readStarts.at(0).at(1).toString(), QString("Reading Output Current..."));
+    }
+
+    void programRunSendsThePlanOfItsSettings_data()
+    {
+        QTest::addColumn<int>("dimMode");
+        QTest::addColumn<bool>("mtp");
+        QTest::addColumn<bool>("clo");
+        QTest::addColumn<QStringList>("codes");
+        QTest::newRow("0~10V, MTP on, CLO off") << 0 << true << false << QStringList{"03", "02", "04", "07", "06"};
+        QTest::newRow("smart dim, MTP off, CLO on")
+            << 1 << false << true << QStringList{"03", "02", "0a", "0b", "07", "08", "09"};
+        QTest::newRow("override, both on") << 2 << true << true
+                                           << QStringList{"03", "02", "0a", "0b", "07", "06", "08", "09"};
+        QTest::newRow("0~10V only") << 0 << false << false << QStringList{"03", "02", "04", "07"};
+    }
+
+    void programRunSendsThePlanOfItsSettings()
+    {
+        QFETCH(int, dimMode);
+        QFETCH(bool, mtp);
+        QFETCH(bool, clo);
+        QFETCH(QStringList, codes);
+        LinkedSession linked({"--model", "4102"});
+        QVERIFY(linked.inState(DriverSession::State::DriverShown));
+        DriverSettings settings;
+        settings.outputCurrent = 1050;
+        settings.dimMode = dimMode;
+        settings.mtpEnabled = mtp;
+        settings.cloEnabled = clo;
+        linked.tool.clearFrames();
+
+        linked.session.program(settings);
+        QVERIFY(linked.settled());
+
+        QStringList sent = codesOf(linked.tool.receivedFrames());
+        QCOMPARE(sent.takeLast(), QString("01"));   // the model query that ends every program run
+        QCOMPARE(sent, codes);
+        QCOMPARE(linked.batchHistory(), (QList<int>{0, 1}));
+        QCOMPARE(linked.tool.dump().value("outputCurrent"), QString("1050"));
+        QCOMPARE(linked.tool.dump().value("dimMode"), QString::number(dimMode));
+    }
+
+    void refusedWritesGetTenRetriesThenTheNextRunNone()
+    {
+        LinkedSession linked({"--model", "4102", "--refuse", "all"});
+        QVERIFY(linked.inState(DriverSession::State::DriverShown));
+        TraceRecorder trace;
+        linked.tool.clearFrames();
+
+        linked.session.program(DriverSettings());
+        QVERIFY(linked.settled());
+        QList<int> expected{0};
+        for (int retry = 0; retry < 10; ++retry)
+            expected << 3;
+        expected << 2;
+        QCOMPARE(linked.batchHistory(), expected);
+        QCOMPARE(trace.count("retry"), 10);
+        QCOMPARE(codesOf(linked.tool.receivedFrames()).count("03"), 11);
+
+        // Without a timeout or reset answer in between, the next run has no retry left.
+        linked.batchStates.clear();
+        linked.session.program(DriverSettings());
+        QVERIFY(linked.settled());
+        QCOMPARE(linked.batchHistory(), (QList<int>{0, 2}));
+    }
+
+    void everyRunEndsOnEveryFault_data()
+    {
+        QTest::addColumn<QString>("run");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("stateAfter");
+        QTest::addColumn<int>("batchAfter");
+        const int shown = int(DriverSession::State::DriverShown);
+        const int linkedNoDriver = int(DriverSession::State::Linked);
+        const int searching = int(DriverSession::State::Searching);
+        QTest::newRow("read, no answer") << "read" << "silent on" << linkedNoDriver << -1;
+        QTest::newRow("read, spoilt key") << "read" << "garble on" << linkedNoDriver << -1;
+        QTest::newRow("read, short answer") << "read" << "truncate on" << linkedNoDriver << -1;
+        QTest::newRow("read, write timeout") << "read" << "stall" << linkedNoDriver << -1;
+        QTest::newRow("read, tool pulled out") << "read" << "unplug" << searching << -1;
+        QTest::newRow("program, no answer") << "program" << "silent on" << shown << 4;
+        QTest::newRow("program, spoilt key") << "program" << "garble on" << shown << 2;
+        QTest::newRow("program, write timeout") << "program" << "stall" << shown << 4;
+        QTest::newRow("program, tool pulled out") << "program" << "unplug" << searching << 4;
+        QTest::newRow("reset, no answer") << "reset" << "silent on" << linkedNoDriver << -1;
+        QTest::newRow("reset, spoilt key") << "reset" << "garble on" << linkedNoDriver << -1;
+        QTest::newRow("reset, tool pulled out") << "reset" << "unplug" << searching << -1;
+    }
+
+    // Whatever goes wrong in the middle of a run, the run ends, the watch or the search
+    // goes on, and a read's progress dialog goes.
+    void everyRunEndsOnEveryFault()
+    {
+        QFETCH(QString, run);
+        QFETCH(QString, fault);
+        QFETCH(int, stateAfter);
+        QFETCH(int, batchAfter);
+        LinkedSession linked({"--model", "4102"});
+        QVERIFY(linked.inState(DriverSession::State::DriverShown));
+        linked.readsEnded.clear();
+        linked.tool.clearFrames();
+
+        const auto applyFault = [&] {
+            if (fault == "unplug")
+                linked.tool.stop();
+            else if (fault == "stall")
+                linked.tool.link().setWriteStalled(true);
+            else
+                QVERIFY(linked.tool.send(fault));
+        };
+        // A reset is one exchange: its fault is there from the start. The others meet it
+        // after two answers.
+        if (run == "reset") {
+            applyFault();
+            linked.session.resetHours();
+        } else {
+            if (run == "read")
+                linked.session.read();
+            else
+                linked.session.program(DriverSettings());
+            QVERIFY(linked.runUntil([&] { return linked.tool.sentAnswers().size() >= 2; }));
+            QVERIFY(LinkedSession::isRun(linked.session.state()));
+            applyFault();
+        }
+
+        QVERIFY(linked.settled());
+        QCOMPARE(int(linked.session.state()), stateAfter);
+        QVERIFY(stateAfter == int(DriverSession::State::Searching) ? linked.searching() : linked.watching());
+        if (run == "read") {
+            QCOMPARE(linked.readsEnded.size(), 1);
+            QCOMPARE(linked.session.progressValue(), 0);
+        }
+        if (batchAfter >= 0)
+            QCOMPARE(int(linked.session.batchState()), batchAfter);
+    }
+
+    void toolPulledOutDuringAReadIsReadAgainWhenBack()
+    {
+        LinkedSession linked({"--model", "4102"});
+        QVERIFY(linked.inState(DriverSession::State::DriverShown));
+        linked.session.read();
+        QVERIFY(linked.runUntil([&] { return linked.tool.sentAnswers().size() >= 15; }));
+        linked.tool.stop();
+        QVERIFY(linked.inState(DriverSession::State::Searching));
+        QCOMPARE(linked.readsEnded.size(), 2);
+
+        QVERIFY(linked.tool.send("set fwVersion 12"));
+        linked.tool.plug();
+        QVERIFY(linked.runUntil([&] { return linked.session.valuesRead().fwVersion == 12; }));
+        QVERIFY(linked.inState(DriverSession::State::DriverShown));
+        QVERIFY(linked.watching());
+    }
+
+    void driverOfAModelPickedBeforehandIsRead()
+    {
+        LinkedSession linked({"--model", "4103", "--silent", "on"});
+        QVERIFY(linked.runUntil([&] { return linked.tool.receivedFrames().size() >= 2; }));
+        QCOMPARE(linked.session.state(), DriverSession::State::Linked);
+        linked.session.chooseProduct(3);
+
+        QVERIFY(linked.tool.send("silent off"));
+        QVERIFY(linked.inState(DriverSession::State::Reading));
+        QVERIFY(linked.inState(DriverSession::State::DriverShown));
+        QCOMPARE(linked.session.productIndex(), 3);
+        QCOMPARE(linked.shown.last(), (QList<QVariant>{3, true}));
+    }
+
+    void batchEndedWhileSearchingShowsTheUnidentifiedEntry()
+    {
+        LinkedSession linked({"--model", "4102"});
+        QVERIFY(linked.inState(DriverSession::State::DriverShown));
+        linked.session.program(DriverSettings());
+        QVERIFY(linked.settled());
+        linked.tool.stop();
+        QVERIFY(linked.inState(DriverSession::State::Searching));
+        QCOMPARE(int(linked.session.batchState()), 4);
+        linked.cleared.clear();
+        linked.shown.clear();
+
+        linked.session.endBatch();
+        QCOMPARE(linked.session.productIndex(), 0);
+        QCOMPARE(linked.shown.size(), 1);
+        QCOMPARE(linked.shown.last(), (QList<QVariant>{0, false}));
+        QCOMPARE(linked.cleared.size(), 1);
+    }
+
+    void batchProgramsEachNextDriverOfTheChosenModelOnly()
+    {
+        LinkedSession linked({"--model", "4102"});
+        QVERIFY(linked.inState(DriverSession::State::DriverShown));
+        DriverSettings settings;
+        settings.outputCurrent = 900;
+        linked.session.program(settings);
+        QVERIFY(linked.settled());
+
+        for (int driver = 0; driver < 4; ++driver) {
+            QVERIFY(linked.tool.send("silent on"));
+            QVERIFY(linked.runUntil([&] { return linked.session.batchState() == DriverSession::BatchState::Waiting; }));
+            QVERIFY(linked.tool.send("set outputCurrent 700"));
+            QVERIFY(linked.tool.send("silent off"));
+            QVERIFY(linked.runUntil([&] { return linked.session.batchState() == DriverSession::BatchState::Succeeded; }));
+            QCOMPARE(linked.tool.dump().value("outputCurrent"), QString("900"));
+        }
+        QCOMPARE(linked.batchHistory().count(1), 5);
+
+        // A driver of another model is left alone.
+        QVERIFY(linked.tool.send("silent on"));
+        QVERIFY(linked.runUntil([&] { return linked.session.batchState() == DriverSession::BatchState::Waiting; }));
+        QVERIFY(linked.tool.send("model 4103"));
+        QVERIFY(linked.tool.send("silent off"));
+        linked.tool.clearFrames();
+        linked.tool.clock().advance(10000);
+        const QStringList watchCodes = codesOf(linked.tool.receivedFrames());
+        QVERIFY(!watchCodes.isEmpty());
+        QCOMPARE(watchCodes.count("01"), watchCodes.size());
+        QCOMPARE(linked.session.batchState(), DriverSession::BatchState::Waiting);
+    }
+
+    void driverOfAModelNobodyCarriesIsReadOnce()
+    {
+        LinkedSession linked({"--model", "4102"});
+        QVERIFY(linked.inState(DriverSession::State::DriverShown));
+        QVERIFY(linked.tool.send("model 9999"));
+        linked.progress.clear();
+        QVERIFY(linked.inState(DriverSession::State::Reading));
+        QVERIFY(linked.inState(DriverSession::State::DriverShown));
+        // Shown under the product it replaced, and not read again at every watch period.
+        QCOMPARE(linked.session.productIndex(), 2);
+        linked.progress.clear();
+        linked.tool.clock().advance(10000);
+        QVERIFY(linked.progress.isEmpty());
+        QCOMPARE(linked.session.state(), DriverSession::State::DriverShown);
+    }
+
+    void searchWithoutToolKeepsTheChoiceAndFindsTheToolWhenPlugged()
+    {
+        LinkedSession linked({"--model", "4102"}, false);
+        linked.tool.stop();
+        linked.session.detectProgrammerInterface();
+        QCOMPARE(linked.session.state(), DriverSession::State::Searching);
+        linked.session.chooseProduct(1);
+        linked.shown.clear();
+        linked.tool.clock().advance(6000);
+        QVERIFY(linked.shown.isEmpty());
+        QCOMPARE(linked.session.productIndex(), 1);
+
+        linked.tool.plug();
+        QVERIFY(linked.inState(DriverSession::State::DriverShown));
+        QCOMPARE(linked.session.productIndex(), 2);
+        QVERIFY(!linked.searching());
+    }
+};
+
+QTEST_MAIN(DriverSessionTest)
+#include "tst_DriverSession.moc"

@@ -1,0 +1,235 @@
+// The main window's link states on a simulated tool: loss with the batch view open, port errors, spoilt answers, unidentified drivers.
+#include "app/MainWindow.h"
+#include "link/LinkClock.h"
+#include "dialogs/Prompt.h"
+#include "dialogs/programView.h"
+#include "link/CommandWord.h"
+#include "support-gui/Find.h"
+#include "support-gui/SimulatedWindow.h"
+#include "support-gui/VirtualPortWindow.h"
+#include "support/NfcStateFile.h"
+#include "support/TraceRecorder.h"
+#include "support/SimulatedTool.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMovie>
+#include <QProgressDialog>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+const QString kNoLink = QStringLiteral("---------------");
+const QString kDriverSnAnswer = QStringLiteral("Query Driver S/N");
+const QString kDriverSnFrame = QStringLiteral("01002000");
+const int kLinkTimeoutMs = 15000;
+const int kReadTimeoutMs = 30000;
+}
+
+class LinkStatesTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QString labelText(MainWindow &window, const char *name) { return Find::child<QLabel>(window, name)->text(); }
+
+    static bool showsStillLed(QLabel *label)
+    {
+        const QImage expected = QPixmap(QStringLiteral(":/image/connectedLED.png")).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage shown = label->pixmap(Qt::ReturnByValue).toImage().convertToFormat(QImage::Format_ARGB32);
+        return label->movie() == nullptr && !shown.isNull() && shown == expected;
+    }
+
+    static bool showsBlinkingLed(QLabel *label)
+    {
+        const QMovie *movie = label->movie();
+        return movie && movie->fileName() == QLatin1String(":/image/detectLED.gif") && movie->state() == QMovie::Running;
+    }
+
+    static bool driverActionsEnabled(MainWindow &window)
+    {
+        return Find::child<QAction>(window, "programAction")->isEnabled()
+               && Find::child<QAction>(window, "readAction")->isEnabled()
+               && Find::child<QAction>(window, "resetAction")->isEnabled();
+    }
+
+    static bool driverActionsDisabled(MainWindow &window)
+    {
+        return !Find::child<QAction>(window, "programAction")->isEnabled()
+               && !Find::child<QAction>(window, "readAction")->isEnabled()
+               && !Find::child<QAction>(window, "resetAction")->isEnabled();
+    }
+
+    // The read a linked driver of a known model gets by itself: the dialog comes and goes.
+    static bool waitForWholeRead(MainWindow &window)
+    {
+        return VirtualPortWindow::waitForWholeRead(window, kLinkTimeoutMs, kReadTimeoutMs);
+    }
+
+    static bool allAreModelQueries(const QStringList &frames)
+    {
+        for (const QString &frame : frames)
+            if (frame != kDriverSnFrame)
+                return false;
+        return true;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Prompt::setScripted(true);
+        NfcStateFile::unsetVariable();
+    }
+
+    void cleanup()
+    {
+        Prompt::clearShown();
+    }
+
+    void lossWithTheBatchViewOpenWaitsAndKeepsThePanels()
+    {
+        SimulatedTool driver({"--model", "4102", "--set", "mtpEnabled", "1", "--set", "outputCurrent", "900"});
+        TraceRecorder trace;
+        std::unique_ptr<MainWindow> window = SimulatedWindow::create(driver);
+        QVERIFY(waitForWholeRead(*window));
+
+        QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
+        Find::child<QAction>(*window, "programAction")->trigger();
+        QVERIFY(TraceRecorder::waitUntil([&] { return window->currentBatchState() == 1; }, kReadTimeoutMs));
+        programView *view = Find::topLevel<programView>();
+        QVERIFY(view->isVisible());
+
+        QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
+        driver.stop();
+        QVERIFY(TraceRecorder::waitUntil([&] { return window->linkedInterface() == 0; }, kLinkTimeoutMs));
+
+        // The series stays open and waits; the panels keep what the operator is programming.
+        QVERIFY(view->isVisible());
+        QCOMPARE(window->currentBatchState(), 4);
+        QCOMPARE(view->findChild<QLabel *>("titleLabel")->text(), QString("Wait for LED Driver ....!"));
+        QCOMPARE(labelText(*window, "interfaceLabel"), kNoLink);
+        QVERIFY(showsBlinkingLed(Find::child<QLabel>(*window, "driverLedLabel")));
+        QVERIFY(showsBlinkingLed(Find::child<QLabel>(*window, "comLedLabel")));
+        QVERIFY(driverActionsDisabled(*window));
+        QCOMPARE(window->chosenProductIndex(), qint16(2));
+        QCOMPARE(Find::child<QComboBox>(*window, "driverComboBox")->currentIndex(), 2);
+        QCOMPARE(Find::child<QSpinBox>(*window, "customSpinBox")->value(), 900);
+        QVERIFY(Find::child<QCheckBox>(*window, "MTPCheckBox")->isChecked());
+        QVERIFY(Find::child<QCheckBox>(*window, "MTPCheckBox")->isEnabled());
+
+        // The next tool, under another name, with a fresh driver of the chosen model is programmed by itself.
+        QVERIFY(driver.send("set outputCurrent 700"));
+        QVERIFY(driver.send("set mtpEnabled 0"));
+        driver.clearFrames();
+        const QString nextPath = QStringLiteral("/dev/ttySIM1");
+        driver.plug(nextPath);
+        QVERIFY(TraceRecorder::waitUntil([&] { return window->currentBatchState() == 1; }, kReadTimeoutMs));
+        QCOMPARE(labelText(*window, "interfaceLabel"), nextPath);
+        QCOMPARE(view->findChild<QLabel *>("successLabel")->text(), QString("2 pcs"));
+        QVERIFY(!driver.receivedFrames().filter(QRegularExpression("^0302")).isEmpty());
+        QCOMPARE(driver.dump().value("outputCurrent"), QString("900"));
+        QCOMPARE(driver.dump().value("mtpEnabled"), QString("1"));
+    }
+
+    void portThatCannotBeOpenedIsTracedAndSearchedAgain()
+    {
+        SimulatedTool driver({"--model", "0"});
+        TraceRecorder trace;
+        std::unique_ptr<MainWindow> window = SimulatedWindow::create(driver);
+        QCOMPARE(window->linkedInterface(), 1);
+        QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
+
+        // The tool vanishes between the watch's look at the port list and the next exchange.
+        driver.stop();
+        window->sendCommand(CommandWord::queryDriverSn);
+        QVERIFY(TraceRecorder::waitUntil([&] { return trace.countStartingWith("Status: Not running, ") > 0; },
+                                         kLinkTimeoutMs));
+        QVERIFY(trace.lines().contains(QString("Status: Not running, Can't open %1, error code 1.").arg(driver.devicePath())));
+        QCOMPARE(window->linkedInterface(), 0);
+        QCOMPARE(labelText(*window, "interfaceLabel"), kNoLink);
+        QCOMPARE(labelText(*window, "toolLlabel"), kNoLink);
+        QVERIFY(showsBlinkingLed(Find::child<QLabel>(*window, "comLedLabel")));
+        QVERIFY(driverActionsDisabled(*window));
+        QVERIFY(Find::child<LinkTimer>(*window, "detectTimer")->isActive());
+        QVERIFY(!Find::child<LinkTimer>(*window, "checkConnTimer")->isActive());
+    }
+
+    void unrecognisedAnswerEndsAReadAsATimeoutDoes_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("garbled key") << "garble on";
+        QTest::newRow("truncated payload") << "truncate on";
+    }
+
+    void unrecognisedAnswerEndsAReadAsATimeoutDoes()
+    {
+        QFETCH(QString, fault);
+        // No model at first, so nothing is read before Read is pressed.
+        SimulatedTool driver({"--model", "0", "--set", "outputCurrent", "1150", "--set", "dimMode", "1"});
+        TraceRecorder trace;
+        std::unique_ptr<MainWindow> window = SimulatedWindow::create(driver);
+
+        QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
+        QVERIFY(driver.send("model 4102"));
+        driver.clearFrames();
+        trace.clear();
+        Find::child<QAction>(*window, "readAction")->trigger();
+        QProgressDialog *progress = Find::topLevel<QProgressDialog>();
+        QVERIFY(progress->isVisible());
+        // Model code, output current and dim mode come through; the fourth answer is spoilt.
+        QVERIFY(TraceRecorder::waitUntil([&] { return driver.sentAnswers().size() >= 3; }, kLinkTimeoutMs));
+        QVERIFY(driver.send(fault));
+        QVERIFY(TraceRecorder::waitUntil([&] { return !progress->isVisible(); }, kLinkTimeoutMs));
+
+        QCOMPARE(driver.receivedFrames().size(), 4);
+        QCOMPARE(window->readProgress(), 0);
+        QVERIFY(Find::child<LinkTimer>(*window, "checkConnTimer")->isActive());
+        QCOMPARE(window->chosenProductIndex(), qint16(0));
+        QCOMPARE(window->heldOutputCurrent(), qint16(1150));
+        QVERIFY(Find::child<QCheckBox>(*window, "smartDimCheckBox")->isChecked());
+        QVERIFY(!trace.lines().contains("queryDimFunction"));
+
+        // The watch goes on; its spoilt answer starts nothing.
+        driver.clearFrames();
+        const int answers = trace.countStartingWith("Response size: ");
+        QVERIFY(TraceRecorder::waitUntil([&] { return trace.countStartingWith("Response size: ") > answers; },
+                                         kLinkTimeoutMs));
+        QVERIFY(allAreModelQueries(driver.receivedFrames()));
+        QVERIFY(!progress->isVisible());
+        QCOMPARE(window->chosenProductIndex(), qint16(0));
+    }
+
+    void readOfAnUnidentifiedDriverClosesItsDialog()
+    {
+        SimulatedTool driver({"--model", "0"});
+        TraceRecorder trace;
+        std::unique_ptr<MainWindow> window = SimulatedWindow::create(driver);
+        QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
+        // The unidentified driver is the product already shown: the watch leaves it alone.
+        QVERIFY(driverActionsEnabled(*window));
+        QCOMPARE(window->chosenProductIndex(), qint16(0));
+
+        driver.clearFrames();
+        Find::child<QAction>(*window, "readAction")->trigger();
+        QProgressDialog *progress = Find::topLevel<QProgressDialog>();
+        QVERIFY(progress->isVisible());
+        QVERIFY(TraceRecorder::waitUntil([&] { return !progress->isVisible(); }, kLinkTimeoutMs));
+        QCOMPARE(window->chosenProductIndex(), qint16(0));
+        QVERIFY(driverActionsDisabled(*window));
+        QVERIFY(Find::child<QComboBox>(*window, "driverComboBox")->isEnabled());
+        QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
+        QVERIFY(allAreModelQueries(driver.receivedFrames()));
+        QVERIFY(!progress->isVisible());
+    }
+};
+
+QTEST_MAIN(LinkStatesTest)
+#include "tst_gui_LinkStates.moc"
