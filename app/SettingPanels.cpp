@@ -266,16 +266,9 @@ void SettingPanels::showReadAnswer(int commandWord, const DriverValues &values)
     case CommandWord::queryDimmingMode:
         showDimMode(read.dimMode);
         break;
-    case CommandWord::queryDimFunction: {
-        dimcurve::DimSettings dim;
-        dim.minDimMode = read.minDimMode ? 1 : 0;
-        dim.minDimLevel = read.minDimLevel;
-        dim.startDimVoltage = read.startDimVoltage;
-        dim.endDimVoltage = read.endDimVoltage;
-        showDimSettings(dim);
-        dimCurveView->setSettings(dim);
+    case CommandWord::queryDimFunction:
+        showDimFunctionRead(read);
         break;
-    }
     case CommandWord::queryScheduleDimTimmer:
         smartCurveView->setDurations(read.scheduleHours);
         break;
@@ -285,15 +278,9 @@ void SettingPanels::showReadAnswer(int commandWord, const DriverValues &values)
     case CommandWord::queryFunctionEnable:
         showFunctionFlags(read);
         break;
-    case CommandWord::queryModuleThermalDerating: {
-        mtpcurve::MTPSettings mtp;
-        mtp.minLevel = read.mtpMinLevel;
-        mtp.deratingStart = read.deratingStart;
-        mtp.deratingEnd = read.deratingEnd;
-        showMtpSettings(mtp);
-        mtpCurveView->setSettings(mtp);
+    case CommandWord::queryModuleThermalDerating:
+        showDeratingRead(read);
         break;
-    }
     case CommandWord::queryConstantLumenTimmer:
         cloTimer = read.cloTimer;
         break;
@@ -311,6 +298,27 @@ void SettingPanels::showReadAnswer(int commandWord, const DriverValues &values)
     default:
         break;
     }
+}
+
+void SettingPanels::showDimFunctionRead(const DriverSettings &read)
+{
+    dimcurve::DimSettings dim;
+    dim.minDimMode = read.minDimMode ? 1 : 0;
+    dim.minDimLevel = read.minDimLevel;
+    dim.startDimVoltage = read.startDimVoltage;
+    dim.endDimVoltage = read.endDimVoltage;
+    showDimSettings(dim);
+    dimCurveView->setSettings(dim);
+}
+
+void SettingPanels::showDeratingRead(const DriverSettings &read)
+{
+    mtpcurve::MTPSettings mtp;
+    mtp.minLevel = read.mtpMinLevel;
+    mtp.deratingStart = read.deratingStart;
+    mtp.deratingEnd = read.deratingEnd;
+    showMtpSettings(mtp);
+    mtpCurveView->setSettings(mtp);
 }
 
 // A mode byte the tool does not know greys the dimming panel out; a known one enables it again.

@@ -78,6 +78,8 @@ private:
     quint16 currentFromPanel() const;
     void showCloCheck(bool accepted, const QString &error);
     void showDimMode(int mode);
+    void showDimFunctionRead(const DriverSettings &read);
+    void showDeratingRead(const DriverSettings &read);
     void showFunctionFlags(const DriverSettings &settings);
     void showCurrentSetting(const Profile &profile);
     void showDimFunction(const Profile &profile);

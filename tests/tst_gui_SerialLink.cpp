@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMovie>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -135,6 +136,21 @@ private Q_SLOTS:
         QVERIFY(allAreModelQueries(driver.receivedFrames()));
         QCOMPARE(Find::child<QTimer>(*window, "checkConnTimer")->interval(), 2000);
         QVERIFY2(watch.at(1).milliseconds - watch.at(0).milliseconds >= 1800, "the watch must not ask faster than its period");
+
+        // Program writes the panels into the driver over the real port, byte for byte as built.
+        Find::child<QSpinBox>(*window, "customSpinBox")->setValue(950);
+        Find::child<QRadioButton>(*window, "currentRadioBtn_2")->click();
+        QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
+        driver.clearFrames();
+        Find::child<QAction>(*window, "programAction")->trigger();
+        QVERIFY(TraceRecorder::waitUntil([&] { return window->currentBatchState() == 1; }, kReadTimeoutMs));
+        QStringList programCodes;
+        for (const QString &frame : driver.receivedFrames())
+            programCodes << frame.left(2);
+        QCOMPARE(programCodes.mid(0, 7), (QStringList{"03", "02", "04", "07", "06", "08", "09"}));
+        QCOMPARE(driver.receivedFrames().first(), QString("0302b603c197"));
+        QCOMPARE(driver.dump().value("outputCurrent"), QString("950"));
+        Find::child<QPushButton>(*Find::topLevel<programView>(), "doneBtn")->click();
 
         // A driver of another known model answering the watch is read at once.
         QVERIFY(driver.send("set outputCurrent 1800"));

@@ -3,6 +3,8 @@
 #include "app/MainWindow.h"
 #include "app/Trace.h"
 #include "dialogs/programView.h"
+#include "link/CommandWord.h"
+#include "link/DriverSession.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -21,9 +23,27 @@ const int kBatchTimeoutPerDriverMs = 30000;
 // The driver's event lines of the last exchange are already on their way when a run ends.
 const int kEventGraceMs = 50;
 const int kQueryDriverSn = 0x01;
-const QList<int> kReadCommands = {0x01, 0x13, 0x12, 0x14, 0x1A, 0x1B, 0x17, 0x16, 0x18, 0x19, 0x1C, 0x1E};
-// 0~10V dim, MTP on, CLO on.
-const QList<int> kProgramCommands = {0x03, 0x02, 0x04, 0x07, 0x06, 0x08, 0x09};
+
+// The request codes a read run sends, in order.
+QList<int> readCommands()
+{
+    QList<int> codes;
+    for (int step = 0; step < DriverSession::readSteps; ++step)
+        codes << CommandWord::code(DriverSession::readStep(step).command);
+    return codes;
+}
+
+// The request codes of a program run with 0~10V dim, MTP on and CLO on.
+QList<int> programCommands()
+{
+    DriverSettings settings;
+    settings.mtpEnabled = true;
+    settings.cloEnabled = true;
+    QList<int> codes;
+    for (int word : DriverSession::programPlan(settings))
+        codes << CommandWord::code(word);
+    return codes;
+}
 
 enum BatchState { Succeeded = 1, Failed = 2, Waiting = 4 };
 
@@ -156,7 +176,7 @@ LinkTimingBench::RunResult LinkTimingBench::timeRead(int number)
     result.completed = waitForReadEnd(&endMs, kRunTimeoutMs);
     result.measuredMs = endMs >= 0 ? endMs - startMs : -1;
     result.exchanges = takeExchanges();
-    result.expectedCommands = LineFloor::commands(result.exchanges) == kReadCommands;
+    result.expectedCommands = LineFloor::commands(result.exchanges) == readCommands();
     return result;
 }
 
@@ -179,7 +199,7 @@ LinkTimingBench::RunResult LinkTimingBench::timeProgram(int number)
     result.completed = endMs >= 0 && m_window.currentBatchState() == Succeeded;
     result.measuredMs = endMs >= 0 ? endMs - startMs : -1;
     result.exchanges = withoutTrailingWatch(takeExchanges());
-    result.expectedCommands = LineFloor::commands(result.exchanges) == kProgramCommands;
+    result.expectedCommands = LineFloor::commands(result.exchanges) == programCommands();
     closeBatchView();
     return result;
 }
