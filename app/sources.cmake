@@ -1,5 +1,6 @@
 list(APPEND LEDCONFIG_CORE_SOURCES
     app/Trace.h app/Trace.cpp
+    app/ToolSettings.h app/ToolSettings.cpp
     app/CloTable.h app/CloTable.cpp
 )
 list(APPEND LEDCONFIG_GUI_SOURCES

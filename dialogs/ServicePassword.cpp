@@ -1,5 +1,7 @@
 #include "dialogs/ServicePassword.h"
 
+#include "app/ToolSettings.h"
+
 #include <QCryptographicHash>
 #include <QSettings>
 #include <QStringList>
@@ -81,12 +83,12 @@ QString ServicePassword::settingValueFor(const QString &password, const QByteArr
 
 QString ServicePassword::organisation()
 {
-    return QStringLiteral("Corvane");
+    return ToolSettings::organisation();
 }
 
 QString ServicePassword::application()
 {
-    return QStringLiteral("ledconfig");
+    return ToolSettings::application();
 }
 
 QString ServicePassword::settingKey()

@@ -1,5 +1,6 @@
 #include "link/DriverAnswer.h"
 
+#include "link/Crc16.h"
 #include "link/DriverCommands.h"
 #include "link/ParameterCodec.h"
 
@@ -32,6 +33,19 @@ QString DriverAnswer::traceTextFor(int answerKey)
 bool DriverAnswer::isKnownKey(int answerKey)
 {
     return DriverCommands::byAnswerKey(answerKey) != nullptr;
+}
+
+bool DriverAnswer::isWholeFrame(const QByteArray &bytes)
+{
+    if (bytes.size() < 2)
+        return false;
+    const DriverCommand *command = DriverCommands::byAnswerKey(ParameterCodec::readLe16(bytes, 0));
+    const int payloadEnd = 2 + (command ? command->answerLength() : 0);
+    if (!command || bytes.size() != payloadEnd + 2)
+        return false;
+    QByteArray frame = bytes.left(payloadEnd);
+    Crc16::appendHighFirst(frame);
+    return frame == bytes;
 }
 
 bool DriverAnswer::isRecognised() const

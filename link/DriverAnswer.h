@@ -20,6 +20,9 @@ public:
     // The trace text of a key of the command table; empty for resetOperationTime and unknown keys.
     static QString traceTextFor(int answerKey);
     static bool isKnownKey(int answerKey);
+    // Whether the bytes are exactly one answer: a known key, the payload its key announces
+    // and a CRC-16 over both that checks (high byte first), nothing more and nothing less.
+    static bool isWholeFrame(const QByteArray &bytes);
 
     bool isRecognised() const;
     int commandWord() const;          // CommandWord of the command answered; 0 when unrecognised

@@ -1,11 +1,21 @@
 #include "link/MasterThread.h"
 
+#include "app/ToolSettings.h"
+#include "link/DriverAnswer.h"
+
 #include <QMutexLocker>
 #include <QSerialPort>
 
 MasterThread::MasterThread(QObject *parent)
     : QThread(parent)
+    , quietRule(ToolSettings::waitForQuiet())
 {
+}
+
+void MasterThread::setWaitForQuiet(bool wait)
+{
+    const QMutexLocker locker(&guard);
+    quietRule = wait;
 }
 
 MasterThread::~MasterThread()
@@ -58,7 +68,7 @@ void MasterThread::run()
 MasterThread::Exchange MasterThread::takeRequestLocked()
 {
     requestPending = false;
-    return Exchange{portName, pendingFrame, timeoutMs};
+    return Exchange{portName, pendingFrame, timeoutMs, quietRule};
 }
 
 MasterThread::Outcome MasterThread::performExchange(QSerialPort &serial, const Exchange &exchange)
@@ -81,7 +91,7 @@ MasterThread::Outcome MasterThread::performExchange(QSerialPort &serial, const E
         emit timeout(readTimeoutText());
         return Outcome::Done;
     }
-    emit response(collectAnswer(serial, exchange.timeoutMs));
+    emit response(collectAnswer(serial, exchange));
     serial.clear();
     return Outcome::Done;
 }
@@ -103,11 +113,12 @@ bool MasterThread::openPort(QSerialPort &serial, const Exchange &exchange)
     return true;
 }
 
-// Reads until the line has stayed quiet for one whole time limit.
-QByteArray MasterThread::collectAnswer(QSerialPort &serial, int timeoutMs)
+// Reads until the bytes form one whole answer, or else until the line has stayed quiet for
+// one whole time limit (bursts, trailing bytes, garbled or unknown answers).
+QByteArray MasterThread::collectAnswer(QSerialPort &serial, const Exchange &exchange)
 {
     QByteArray answer = serial.readAll();
-    while (serial.waitForReadyRead(timeoutMs))
+    while (!(!exchange.waitForQuiet && DriverAnswer::isWholeFrame(answer)) && serial.waitForReadyRead(exchange.timeoutMs))
         answer += serial.readAll();
     return answer;
 }

@@ -24,6 +24,11 @@ public:
     void sendRequest(const QString &portName, int waitTimeout, const QByteArray &request) override;
     QObject *outcomes() override { return this; }
 
+    // Off (the default): an answer ends as soon as the bytes received form one whole answer
+    // frame; anything else still ends when the line has been quiet for the time limit. On:
+    // every answer ends only on the quiet line. Starts from the link/waitForQuiet setting.
+    void setWaitForQuiet(bool wait);
+
 Q_SIGNALS:
     void response(const QByteArray &s);
     void error(const QString &s);
@@ -36,6 +41,7 @@ private:
         QString portName;
         QByteArray request;
         int timeoutMs = 0;
+        bool waitForQuiet = false;
     };
 
     enum class Outcome { Done, OpenFailed };
@@ -44,7 +50,7 @@ private:
     Exchange takeRequestLocked();
     Outcome performExchange(QSerialPort &serial, const Exchange &exchange);
     bool openPort(QSerialPort &serial, const Exchange &exchange);
-    QByteArray collectAnswer(QSerialPort &serial, int timeoutMs);
+    QByteArray collectAnswer(QSerialPort &serial, const Exchange &exchange);
     bool waitForNextRequest(Exchange &exchange);
     bool takeRequestAfterOpenFailure(Exchange &exchange);
 
@@ -54,6 +60,7 @@ private:
     QMutex guard;
     QWaitCondition wakeUp;
     bool stopRequested = false;
+    bool quietRule = false;
     // A request handed over that the worker has not taken yet (it may arrive mid-exchange).
     bool requestPending = false;
     // The worker is started and has not yet decided to end; when false, a request restarts it.

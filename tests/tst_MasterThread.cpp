@@ -3,10 +3,13 @@
 #include "link/Crc16.h"
 #include "link/DriverFrames.h"
 #include "link/MasterThread.h"
+#include "app/ToolSettings.h"
+#include "support/SettingsSandbox.h"
 #include "support/VirtualDriverProcess.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QtTest>
 #include <memory>
 
@@ -77,8 +80,14 @@ class MasterThreadTest : public QObject
 
 private slots:
     void firstRequestStartsTheThreadAndTheSecondWakesIt();
+    void initTestCase();
+    void burstsCloserThanTheTimeLimitMakeOneResponse_data();
     void burstsCloserThanTheTimeLimitMakeOneResponse();
+    void burstsFurtherApartGiveTheFirstBurstOnly_data();
     void burstsFurtherApartGiveTheFirstBurstOnly();
+    void answerEndsWhenWholeOrOnTheQuietLine_data();
+    void answerEndsWhenWholeOrOnTheQuietLine();
+    void quietRuleComesFromTheSetting();
     void missingPortGivesErrorAndALaterRequestTriesAgain_data();
     void missingPortGivesErrorAndALaterRequestTriesAgain();
     void removedDeviceGivesErrorAndANewDeviceIsOpened_data();
@@ -105,6 +114,8 @@ private:
             return {QStringLiteral("nothing"), QByteArray(), QString()};
         return recorder.outcomes.at(before);
     }
+
+    SettingsSandbox settings;
 
     QString startDriver(VirtualDriverProcess &driver, const QStringList &arguments = {})
     {
@@ -143,12 +154,32 @@ void MasterThreadTest::firstRequestStartsTheThreadAndTheSecondWakesIt()
     QCOMPARE(driver.dump().value(QStringLiteral("lineSettings")), QStringLiteral("1200 8N1 none"));
 }
 
+void MasterThreadTest::initTestCase()
+{
+    QVERIFY(settings.enter());
+}
+
+// The two ways an answer can end, for the tests that must hold in both.
+static void addQuietRuleColumn()
+{
+    QTest::addColumn<bool>("waitForQuiet");
+    QTest::newRow("ends when whole") << false;
+    QTest::newRow("ends on the quiet line") << true;
+}
+
+void MasterThreadTest::burstsCloserThanTheTimeLimitMakeOneResponse_data()
+{
+    addQuietRuleColumn();
+}
+
 void MasterThreadTest::burstsCloserThanTheTimeLimitMakeOneResponse()
 {
+    QFETCH(bool, waitForQuiet);
     VirtualDriverProcess driver;
     const QString path = startDriver(driver, {"--split", "300"});
     QVERIFY(!path.isEmpty());
     MasterThread thread;
+    thread.setWaitForQuiet(waitForQuiet);
     OutcomeRecorder recorder;
     recorder.watch(&thread);
 
@@ -160,12 +191,19 @@ void MasterThreadTest::burstsCloserThanTheTimeLimitMakeOneResponse()
     QCOMPARE(recorder.count(), 1);
 }
 
+void MasterThreadTest::burstsFurtherApartGiveTheFirstBurstOnly_data()
+{
+    addQuietRuleColumn();
+}
+
 void MasterThreadTest::burstsFurtherApartGiveTheFirstBurstOnly()
 {
+    QFETCH(bool, waitForQuiet);
     VirtualDriverProcess driver;
     const QString path = startDriver(driver, {"--split", "500"});
     QVERIFY(!path.isEmpty());
     MasterThread thread;
+    thread.setWaitForQuiet(waitForQuiet);
     OutcomeRecorder recorder;
     recorder.watch(&thread);
 
@@ -181,6 +219,58 @@ void MasterThreadTest::burstsFurtherApartGiveTheFirstBurstOnly()
     thread.sendRequest(path, timeLimitMs, request(CommandWord::queryOutputCurrent));
     QTRY_COMPARE_WITH_TIMEOUT(recorder.count(), 2, outcomeWaitMs);
     QCOMPARE(recorder.outcomes.at(1).bytes.toHex(), currentAnswer.toHex());
+}
+
+void MasterThreadTest::answerEndsWhenWholeOrOnTheQuietLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("waitForQuiet");
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray trailing = QByteArray::fromHex("aa55");
+    QByteArray garbled = modelAnswer;
+    garbled[0] = char(0x81);
+    // The whole answer first, two more bytes 200 ms later, well inside the quiet period.
+    const QStringList lateTail{"--tail", "aa55", "--split", "200", "6"};
+    QTest::newRow("whole answer, late bytes: ends at the whole answer") << lateTail << false << modelAnswer;
+    QTest::newRow("whole answer, late bytes: quiet line takes them") << lateTail << true << modelAnswer + trailing;
+    QTest::newRow("bytes after the answer in one burst") << QStringList{"--tail", "aa55"} << false
+                                                         << modelAnswer + trailing;
+    QTest::newRow("unknown key") << QStringList{"--garble", "on"} << false << garbled;
+    QTest::newRow("short answer") << QStringList{"--truncate", "on"} << false << modelAnswer.left(2);
+    QTest::newRow("paced line, whole answer") << QStringList{"--pace", "on"} << false << modelAnswer;
+}
+
+void MasterThreadTest::answerEndsWhenWholeOrOnTheQuietLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, waitForQuiet);
+    QFETCH(QByteArray, bytes);
+    VirtualDriverProcess driver;
+    const QString path = startDriver(driver, arguments);
+    QVERIFY(!path.isEmpty());
+    MasterThread thread;
+    thread.setWaitForQuiet(waitForQuiet);
+    OutcomeRecorder recorder;
+    recorder.watch(&thread);
+
+    const OutcomeRecorder::Outcome outcome = exchange(thread, recorder, path, request(CommandWord::queryDriverSn));
+    QCOMPARE(outcome.kind, QStringLiteral("response"));
+    QCOMPARE(outcome.bytes.toHex(), bytes.toHex());
+}
+
+void MasterThreadTest::quietRuleComesFromTheSetting()
+{
+    QSettings(ToolSettings::organisation(), ToolSettings::application()).setValue("link/waitForQuiet", true);
+    VirtualDriverProcess driver;
+    const QString path = startDriver(driver, {"--tail", "aa55", "--split", "200", "6"});
+    QVERIFY(!path.isEmpty());
+    MasterThread thread;
+    QSettings(ToolSettings::organisation(), ToolSettings::application()).remove("link/waitForQuiet");
+    OutcomeRecorder recorder;
+    recorder.watch(&thread);
+
+    const OutcomeRecorder::Outcome outcome = exchange(thread, recorder, path, request(CommandWord::queryDriverSn));
+    QCOMPARE(outcome.bytes.toHex(), (modelAnswer + QByteArray::fromHex("aa55")).toHex());
 }
 
 void MasterThreadTest::missingPortGivesErrorAndALaterRequestTriesAgain_data()

@@ -28,7 +28,7 @@ DriverControl::Reply DriverControl::failure(const QString &error)
 bool DriverControl::knows(const QString &command)
 {
     return switches.contains(command) || command == QLatin1String("model") || command == QLatin1String("refuse")
-           || command == QLatin1String("set") || command == QLatin1String("dump");
+           || command == QLatin1String("set") || command == QLatin1String("dump") || command == QLatin1String("tail");
 }
 
 DriverControl::Reply DriverControl::execute(SimulatedDriver &driver, const QStringList &words)
@@ -50,6 +50,8 @@ DriverControl::Reply DriverControl::execute(SimulatedDriver &driver, const QStri
     }
     if (command == QLatin1String("dump"))
         return dump(driver);
+    if (command == QLatin1String("tail"))
+        return setTail(driver, words);
     return failure(QStringLiteral("unknown command %1").arg(command));
 }
 
@@ -81,6 +83,22 @@ DriverControl::Reply DriverControl::setRefusal(SimulatedDriver &driver, const QS
             return failure(QStringLiteral("refuse: %1 is not a command code").arg(words.at(1)));
         driver.refuseCode(code);
     }
+    return Reply();
+}
+
+// tail <hex>|off: bytes the driver sends after every answer.
+DriverControl::Reply DriverControl::setTail(SimulatedDriver &driver, const QStringList &words)
+{
+    if (words.size() != 2)
+        return failure(QStringLiteral("tail takes off or the bytes in hexadecimal"));
+    if (words.at(1) == QLatin1String("off")) {
+        driver.setTail(QByteArray());
+        return Reply();
+    }
+    const QByteArray bytes = QByteArray::fromHex(words.at(1).toLatin1());
+    if (bytes.isEmpty() || bytes.toHex() != words.at(1).toLower().toLatin1())
+        return failure(QStringLiteral("tail: %1 is not hexadecimal bytes").arg(words.at(1)));
+    driver.setTail(bytes);
     return Reply();
 }
 

@@ -99,7 +99,7 @@ QByteArray SimulatedDriver::answerTo(const QByteArray &request)
         answer[0] = static_cast<char>(answer.at(0) | 0x80);   // a key that no answer has
     if (m_truncated)
         answer.truncate(2);
-    return answer;
+    return answer + m_tail;
 }
 
 QByteArray SimulatedDriver::acknowledge(int code, const QByteArray &payload)
@@ -169,6 +169,11 @@ void SimulatedDriver::setGarbled(bool garbled)
 void SimulatedDriver::setTruncated(bool truncated)
 {
     m_truncated = truncated;
+}
+
+void SimulatedDriver::setTail(const QByteArray &tail)
+{
+    m_tail = tail;
 }
 
 void SimulatedDriver::refuseAll()

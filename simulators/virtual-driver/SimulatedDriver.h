@@ -21,6 +21,8 @@ public:
     void setSilent(bool silent);
     void setGarbled(bool garbled);
     void setTruncated(bool truncated);
+    // Bytes sent after every answer (none by default).
+    void setTail(const QByteArray &tail);
     void refuseAll();
     void refuseNone();
     void refuseCode(int commandCode);
@@ -53,6 +55,7 @@ private:
     bool m_silent = false;
     bool m_garbled = false;
     bool m_truncated = false;
+    QByteArray m_tail;
     bool m_refuseAll = false;
     QSet<int> m_refusedCodes;
 };

@@ -1,0 +1,16 @@
+// Where the tool keeps its settings (QSettings): the organisation and application names, and
+// the few settings the core reads.
+#pragma once
+
+#include <QString>
+
+class ToolSettings
+{
+public:
+    static QString organisation();   // "Corvane"
+    static QString application();    // "ledconfig"
+
+    // link/waitForQuiet: every serial exchange waits for the line to go quiet for its whole
+    // time limit, as older drivers may need; by default an answer ends as soon as it is whole.
+    static bool waitForQuiet();
+};
