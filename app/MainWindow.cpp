@@ -61,10 +61,13 @@ MainWindow::MainWindow(const Link &link, QWidget *parent)
     environment.nfcLibrary = &nfcLibrary;
     session = new DriverSession(environment, this);
 
+    // The two frames of the blinking LED are decoded once, not at every blink.
     comDetectMovie = new QMovie(kDetectLed);
+    comDetectMovie->setCacheMode(QMovie::CacheAll);
     ui->comLedLabel->setMovie(comDetectMovie);
     comDetectMovie->start();
     driverDetectMovie = new QMovie(kDetectLed);
+    driverDetectMovie->setCacheMode(QMovie::CacheAll);
     ui->driverLedLabel->setMovie(driverDetectMovie);
     driverDetectMovie->start();
 

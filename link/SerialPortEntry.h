@@ -10,6 +10,7 @@ struct SerialPortEntry
     quint16 vendorId = 0;
     quint16 productId = 0;
     QString serialNumber;
+    QString systemLocation;   // the device node, e.g. /dev/ttyUSB0
 
     bool isNull() const { return portName.isEmpty(); }
 };

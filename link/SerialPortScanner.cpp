@@ -15,6 +15,7 @@ SerialPortEntry entryFor(const QSerialPortInfo &info)
     entry.vendorId = info.hasVendorIdentifier() ? info.vendorIdentifier() : 0;
     entry.productId = info.hasProductIdentifier() ? info.productIdentifier() : 0;
     entry.serialNumber = info.serialNumber();
+    entry.systemLocation = info.systemLocation();
     return entry;
 }
 }
@@ -33,6 +34,7 @@ QList<SerialPortEntry> SerialPortScanner::availablePorts()
         entry.vendorId = kFtdiVendor;
         entry.productId = kFtdiProduct;
         entry.serialNumber = QStringLiteral("VIRTUAL");
+        entry.systemLocation = virtualPort;
         ports.append(entry);
     }
     return ports;

@@ -19,16 +19,25 @@ QList<LineFloor::Exchange> LineFloor::exchanges(const QList<DriverProcess::LineE
     return result;
 }
 
-double LineFloor::floorMs(const Exchange &exchange)
+double LineFloor::floorMs(const Exchange &exchange, bool quietRule)
 {
-    return (exchange.requestBytes + exchange.answerBytes) * byteMs + quietMs;
+    const bool waits = quietRule || !exchange.answered();
+    return (exchange.requestBytes + exchange.answerBytes) * byteMs + (waits ? quietMs : 0.0);
 }
 
-double LineFloor::floorMs(const QList<Exchange> &exchanges)
+double LineFloor::floorMs(const QList<Exchange> &exchanges, bool quietRule)
 {
     double total = 0;
     for (const Exchange &exchange : exchanges)
-        total += floorMs(exchange);
+        total += floorMs(exchange, quietRule);
+    return total;
+}
+
+double LineFloor::wireMs(const QList<Exchange> &exchanges)
+{
+    double total = 0;
+    for (const Exchange &exchange : exchanges)
+        total += (exchange.requestBytes + exchange.answerBytes) * byteMs;
     return total;
 }
 

@@ -30,9 +30,12 @@ public:
     // Pairs each request with its answer (or with none, when the driver stayed silent).
     static QList<Exchange> exchanges(const QList<DriverProcess::LineEvent> &events);
 
-    // Request and answer on the line plus one quiet period (a silent driver: the first-byte wait).
-    static double floorMs(const Exchange &exchange);
-    static double floorMs(const QList<Exchange> &exchanges);
+    // Request and answer on the line, plus one quiet period when answers end on the quiet line
+    // (a silent driver: the first-byte wait in either case).
+    static double floorMs(const Exchange &exchange, bool quietRule = true);
+    static double floorMs(const QList<Exchange> &exchanges, bool quietRule = true);
+    // Only the bytes on the line, request and answer: the least any completion rule allows.
+    static double wireMs(const QList<Exchange> &exchanges);
 
     // For each exchange after the first: how long the line stayed idle beyond the quiet period
     // between the end of the previous answer and the next request, i.e. the tool's own turnaround.

@@ -47,22 +47,59 @@ void TimingTable::line(const QString &text)
     std::fflush(m_out);
 }
 
-void TimingTable::printHeader(int modelCode, const QString &settings)
+void TimingTable::printHeader(int modelCode, const QString &settings, const QString &mode, bool quietRule)
 {
-    line(QStringLiteral("Link timing: the real main window against the virtual driver paced at 1200 baud"));
+    m_quietRule = quietRule;
+    line(QStringLiteral("Link timing: the real main window against the virtual driver paced at 1200 baud; answers "
+                        "end on the %1")
+             .arg(mode));
     line(QStringLiteral("Driver model %1; program runs write: %2").arg(modelCode).arg(settings));
-    line(QStringLiteral("Floor of one exchange: (request + answer bytes) x %1 ms (10 bits at 1200 baud) + %2 ms quiet "
-                        "period")
+    line(QStringLiteral("Floor of one exchange: (request + answer bytes) x %1 ms (10 bits at 1200 baud)%2")
              .arg(LineFloor::byteMs, 0, 'f', 2)
-             .arg(LineFloor::quietMs, 0, 'f', 0));
+             .arg(m_quietRule ? QStringLiteral(" + %1 ms quiet period").arg(LineFloor::quietMs, 0, 'f', 0) : QString()));
     line(QStringLiteral("Measured: from the action's trigger to the end of the run (progress dialog closed / batch "
                         "state succeeded)"));
     line(QString());
 }
 
-double TimingTable::ratio(const LinkTimingBench::RunResult &run)
+void TimingTable::printModes(const QList<ModeSummary> &modes)
 {
-    const double floor = LineFloor::floorMs(run.exchanges);
+    line(QStringLiteral("Summary (means; wire floor = request and answer bytes at 1200 baud, 10 bits a byte; quiet "
+                        "floor = wire floor + 400 ms an exchange)"));
+    line(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+             .arg(QStringLiteral("mode"), -32)
+             .arg(QStringLiteral("read s"), 7)
+             .arg(QStringLiteral("x wire"), 7)
+             .arg(QStringLiteral("x quiet"), 8)
+             .arg(QStringLiteral("program s"), 10)
+             .arg(QStringLiteral("x wire"), 7)
+             .arg(QStringLiteral("x quiet"), 8)
+             .arg(QStringLiteral("batch drivers/hour"), 19));
+    for (const ModeSummary &mode : modes) {
+        QStringList cells;
+        for (const QString &kind : {QStringLiteral("read"), QStringLiteral("program")}) {
+            QList<double> measured, wire, quiet;
+            for (const LinkTimingBench::RunResult &run : mode.runs) {
+                if (run.kind != kind)
+                    continue;
+                measured << run.measuredMs;
+                wire << LineFloor::wireMs(run.exchanges);
+                quiet << LineFloor::floorMs(run.exchanges, m_quietRule);
+            }
+            cells << number(mean(measured) / 1000, 2, kind == QLatin1String("read") ? 7 : 10)
+                  << number(mean(measured) / mean(wire), 2, 7) << number(mean(measured) / mean(quiet), 2, 8);
+        }
+        QList<double> periods;
+        for (int index = 1; index < mode.batch.finishedAtMs.size(); ++index)
+            periods.append(mode.batch.finishedAtMs.at(index) - mode.batch.finishedAtMs.at(index - 1));
+        const double perHour = periods.isEmpty() ? 0 : 3600000.0 / mean(periods);
+        line(QStringLiteral("%1 %2 %3").arg(mode.name, -32).arg(cells.join(QLatin1Char(' '))).arg(number(perHour, 0, 19)));
+    }
+}
+
+double TimingTable::ratio(const LinkTimingBench::RunResult &run) const
+{
+    const double floor = LineFloor::floorMs(run.exchanges, m_quietRule);
     return floor > 0 && run.measuredMs >= 0 ? run.measuredMs / floor : 0;
 }
 
@@ -97,7 +134,7 @@ void TimingTable::printRuns(const QList<LinkTimingBench::RunResult> &runs)
 
 void TimingTable::printRun(const LinkTimingBench::RunResult &run)
 {
-    const double floor = LineFloor::floorMs(run.exchanges);
+    const double floor = LineFloor::floorMs(run.exchanges, m_quietRule);
     const int exchanges = run.exchanges.size();
     const QList<double> idle = LineFloor::turnaroundExtrasMs(run.exchanges);
     QString check = run.completed ? QStringLiteral("complete") : QStringLiteral("NOT COMPLETE");
@@ -120,7 +157,7 @@ void TimingTable::printMean(const QString &kind, const QList<LinkTimingBench::Ru
     QList<double> ratios;
     for (const LinkTimingBench::RunResult &run : runs) {
         measured.append(run.measuredMs);
-        floors.append(LineFloor::floorMs(run.exchanges));
+        floors.append(LineFloor::floorMs(run.exchanges, m_quietRule));
         ratios.append(ratio(run));
     }
     line(QStringLiteral("%1 mean %2 %3 %4   (ratio max %5)")
@@ -131,15 +168,15 @@ void TimingTable::printMean(const QString &kind, const QList<LinkTimingBench::Ru
              .arg(maximum(ratios), 0, 'f', 3));
 }
 
-TimingTable::BatchFloor TimingTable::batchFloor(const LinkTimingBench::BatchResult &batch)
+TimingTable::BatchFloor TimingTable::batchFloor(const LinkTimingBench::BatchResult &batch) const
 {
     double programsMs = 0;
     BatchFloor floor;
     for (const LineFloor::Exchange &exchange : batch.exchanges) {
         if (exchange.command != 0x01)
-            programsMs += LineFloor::floorMs(exchange);
+            programsMs += LineFloor::floorMs(exchange, m_quietRule);
         else if (exchange.answered() && floor.queryMs == 0)
-            floor.queryMs = LineFloor::floorMs(exchange);
+            floor.queryMs = LineFloor::floorMs(exchange, m_quietRule);
     }
     const int done = batch.succeeded + batch.failed;
     floor.programMs = done > 0 ? programsMs / done : 0;
@@ -197,7 +234,7 @@ void TimingTable::printBatch(const LinkTimingBench::BatchResult &batch)
     line(QStringLiteral("  succeeded %1, failed %2").arg(batch.succeeded).arg(batch.failed));
 }
 
-QList<double> TimingTable::watchDelaysMs(const LinkTimingBench::BatchResult &batch)
+QList<double> TimingTable::watchDelaysMs(const LinkTimingBench::BatchResult &batch) const
 {
     QList<double> delays;
     const QList<LineFloor::Exchange> &exchanges = batch.exchanges;
@@ -205,7 +242,7 @@ QList<double> TimingTable::watchDelaysMs(const LinkTimingBench::BatchResult &bat
     for (int index = 0; index + 1 < exchanges.size(); ++index) {
         const LineFloor::Exchange &exchange = exchanges.at(index);
         if (exchange.command != 0x01) {
-            runEndMs = exchange.lineEndMs() + LineFloor::quietMs;
+            runEndMs = exchange.lineEndMs() + (m_quietRule ? LineFloor::quietMs : 0.0);
             continue;
         }
         // Only the poll whose answer started the next driver's run.

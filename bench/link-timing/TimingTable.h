@@ -7,12 +7,24 @@
 #include <QString>
 #include <cstdio>
 
+// The figures of one completion rule, for the comparison at the end.
+struct ModeSummary
+{
+    QString name;
+    bool complete = false;
+    QList<LinkTimingBench::RunResult> runs;
+    LinkTimingBench::BatchResult batch;
+};
+
 class TimingTable
 {
 public:
     explicit TimingTable(std::FILE *out);
 
-    void printHeader(int modelCode, const QString &settings);
+    // Starts a mode's tables; its floors count the quiet period only on the quiet line.
+    void printHeader(int modelCode, const QString &settings, const QString &mode, bool quietRule);
+    // Each mode's mean run against the wire floor and the quiet-rule floor, and batch throughput.
+    void printModes(const QList<ModeSummary> &modes);
     void printRuns(const QList<LinkTimingBench::RunResult> &runs);
     void printBatch(const LinkTimingBench::BatchResult &batch);
     // Every exchange on the driver's clock: where the line time and the turnarounds went.
@@ -27,11 +39,11 @@ public:
     };
     // Floor of the batch: every program run, and between two drivers the link-watch period
     // (the next poll after a run's end) plus the answered model-code query.
-    static BatchFloor batchFloor(const LinkTimingBench::BatchResult &batch);
+    BatchFloor batchFloor(const LinkTimingBench::BatchResult &batch) const;
     // Driver clock: from the end of each program run (its last answer plus the quiet period) to
     // the link watch's answered model-code query that starts the next driver's run.
-    static QList<double> watchDelaysMs(const LinkTimingBench::BatchResult &batch);
-    static double ratio(const LinkTimingBench::RunResult &run);
+    QList<double> watchDelaysMs(const LinkTimingBench::BatchResult &batch) const;
+    double ratio(const LinkTimingBench::RunResult &run) const;
 
 private:
     void printRun(const LinkTimingBench::RunResult &run);
@@ -39,4 +51,5 @@ private:
     void line(const QString &text);
 
     std::FILE *m_out;
+    bool m_quietRule = true;
 };

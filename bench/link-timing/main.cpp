@@ -5,6 +5,7 @@
 
 #include "app/MainWindow.h"
 #include "app/Trace.h"
+#include "link/MasterThread.h"
 #include "dialogs/Prompt.h"
 
 #include <QApplication>
@@ -45,6 +46,49 @@ int positiveOption(const QCommandLineParser &parser, const QString &name, int fa
     bool ok = false;
     const int value = parser.value(name).toInt(&ok);
     return ok && value > 0 ? value : fallback;
+}
+
+// One pass of the whole benchmark with one completion rule: a window of its own on the driver.
+bool runMode(bool waitForQuiet, DriverProcess &driver, int runs, int drivers, TimingTable &printer, bool exchanges,
+             ModeSummary *summary)
+{
+    MasterThread thread;
+    thread.setWaitForQuiet(waitForQuiet);
+    MainWindow::Link link;
+    link.transport = &thread;
+    MainWindow window(link);
+    window.show();
+    LinkTimingBench bench(window, driver);
+    progress(QStringLiteral("waiting for the read the window starts by itself ..."));
+    if (!bench.waitForStartupRead(kStartupTimeoutMs) || !bench.panelsMatchBenchSettings()) {
+        progress(QStringLiteral("bench-link-timing: the start-up read did not end as expected (%1)")
+                     .arg(bench.panelSummary()));
+        return false;
+    }
+    QList<LinkTimingBench::RunResult> results;
+    summary->complete = true;
+    for (const QString &kind : {QStringLiteral("read"), QStringLiteral("program")}) {
+        for (int number = 1; number <= runs; ++number) {
+            progress(QStringLiteral("%1 run %2 of %3 ...").arg(kind).arg(number).arg(runs));
+            results.append(kind == QLatin1String("read") ? bench.timeRead(number) : bench.timeProgram(number));
+            summary->complete = summary->complete && results.last().completed && results.last().expectedCommands;
+        }
+    }
+    progress(QStringLiteral("batch programming of %1 drivers ...").arg(drivers));
+    const LinkTimingBench::BatchResult batch = bench.timeBatch(drivers);
+    summary->complete = summary->complete && batch.succeeded == drivers;
+    summary->runs = results;
+    summary->batch = batch;
+
+    printer.printHeader(kModelCode, bench.panelSummary(), summary->name, waitForQuiet);
+    printer.printRuns(results);
+    printer.printBatch(batch);
+    if (exchanges) {
+        for (const LinkTimingBench::RunResult &run : qAsConst(results))
+            printer.printExchanges(QStringLiteral("%1 %2").arg(run.kind).arg(run.number), run.exchanges);
+        printer.printExchanges(QStringLiteral("batch"), batch.exchanges);
+    }
+    return true;
 }
 }
 
@@ -87,41 +131,19 @@ int main(int argc, char *argv[])
     }
     qputenv("LEDCONFIG_VIRTUAL_PORT", driver.devicePath().toLocal8Bit());
 
-    MainWindow window;
-    window.show();
-    LinkTimingBench bench(window, driver);
-    progress(QStringLiteral("waiting for the read the window starts by itself ..."));
-    if (!bench.waitForStartupRead(kStartupTimeoutMs) || !bench.panelsMatchBenchSettings()) {
-        progress(QStringLiteral("bench-link-timing: the start-up read did not end as expected (%1)")
-                     .arg(bench.panelSummary()));
-        return 1;
-    }
-
-    QList<LinkTimingBench::RunResult> results;
-    bool allComplete = true;
-    for (int number = 1; number <= runs; ++number) {
-        progress(QStringLiteral("read run %1 of %2 ...").arg(number).arg(runs));
-        results.append(bench.timeRead(number));
-        allComplete = allComplete && results.last().completed && results.last().expectedCommands;
-    }
-    for (int number = 1; number <= runs; ++number) {
-        progress(QStringLiteral("program run %1 of %2 ...").arg(number).arg(runs));
-        results.append(bench.timeProgram(number));
-        allComplete = allComplete && results.last().completed && results.last().expectedCommands;
-    }
-    progress(QStringLiteral("batch programming of %1 drivers ...").arg(drivers));
-    const LinkTimingBench::BatchResult batch = bench.timeBatch(drivers);
-    allComplete = allComplete && batch.succeeded == drivers;
-
     TimingTable printer(table);
-    printer.printHeader(kModelCode, bench.panelSummary());
-    printer.printRuns(results);
-    printer.printBatch(batch);
-    if (parser.isSet(QStringLiteral("exchanges"))) {
-        for (const LinkTimingBench::RunResult &run : qAsConst(results))
-            printer.printExchanges(QStringLiteral("%1 %2").arg(run.kind).arg(run.number), run.exchanges);
-        printer.printExchanges(QStringLiteral("batch"), batch.exchanges);
+    QList<ModeSummary> summaries;
+    bool allComplete = true;
+    for (const bool waitForQuiet : {false, true}) {
+        ModeSummary summary;
+        summary.name = waitForQuiet ? QStringLiteral("quiet line (link/waitForQuiet)") : QStringLiteral("whole frame (default)");
+        progress(QStringLiteral("== %1").arg(summary.name));
+        if (!runMode(waitForQuiet, driver, runs, drivers, printer, parser.isSet(QStringLiteral("exchanges")), &summary))
+            return 1;
+        allComplete = allComplete && summary.complete;
+        summaries.append(summary);
     }
+    printer.printModes(summaries);
     driver.stop();
     return allComplete ? 0 : 1;
 }

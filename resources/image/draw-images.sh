@@ -10,9 +10,10 @@ FONT="URW-Gothic-Demi"
 GREY="rgb(74,74,74)"
 ACCENT="rgb(85,170,0)"
 
-# Toolbar icons: flat grey glyphs on transparent ground, 50 by 50 (Program at 512 by 512).
+# Toolbar icons: flat grey glyphs on transparent ground, 50 by 50 (Program at 512 by 512, 8 bits
+# a channel: twice the depth only doubles the decoding at start-up).
 "$IM" -size 512x512 xc:none -fill "$ACCENT" -draw "circle 256,256 256,16" \
-      -fill white -draw "polygon 200,150 200,362 372,256" playIcon_50.png
+      -fill white -draw "polygon 200,150 200,362 372,256" -depth 8 playIcon_50.png
 "$IM" -size 50x50 xc:none -fill "$GREY" \
       -draw "rectangle 21,6 29,26" -draw "polygon 12,24 38,24 25,38" \
       -draw "rectangle 8,41 42,45" down_50.png

@@ -1,0 +1,238 @@
+// Benchmark: how long the tool takes to show its window and how much memory it holds then,
+// against a bare window of the same program and Qt modules; and how much CPU the tool uses
+// while idle, searching for a tool or linked to one.
+#include "app/FontFallback.h"
+#include "app/MainWindow.h"
+
+#include <QApplication>
+#include <QChartView>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMovie>
+#include <QProcess>
+#include <QSerialPort>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+const char kStyleSheet[] = "QWidget{ font: 14px \"Futura\"; color:rgb(74,74,74); }";
+
+void say(const QString &text)
+{
+    std::printf("%s\n", qPrintable(text));
+    std::fflush(stdout);
+}
+
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// CPU time of every thread of the process, in nanoseconds from the scheduler's own count
+// (getrusage counts in clock ticks, too coarse for a tenth of a per cent).
+double cpuSeconds()
+{
+    double nanoseconds = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (stat.open(QIODevice::ReadOnly))
+            nanoseconds += stat.readAll().split(' ').value(0).toDouble();
+    }
+    return nanoseconds / 1e9;
+}
+
+// The window a child shows: the tool as main() builds it, or a bare main window.
+std::unique_ptr<QMainWindow> showWindow(QApplication &application, bool tool)
+{
+    std::unique_ptr<QMainWindow> window;
+    if (tool) {
+        FontFallback::install();
+        window = std::make_unique<MainWindow>();
+    } else {
+        // Touch the other modules, as the tool does, so the same libraries are loaded.
+        volatile const void *charts = &QtCharts::QChartView::staticMetaObject;
+        volatile const void *serial = &QSerialPort::staticMetaObject;
+        (void)charts;
+        (void)serial;
+        window = std::make_unique<QMainWindow>();
+    }
+    window->show();
+    application.setStyleSheet(QString::fromLatin1(kStyleSheet));
+    return window;
+}
+
+// Child: show the window, let it paint once, and tell the parent with the memory held.
+int childStartup(QApplication &application, bool tool)
+{
+    const std::unique_ptr<QMainWindow> window = showWindow(application, tool);
+    QTimer::singleShot(0, [] {
+        say(QStringLiteral("shown %1").arg(residentKiB()));
+        QCoreApplication::quit();
+    });
+    return application.exec();
+}
+
+// Child: show the window, let it settle, then measure its CPU time over the given seconds.
+int childIdle(QApplication &application, bool tool, int seconds)
+{
+    const std::unique_ptr<QMainWindow> window = showWindow(application, tool);
+    if (qEnvironmentVariableIsSet("BENCH_STOP_MOVIES"))
+        for (QLabel *label : window->findChildren<QLabel *>())
+            if (label->movie())
+                label->movie()->stop();
+    const int settleMs = 5000;
+    double startCpu = 0;
+    QTimer::singleShot(settleMs, [&] { startCpu = cpuSeconds(); });
+    QTimer::singleShot(settleMs + seconds * 1000, [&] {
+        say(QStringLiteral("cpu %1").arg((cpuSeconds() - startCpu) / seconds * 100.0, 0, 'f', 3));
+        QCoreApplication::quit();
+    });
+    return application.exec();
+}
+
+struct Child
+{
+    bool ok = false;
+    double shownMs = 0;
+    long rssKiB = 0;
+    double cpuPercent = 0;
+};
+
+Child runChild(const QStringList &arguments, const QProcessEnvironment &environment, int timeoutMs)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(QCoreApplication::applicationFilePath(), arguments);
+    Child child;
+    while (!child.ok && process.waitForReadyRead(timeoutMs)) {
+        while (!child.ok && process.canReadLine()) {
+            const QList<QByteArray> words = process.readLine().trimmed().split(' ');
+            if (words.value(0) == "shown") {
+                child.shownMs = clock.nsecsElapsed() / 1e6;
+                child.rssKiB = words.value(1).toLong();
+                child.ok = true;
+            } else if (words.value(0) == "cpu") {
+                child.cpuPercent = words.value(1).toDouble();
+                child.ok = true;
+            }
+        }
+    }
+    process.waitForFinished(timeoutMs);
+    return child;
+}
+
+double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+QProcessEnvironment quietEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("LEDCONFIG_VIRTUAL_PORT"));
+    environment.remove(QStringLiteral("LEDCONFIG_NFC_STATE"));
+    if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return environment;
+}
+
+void startupTable(int runs)
+{
+    QList<double> shown[2];
+    QList<double> memory[2];
+    for (int run = 0; run < runs; ++run) {
+        for (int kind = 0; kind < 2; ++kind) {
+            const Child child = runChild({QStringLiteral("--child-startup"), kind == 0 ? "tool" : "bare"},
+                                         quietEnvironment(), 30000);
+            if (!child.ok)
+                continue;
+            shown[kind] << child.shownMs;
+            memory[kind] << double(child.rssKiB);
+        }
+    }
+    say(QStringLiteral("Start-up to the window shown (median of %1 runs each) and memory then").arg(runs));
+    say(QStringLiteral("%1 %2 %3").arg(QStringLiteral("window"), -12).arg(QStringLiteral("shown ms"), 10).arg(QStringLiteral("RSS MiB"), 9));
+    const QString names[2] = {QStringLiteral("tool"), QStringLiteral("bare")};
+    for (int kind = 0; kind < 2; ++kind)
+        say(QStringLiteral("%1 %2 %3").arg(names[kind], -12).arg(median(shown[kind]), 10, 'f', 1)
+                .arg(median(memory[kind]) / 1024.0, 9, 'f', 1));
+    say(QStringLiteral("ratio tool/bare: start-up %1, memory %2")
+            .arg(median(shown[0]) / median(shown[1]), 0, 'f', 2)
+            .arg(median(memory[0]) / median(memory[1]), 0, 'f', 2));
+    say(QString());
+}
+
+void idleTable(int seconds)
+{
+    say(QStringLiteral("Idle CPU over %1 s, after 5 s to settle (% of one core)").arg(seconds));
+    const Child bare = runChild({QStringLiteral("--child-idle"), QStringLiteral("bare"), QString::number(seconds)},
+                                quietEnvironment(), (seconds + 30) * 1000);
+    say(QStringLiteral("%1 %2").arg(QStringLiteral("bare window"), -28).arg(bare.cpuPercent, 8, 'f', 3));
+    const Child searching = runChild({QStringLiteral("--child-idle"), QStringLiteral("tool"), QString::number(seconds)},
+                                     quietEnvironment(), (seconds + 30) * 1000);
+    say(QStringLiteral("%1 %2").arg(QStringLiteral("tool, searching (no tool)"), -28).arg(searching.cpuPercent, 8, 'f', 3));
+
+    QProcess driver;
+    driver.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("virtual-driver")),
+                 {QStringLiteral("--model"), QStringLiteral("4101")});
+    if (!driver.waitForReadyRead(10000)) {
+        say(QStringLiteral("tool, linked: the virtual driver did not start"));
+        return;
+    }
+    QProcessEnvironment environment = quietEnvironment();
+    environment.insert(QStringLiteral("LEDCONFIG_VIRTUAL_PORT"), QString::fromLocal8Bit(driver.readLine().trimmed()));
+    const Child linked = runChild({QStringLiteral("--child-idle"), QStringLiteral("tool"), QString::number(seconds)},
+                                  environment, (seconds + 30) * 1000);
+    say(QStringLiteral("%1 %2").arg(QStringLiteral("tool, linked to a driver"), -28).arg(linked.cpuPercent, 8, 'f', 3));
+    driver.write("quit\n");
+    driver.waitForFinished(5000);
+}
+}
+
+int main(int argc, char *argv[])
+{
+    const QStringList arguments = [&] {
+        QStringList list;
+        for (int i = 0; i < argc; ++i)
+            list << QString::fromLocal8Bit(argv[i]);
+        return list;
+    }();
+    if (arguments.value(1) == QLatin1String("--child-startup") || arguments.value(1) == QLatin1String("--child-idle")) {
+        QApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+        QApplication application(argc, argv);
+        const bool tool = arguments.value(2) == QLatin1String("tool");
+        if (arguments.value(1) == QLatin1String("--child-startup"))
+            return childStartup(application, tool);
+        return childIdle(application, tool, arguments.value(3).toInt());
+    }
+    QCoreApplication application(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Start-up time, memory and idle CPU of the tool."));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("runs"), QStringLiteral("Start-ups of each window (default 9)."),
+                      QStringLiteral("count"), QStringLiteral("9")});
+    parser.addOption({QStringLiteral("seconds"), QStringLiteral("Idle time measured (default 30)."),
+                      QStringLiteral("seconds"), QStringLiteral("30")});
+    parser.process(application);
+    startupTable(qMax(1, parser.value(QStringLiteral("runs")).toInt()));
+    idleTable(qMax(1, parser.value(QStringLiteral("seconds")).toInt()));
+    return 0;
+}
