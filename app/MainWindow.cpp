@@ -223,6 +223,7 @@ void MainWindow::connectRuns()
             [this] { showLinkedLed(driverDetectMovie, ui->driverLedLabel); });
     connect(programDialog, &QDialog::accepted, s, &DriverSession::endBatch);
     connect(s, &DriverSession::resetFinished, this, &MainWindow::showResetOutcome);
+    connect(s, &DriverSession::runFinished, this, &MainWindow::showRunOutcome);
 }
 
 void MainWindow::setDriverActionsEnabled(bool enable)
@@ -553,6 +554,22 @@ void MainWindow::showResetOutcome(bool accepted)
     if (accepted)
         panels->showHoursReset();
     Prompt::information(nullptr, tr("Reset Operate Time"), accepted ? tr("Reset Successfully") : tr("Reset Failure"));
+}
+
+// A driver that failed for another reason than its answers says why in the batch view; a
+// read-back that differs after the user's own Program also gets a box.
+void MainWindow::showRunOutcome(const RunOutcome &outcome)
+{
+    if (outcome.result == RunOutcome::Result::ModelMismatch) {
+        const QString found = outcome.modelName.isEmpty() ? QString::number(outcome.modelCode) : outcome.modelName;
+        programDialog->showNote(tr("Model mismatch: %1 (expected %2)").arg(found, outcome.expectedModelName));
+    } else if (outcome.result == RunOutcome::Result::VerifyFailed) {
+        const QString names = outcome.mismatches.join(QStringLiteral(", "));
+        programDialog->showNote(tr("Verify failed: %1").arg(names));
+        if (outcome.startedByUser)
+            Prompt::warning(this, tr("Programming"),
+                            tr("These values did not read back as they were written: %1.").arg(names));
+    }
 }
 
 void MainWindow::showNfcCurrentRead(int milliampere)

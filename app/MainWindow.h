@@ -7,6 +7,7 @@
 #include "files/ProductRecord.h"
 #include "files/Profile.h"
 #include "link/MasterThread.h"
+#include "link/RunOutcome.h"
 #include "nfc/NfcReaderLibrary.h"
 #include "nfc/NfcTagTransfer.h"
 
@@ -141,6 +142,7 @@ private:
     void showReadProgress(int value, const QString &label);
     void showBatchView();
     void showResetOutcome(bool accepted);
+    void showRunOutcome(const RunOutcome &outcome);
     void showNfcCurrentRead(int milliampere);
     void showNfcCurrentWritten(int milliampere);
     void showNfcFailure(NfcTagTransfer::Outcome outcome);

@@ -64,6 +64,11 @@ void programView::showState(const QString &title, const QString &bandStyle, bool
     ui->subTitleLabel->setText(subTitle);
 }
 
+void programView::showNote(const QString &text)
+{
+    ui->subTitleLabel->setText(text);
+}
+
 void programView::doneBtnClicked()
 {
     successCount = 0;

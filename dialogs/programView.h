@@ -19,6 +19,8 @@ public:
     // 0 programming, 1 succeeded, 2 failed, 3 retrying, 4 waiting for a driver;
     // any other value changes nothing.
     void setState(const int &state);
+    // Says why the driver in hand failed, in the line under the title, until the next state.
+    void showNote(const QString &text);
 
 private Q_SLOTS:
     void doneBtnClicked();

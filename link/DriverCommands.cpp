@@ -96,3 +96,10 @@ const DriverCommand *DriverCommands::byCode(int commandCode)
 {
     return find([commandCode](const DriverCommand &row) { return row.code() == commandCode; });
 }
+
+const DriverCommand *DriverCommands::queryFor(int writeWord)
+{
+    const DriverCommand *write = byWord(writeWord);
+    const DriverCommand *query = write ? byCode(write->code() + 0x10) : nullptr;
+    return query && !query->writes ? query : nullptr;
+}

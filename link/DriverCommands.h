@@ -37,4 +37,6 @@ public:
     static const DriverCommand *byAnswerKey(int answerKey);
     static const DriverCommand *byName(const QString &name);
     static const DriverCommand *byCode(int commandCode);
+    // The query that reads back what a write sets: its code is the write's code plus 0x10.
+    static const DriverCommand *queryFor(int writeWord);
 };

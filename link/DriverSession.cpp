@@ -3,6 +3,8 @@
 #include "app/Trace.h"
 #include "link/CommandWord.h"
 #include "link/DriverAnswer.h"
+#include "link/DriverCommands.h"
+#include "link/DriverFields.h"
 #include "link/DriverFrames.h"
 #include "link/DriverTransport.h"
 #include "link/LinkClock.h"
@@ -79,6 +81,7 @@ DriverSession::DriverSession(const Environment &environment, QObject *parent)
     , searchTimer(environment.clock->createTimer(QStringLiteral("detectTimer"), this))
     , watchTimer(environment.clock->createTimer(QStringLiteral("checkConnTimer"), this))
 {
+    qRegisterMetaType<RunOutcome>();
     connect(searchTimer, &LinkTimer::timeout, this, &DriverSession::detectProgrammerInterface);
     connect(watchTimer, &LinkTimer::timeout, this, &DriverSession::checkConnection);
 }
@@ -207,6 +210,8 @@ void DriverSession::endRunOnLoss()
         progressStep = 0;
         emit readEnded();
     }
+    if (run != Run::None)
+        report(runAction(), RunOutcome::Result::PortError);
     run = Run::None;
     inFlight = 0;
     heldBack = 0;
@@ -283,7 +288,7 @@ void DriverSession::handleTimeout(const QString &text)
     if (!takeOutcome())
         return;
     // A write timeout leaves a run just as stuck as a missing answer, so both end it.
-    endAfterTimeout();
+    endAfterTimeout(RunOutcome::Result::Timeout);
 }
 
 // A model answer while a reset waits is the driver asking for the reset again.
@@ -319,11 +324,13 @@ void DriverSession::handleUnrecognisedAnswer()
     if (run == Run::Programming)
         finishProgram(false);
     else if (run != Run::None)
-        endAfterTimeout();
+        endAfterTimeout(RunOutcome::Result::Failed);
 }
 
-void DriverSession::endAfterTimeout()
+void DriverSession::endAfterTimeout(RunOutcome::Result result)
 {
+    if (run != Run::None)
+        report(runAction(), result);
     if (batchOpen) {
         setBatchState(BatchState::Waiting);
     } else if (driverShown) {
@@ -361,6 +368,7 @@ void DriverSession::handleWatchAnswer(quint16 modelCode)
         return;
     }
     chosenIndex = index;
+    startedByUser = false;
     beginReadOfIdentifiedDriver(modelCode);
 }
 
@@ -371,12 +379,17 @@ void DriverSession::handleBatchAnswer(quint16 modelCode)
         return;
     }
     const bool ready = batch == BatchState::Programming || batch == BatchState::Waiting;
-    if (!ready || !isChosenModel(modelCode))
+    if (!ready)
         return;
+    if (!isChosenModel(modelCode)) {
+        rejectOtherModel(modelCode);
+        return;
+    }
     driverShown = true;
     shownModelCode = modelCode;
     emit batchDriverFound();
     Trace::line(QStringLiteral("programBtnClicked"));
+    startedByUser = false;
     startProgramRun();
 }
 
@@ -387,13 +400,15 @@ void DriverSession::read()
 {
     if (interfaceKind == Interface::None)
         return;
+    startedByUser = true;
     run = Run::Reading;
     readPosition = 0;
     watchTimer->stopIfActive();
     emit readStarted(progressStep, tr(readStep(0).label));
     if (interfaceKind == Interface::NfcReader) {
-        // The tag transfer is complete when sendCommand returns.
-        sendNfcCommand(CommandWord::queryDriverSn);
+        // The tag transfer is complete when it returns.
+        const bool read = nfcIdentify();
+        report(RunOutcome::Action::Read, read ? RunOutcome::Result::Ok : RunOutcome::Result::Failed);
         finishRun();
         progressStep = 0;
         emit readEnded();
@@ -429,6 +444,7 @@ void DriverSession::identifyForRead(quint16 modelCode)
         setDriverShown(0, false);
         progressStep = 0;
         emit readEnded();
+        report(RunOutcome::Action::Read, RunOutcome::Result::Failed);
         finishRun();
         return;
     }
@@ -457,6 +473,7 @@ void DriverSession::finishRead()
 {
     emit readProgress(progressStep, QString());
     emit readEnded();
+    report(RunOutcome::Action::Read, RunOutcome::Result::Ok);
     finishRun();
 }
 
@@ -467,6 +484,7 @@ void DriverSession::program(const DriverSettings &settings)
 {
     Trace::line(QStringLiteral("programBtnClicked"));
     programmed = settings;
+    startedByUser = true;
     startProgramRun();
 }
 
@@ -474,6 +492,12 @@ void DriverSession::startProgramRun()
 {
     watchTimer->stopIfActive();
     run = Run::Programming;
+    attempts = 1;
+    verifying = false;
+    verifyPlan.clear();
+    verifyPosition = 0;
+    mismatches.clear();
+    readBack = DriverValues();
     setBatchState(BatchState::Programming);
     if (!batchOpen) {
         batchOpen = true;
@@ -485,11 +509,16 @@ void DriverSession::startProgramRun()
         run = Run::None;
         setBatchState(BatchState::Waiting);
         break;
-    case Interface::NfcReader:
+    case Interface::NfcReader: {
         // The tag transfer is complete when it returns: the batch view shows its outcome.
-        setBatchState(nfcWriteCurrent() ? BatchState::Succeeded : BatchState::Failed);
+        const bool written = nfcWriteCurrent();
+        setBatchState(written ? BatchState::Succeeded : BatchState::Failed);
+        report(RunOutcome::Action::Program, written                 ? RunOutcome::Result::Ok
+                                            : mismatches.isEmpty() ? RunOutcome::Result::Failed
+                                                                   : RunOutcome::Result::VerifyFailed);
         finishRun();
         break;
+    }
     case Interface::ProgrammingTool:
         plan = programPlan(programmed);
         planPosition = 0;
@@ -500,6 +529,10 @@ void DriverSession::startProgramRun()
 
 void DriverSession::handleProgramAnswer(const DriverAnswer &answer)
 {
+    if (verifying) {
+        handleVerifyAnswer(answer);
+        return;
+    }
     const int command = plan.at(planPosition);
     if (command == CommandWord::setOutputCurrent)
         emit currentProgrammed(programmed.outputCurrent);
@@ -509,25 +542,87 @@ void DriverSession::handleProgramAnswer(const DriverAnswer &answer)
         finishProgram(false);
     else if (++planPosition < plan.size())
         send(plan.at(planPosition));
+    else if (verifyAfterProgramming)
+        startVerify();
     else
         finishProgram(true);
+}
+
+// Reads back each value the run wrote, with the query of the read run for it.
+void DriverSession::startVerify()
+{
+    verifying = true;
+    verifyPlan.clear();
+    for (int write : qAsConst(plan))
+        if (const DriverCommand *query = DriverCommands::queryFor(write))
+            verifyPlan << query->word;
+    verifyPosition = 0;
+    send(verifyPlan.first());
+}
+
+// Compares as the driver encodes: both sides go through the same value fields, so a value
+// written as counts or tenths of a volt compares as what the driver holds.
+void DriverSession::handleVerifyAnswer(const DriverAnswer &answer)
+{
+    readBack.take(answer);
+    const int write = plan.at(verifyPosition);
+    const DriverCommand *written = DriverCommands::byWord(write);
+    const QByteArray sent = DriverFrames::build(write, programmed).mid(2, written->requestLength());
+    for (const DriverField &field : DriverFields::all()) {
+        if (field.code == written->code() && field.checked
+            && DriverFields::format(field, sent) != DriverFields::format(field, answer.payload()))
+            mismatches << QString::fromLatin1(field.name);
+    }
+    if (++verifyPosition < verifyPlan.size())
+        send(verifyPlan.at(verifyPosition));
+    else
+        finishVerify();
+}
+
+void DriverSession::finishVerify()
+{
+    verifying = false;
+    if (mismatches.isEmpty()) {
+        finishProgram(true);
+        return;
+    }
+    Trace::line(QStringLiteral("Verify failed: %1").arg(mismatches.join(QStringLiteral(", "))));
+    endProgramRun(BatchState::Failed, RunOutcome::Result::VerifyFailed);
+}
+
+// A driver of another model than the batch programs is not programmed; it counts as failed once.
+void DriverSession::rejectOtherModel(quint16 modelCode)
+{
+    if (chosenIndex <= 0 || chosenIndex >= productList.size())
+        return;
+    rejectedModelCode = modelCode;
+    startedByUser = false;
+    Trace::line(QStringLiteral("Model mismatch: %1").arg(modelCode));
+    setBatchState(BatchState::Failed);
+    report(RunOutcome::Action::Program, RunOutcome::Result::ModelMismatch);
 }
 
 void DriverSession::finishProgram(bool success)
 {
     if (success) {
-        setBatchState(BatchState::Succeeded);
         retries = 0;
+        endProgramRun(BatchState::Succeeded, RunOutcome::Result::Ok);
     } else if (retries < retryLimit) {
         Trace::line(QStringLiteral("retry"));
         setBatchState(BatchState::Retrying);
         ++retries;
+        ++attempts;
         planPosition = 0;
         send(plan.first());
-        return;
     } else {
-        setBatchState(BatchState::Failed);
+        endProgramRun(BatchState::Failed, RunOutcome::Result::Failed);
     }
+}
+
+void DriverSession::endProgramRun(BatchState state, RunOutcome::Result result)
+{
+    setBatchState(state);
+    report(RunOutcome::Action::Program, result);
     run = Run::None;
     checkConnection();
     watchTimer->startIfIdle(watchIntervalMs);
@@ -562,6 +657,7 @@ void DriverSession::resetHours()
         return;
     watchTimer->stopIfActive();
     run = Run::Resetting;
+    startedByUser = true;
     if (interfaceKind == Interface::NfcReader) {
         // Nothing is reset over NFC; the link watch goes on as after any run.
         finishRun();
@@ -579,11 +675,13 @@ void DriverSession::handleResetAnswer(const DriverAnswer &answer)
             return;
         }
         retries = 0;
+        report(RunOutcome::Action::Reset, RunOutcome::Result::Failed);
         finishRun();
         emit resetFinished(false);
         return;
     }
     retries = 0;
+    report(RunOutcome::Action::Reset, answer.isAccepted() ? RunOutcome::Result::Ok : RunOutcome::Result::Failed);
     finishRun();
     emit resetFinished(answer.isAccepted());
 }
@@ -616,6 +714,42 @@ bool DriverSession::isChosenModel(quint16 modelCode) const
     return chosenIndex >= 0 && chosenIndex < productList.size() && productList.at(chosenIndex).modelCode == modelCode;
 }
 
+RunOutcome::Action DriverSession::runAction() const
+{
+    switch (run) {
+    case Run::Programming:
+        return RunOutcome::Action::Program;
+    case Run::Resetting:
+        return RunOutcome::Action::Reset;
+    default:
+        return RunOutcome::Action::Read;
+    }
+}
+
+void DriverSession::report(RunOutcome::Action action, RunOutcome::Result result)
+{
+    RunOutcome outcome;
+    outcome.action = action;
+    outcome.result = result;
+    outcome.overNfc = interfaceKind == Interface::NfcReader;
+    outcome.toolSerial = outcome.overNfc ? QString() : serialPortInfo.serialNumber;
+    const quint16 code = result == RunOutcome::Result::ModelMismatch ? rejectedModelCode : shownModelCode;
+    const int index = productIndexForCode(code);
+    outcome.modelCode = driverShown || result == RunOutcome::Result::ModelMismatch ? code : -1;
+    outcome.modelName = index >= 0 ? productList.at(index).name : QString();
+    if (chosenIndex >= 0 && chosenIndex < productList.size())
+        outcome.expectedModelName = productList.at(chosenIndex).name;
+    const bool programRun = action == RunOutcome::Action::Program && result != RunOutcome::Result::ModelMismatch;
+    outcome.attempts = programRun ? attempts : (result == RunOutcome::Result::ModelMismatch ? 0 : 1);
+    outcome.wrote = programRun;
+    outcome.settings = programmed;
+    outcome.readBack = action == RunOutcome::Action::Read || (programRun && verifyPosition > 0);
+    outcome.values = action == RunOutcome::Action::Read ? values : readBack;
+    outcome.mismatches = mismatches;
+    outcome.startedByUser = startedByUser;
+    emit runFinished(outcome);
+}
+
 // ---------------------------------------------------------------------------
 // The NFC reader
 
@@ -641,12 +775,12 @@ void DriverSession::sendNfcCommand(int commandWord)
     }
 }
 
-void DriverSession::nfcIdentify()
+bool DriverSession::nfcIdentify()
 {
     const NfcTagTransfer::BlockRead read = tag().readBlock(NfcTagTransfer::modelCodeBlock);
     if (read.outcome != NfcTagTransfer::Outcome::Done) {
         emit nfcFailed(read.outcome);
-        return;
+        return false;
     }
     const quint16 modelCode = static_cast<quint16>(read.value);
     const int found = productIndexForCode(modelCode);
@@ -656,20 +790,21 @@ void DriverSession::nfcIdentify()
     values.modelCode = modelCode;
     emit driverChoiceLocked();
     setDriverShown(chosenIndex, true);
-    nfcReadCurrent();
+    return nfcReadCurrent();
 }
 
-void DriverSession::nfcReadCurrent()
+bool DriverSession::nfcReadCurrent()
 {
     const NfcTagTransfer::BlockRead read = tag().readBlock(NfcTagTransfer::outputCurrentBlock);
     if (read.outcome != NfcTagTransfer::Outcome::Done) {
         emit nfcFailed(read.outcome);
-        return;
+        return false;
     }
     const qint16 current = static_cast<qint16>(read.value);
     Trace::line(QStringLiteral("currentValue: %1").arg(current));
     values.settings.outputCurrent = static_cast<quint16>(current);
     emit nfcCurrentRead(current);
+    return true;
 }
 
 bool DriverSession::nfcWriteCurrent()
@@ -682,5 +817,18 @@ bool DriverSession::nfcWriteCurrent()
         return false;
     }
     emit nfcCurrentWritten(current);
-    return true;
+    return !verifyAfterProgramming || nfcCurrentReadsBack();
+}
+
+// The tag's current block read back after a write must hold what was written.
+bool DriverSession::nfcCurrentReadsBack()
+{
+    const NfcTagTransfer::BlockRead read = tag().readBlock(NfcTagTransfer::outputCurrentBlock);
+    verifyPosition = 1;
+    readBack.settings.outputCurrent = static_cast<quint16>(read.value);
+    if (read.outcome == NfcTagTransfer::Outcome::Done && static_cast<quint16>(read.value) == programmed.outputCurrent)
+        return true;
+    mismatches << QStringLiteral("outputCurrent");
+    Trace::line(QStringLiteral("Verify failed: outputCurrent"));
+    return false;
 }

@@ -7,6 +7,7 @@
 #include "files/ProductRecord.h"
 #include "link/DriverSettings.h"
 #include "link/DriverValues.h"
+#include "link/RunOutcome.h"
 #include "link/SerialPortEntry.h"
 #include "nfc/NfcTagTransfer.h"
 
@@ -83,6 +84,11 @@ public:
     void chooseProduct(int index);
     void endBatch();
 
+    // After the last write of a program run, read back what was written and compare (on by
+    // default); a value that does not come back as written fails the driver.
+    void setVerifyAfterProgramming(bool verify) { verifyAfterProgramming = verify; }
+    bool verifiesAfterProgramming() const { return verifyAfterProgramming; }
+
     // Outcomes of the transport's exchanges.
     void handleResponse(const QByteArray &bytes);
     void handleError(const QString &text);
@@ -132,6 +138,8 @@ Q_SIGNALS:
     void nfcCurrentRead(int milliampere);
     void nfcCurrentWritten(int milliampere);
     void nfcFailed(NfcTagTransfer::Outcome outcome);
+    // A read, program or reset run has ended, however it ended.
+    void runFinished(const RunOutcome &outcome);
 
 private:
     enum class Run { None, Reading, Programming, Resetting };
@@ -149,7 +157,7 @@ private:
     void handleReadAnswer(const DriverAnswer &answer);
     void handleProgramAnswer(const DriverAnswer &answer);
     void handleResetAnswer(const DriverAnswer &answer);
-    void endAfterTimeout();
+    void endAfterTimeout(RunOutcome::Result result);
 
     void identifyForRead(quint16 modelCode);
     void beginReadOfIdentifiedDriver(quint16 modelCode);
@@ -157,6 +165,13 @@ private:
     void finishRead();
     void startProgramRun();
     void finishProgram(bool success);
+    void startVerify();
+    void handleVerifyAnswer(const DriverAnswer &answer);
+    void finishVerify();
+    void rejectOtherModel(quint16 modelCode);
+    void endProgramRun(BatchState state, RunOutcome::Result result);
+    void report(RunOutcome::Action action, RunOutcome::Result result);
+    RunOutcome::Action runAction() const;
     void finishRun();
     void setBatchState(BatchState state);
     void setDriverShown(int index, bool linked);
@@ -165,9 +180,10 @@ private:
 
     NfcTagTransfer tag() const;
     void sendNfcCommand(int commandWord);
-    void nfcIdentify();
-    void nfcReadCurrent();
+    bool nfcIdentify();
+    bool nfcReadCurrent();
     bool nfcWriteCurrent();
+    bool nfcCurrentReadsBack();
 
     DriverTransport *transport;
     ToolLocator *tools;
@@ -194,6 +210,15 @@ private:
     bool batchOpen = false;
     BatchState batch = BatchState::Programming;
     DriverValues values;
+    bool verifyAfterProgramming = true;
+    bool verifying = false;
+    QList<int> verifyPlan;          // the queries that read back the run's writes
+    int verifyPosition = 0;
+    DriverValues readBack;
+    QStringList mismatches;
+    int attempts = 0;               // of the program run in hand
+    quint16 rejectedModelCode = 0;
+    bool startedByUser = false;
 
     int inFlight = 0;               // the command whose outcome is awaited, 0 when none
     int heldBack = 0;               // a run's command held back until that outcome arrives

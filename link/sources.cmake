@@ -12,6 +12,8 @@ list(APPEND LEDCONFIG_CORE_SOURCES
     link/LinkClock.h link/LinkClock.cpp
     link/ToolLocator.h link/ToolLocator.cpp
     link/DriverValues.h link/DriverValues.cpp
+    link/DriverFields.h link/DriverFields.cpp
+    link/RunOutcome.h link/RunOutcome.cpp
     link/DriverSession.h link/DriverSession.cpp
     link/SerialPortEntry.h link/SerialPortScanner.h link/SerialPortScanner.cpp
 )

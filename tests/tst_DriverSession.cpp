@@ -3,6 +3,7 @@
 #include "app/Trace.h"
 #include "files/ProductRecord.h"
 #include "link/DriverSession.h"
+#include "link/DriverDefaults.h"
 #include "link/LinkClock.h"
 #include "support/SimulatedTool.h"
 #include "support/TraceRecorder.h"
@@ -177,6 +178,7 @@ private Q_SLOTS:
         settings.mtpEnabled = mtp;
         settings.cloEnabled = clo;
         linked.tool.clearFrames();
+        linked.session.setVerifyAfterProgramming(false);
 
         linked.session.program(settings);
         QVERIFY(linked.settled());
@@ -187,6 +189,69 @@ private Q_SLOTS:
         QCOMPARE(linked.batchHistory(), (QList<int>{0, 1}));
         QCOMPARE(linked.tool.dump().value("outputCurrent"), QString("1050"));
         QCOMPARE(linked.tool.dump().value("dimMode"), QString::number(dimMode));
+    }
+
+    void writesAreReadBackAndCompared_data()
+    {
+        QTest::addColumn<QString>("forget");
+        QTest::addColumn<QStringList>("mismatches");
+        QTest::newRow("every write kept") << "none" << QStringList();
+        QTest::newRow("current not kept") << "setOutputCurrent" << QStringList{"outputCurrent"};
+        QTest::newRow("derating not kept") << "setModuleThermalDerating"
+                                           << QStringList{"mtpMinLevel", "deratingStart", "deratingEnd"};
+        QTest::newRow("nothing kept") << "all"
+                                      << QStringList{"outputCurrent", "minDimLevel", "startDimVoltage", "mtpEnabled",
+                                                     "cloEnabled", "mtpMinLevel", "deratingStart", "deratingEnd"};
+    }
+
+    // What the driver holds after the writes is read back with the read run's queries and
+    // compared value by value, as the driver encodes them.
+    void writesAreReadBackAndCompared()
+    {
+        QFETCH(QString, forget);
+        QFETCH(QStringList, mismatches);
+        LinkedSession linked({"--model", "4102"});
+        QVERIFY(linked.inState(DriverSession::State::DriverShown));
+        QVERIFY(linked.tool.send("forget " + forget));
+        QSignalSpy runs(&linked.session, &DriverSession::runFinished);
+        DriverSettings settings;
+        settings.outputCurrent = 1050;
+        settings.minDimLevel = 20;
+        settings.startDimVoltage = 8.0;
+        settings.mtpEnabled = true;
+        settings.mtpMinLevel = 40;
+        settings.deratingStart = 7.5;   // counts 430, read back as 7.5068 kOhm
+        settings.deratingEnd = 4.0;
+        settings.cloEnabled = true;
+        settings.cloTimer = DriverDefaults::cloTimer();
+        linked.tool.clearFrames();
+
+        linked.session.program(settings);
+        QVERIFY(linked.settled());
+
+        QStringList sent = codesOf(linked.tool.receivedFrames());
+        QCOMPARE(sent.takeLast(), QString("01"));
+        QCOMPARE(sent, (QStringList{"03", "02", "04", "07", "06", "08", "09", "13", "12", "14", "17", "16", "18", "19"}));
+        QCOMPARE(runs.size(), 1);
+        const RunOutcome outcome = runs.first().at(0).value<RunOutcome>();
+        QCOMPARE(outcome.mismatches, mismatches);
+        QCOMPARE(outcome.result, mismatches.isEmpty() ? RunOutcome::Result::Ok : RunOutcome::Result::VerifyFailed);
+        QCOMPARE(linked.batchHistory().last(), mismatches.isEmpty() ? 1 : 2);
+        QCOMPARE(outcome.attempts, 1);
+        QVERIFY(outcome.readBack);
+        QCOMPARE(outcome.values.settings.outputCurrent, quint16(mismatches.contains("outputCurrent") ? 700 : 1050));
+    }
+
+    void noReadBackWhenTurnedOff()
+    {
+        LinkedSession linked({"--model", "4102", "--forget", "all"});
+        QVERIFY(linked.inState(DriverSession::State::DriverShown));
+        linked.session.setVerifyAfterProgramming(false);
+        linked.tool.clearFrames();
+        linked.session.program(DriverSettings());
+        QVERIFY(linked.settled());
+        QCOMPARE(codesOf(linked.tool.receivedFrames()), (QStringList{"03", "02", "04", "07", "01"}));
+        QCOMPARE(linked.batchHistory().last(), 1);
     }
 
     void refusedWritesGetTenRetriesThenTheNextRunNone()
@@ -352,7 +417,8 @@ private Q_SLOTS:
         }
         QCOMPARE(linked.batchHistory().count(1), 5);
 
-        // A driver of another model is left alone.
+        // A driver of another model is not programmed; it counts as failed once, however long it stays.
+        QSignalSpy runs(&linked.session, &DriverSession::runFinished);
         QVERIFY(linked.tool.send("silent on"));
         QVERIFY(linked.runUntil([&] { return linked.session.batchState() == DriverSession::BatchState::Waiting; }));
         QVERIFY(linked.tool.send("model 4103"));
@@ -362,7 +428,12 @@ private Q_SLOTS:
         const QStringList watchCodes = codesOf(linked.tool.receivedFrames());
         QVERIFY(!watchCodes.isEmpty());
         QCOMPARE(watchCodes.count("01"), watchCodes.size());
-        QCOMPARE(linked.session.batchState(), DriverSession::BatchState::Waiting);
+        QCOMPARE(linked.session.batchState(), DriverSession::BatchState::Failed);
+        QCOMPARE(runs.size(), 1);
+        const RunOutcome mismatch = runs.first().at(0).value<RunOutcome>();
+        QCOMPARE(mismatch.result, RunOutcome::Result::ModelMismatch);
+        QCOMPARE(mismatch.modelCode, 4103);
+        QCOMPARE(mismatch.expectedModelName, QString("model 4102"));
     }
 
     void driverOfAModelNobodyCarriesIsReadOnce()

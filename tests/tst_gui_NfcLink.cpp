@@ -1,6 +1,7 @@
 // The main window over the NFC reader: detection, tag identification, read, program, reset and the watch,
 // with the stand-in reader library loaded for real from beside the test program.
 #include "app/MainWindow.h"
+#include "link/DriverSession.h"
 #include "link/LinkClock.h"
 #include "app/Trace.h"
 #include "dialogs/Prompt.h"
@@ -364,6 +365,7 @@ private Q_SLOTS:
         SimulatedTool tool;
         tool.stop();
         MainWindow window(SimulatedWindow::linkOf(tool));
+        window.driverSession().setVerifyAfterProgramming(false);
         verifyShownCurrent(window, 700);
         fromList ? chooseListedCurrent(window, current) : chooseCustomCurrent(window, current);
         Trace::takeCaptured();

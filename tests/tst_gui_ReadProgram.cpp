@@ -373,9 +373,11 @@ private Q_SLOTS:
 
     void programRunsWriteThePanelsAndAReadReturnsThem()
     {
+        // The described program run alone; the read-back check has its own tests.
         SimulatedTool driver({"--model", "4102", "--set", "dimMode", "1", "--set", "otpEnabled", "1"});
         TraceRecorder trace;
         std::unique_ptr<MainWindow> window = SimulatedWindow::create(driver);
+        window->driverSession().setVerifyAfterProgramming(false);
         QVERIFY(waitForFirstRead(*window));
 
         // 0~10V dimming, thermal derating on, constant lumen off.
@@ -547,7 +549,7 @@ private Q_SLOTS:
         QCOMPARE(window->chosenProductIndex(), qint16(2));
         QVERIFY(trace.countStartingWith("Status: Running, Wait read response timeout ") > 0);
 
-        // A driver of another model starts nothing.
+        // A driver of another model is not programmed: it counts as failed, once.
         QVERIFY(driver.send("model 4103"));
         QVERIFY(driver.send("set outputCurrent 700"));
         QVERIFY(driver.send("silent off"));
@@ -555,11 +557,17 @@ private Q_SLOTS:
         QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
         QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
         QVERIFY(onlyModelQueries(driver.receivedFrames()));
-        QCOMPARE(window->currentBatchState(), 4);
+        QCOMPARE(window->currentBatchState(), 2);
         QCOMPARE(Find::child<QLabel>(*view, "successLabel")->text(), QString("1 pcs"));
+        QCOMPARE(Find::child<QLabel>(*view, "failLabel")->text(), QString("1 pcs"));
+        QCOMPARE(Find::child<QLabel>(*view, "subTitleLabel")->text(),
+                 QString("Model mismatch: SL-075-2100 75W Street Light Driver (expected SL-060-1400 60W Street Light Driver)"));
 
-        // A driver of the chosen model is programmed by itself.
+        // Taken off, and a driver of the chosen model put on: programmed by itself.
+        QVERIFY(driver.send("silent on"));
+        QVERIFY(TraceRecorder::waitUntil([&] { return window->currentBatchState() == 4; }, kLinkTimeoutMs));
         QVERIFY(driver.send("model 4102"));
+        QVERIFY(driver.send("silent off"));
         QVERIFY(TraceRecorder::waitUntil([&] { return window->currentBatchState() == 1; }, kRunTimeoutMs));
         QCOMPARE(Find::child<QLabel>(*view, "successLabel")->text(), QString("2 pcs"));
         QCOMPARE(driver.dump().value("outputCurrent"), QString("1200"));
@@ -621,6 +629,7 @@ private Q_SLOTS:
         SimulatedTool driver({"--model", "4102"});
         TraceRecorder trace;
         std::unique_ptr<MainWindow> window = SimulatedWindow::create(driver);
+        window->driverSession().setVerifyAfterProgramming(false);
         QVERIFY(waitForFirstRead(*window));
         const QString modelQuery = frameHex(CommandWord::queryDriverSn);
 

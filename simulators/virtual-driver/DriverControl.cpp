@@ -28,7 +28,8 @@ DriverControl::Reply DriverControl::failure(const QString &error)
 bool DriverControl::knows(const QString &command)
 {
     return switches.contains(command) || command == QLatin1String("model") || command == QLatin1String("refuse")
-           || command == QLatin1String("set") || command == QLatin1String("dump") || command == QLatin1String("tail");
+           || command == QLatin1String("set") || command == QLatin1String("dump") || command == QLatin1String("tail")
+           || command == QLatin1String("forget");
 }
 
 DriverControl::Reply DriverControl::execute(SimulatedDriver &driver, const QStringList &words)
@@ -38,6 +39,8 @@ DriverControl::Reply DriverControl::execute(SimulatedDriver &driver, const QStri
         return setSwitch(driver, words);
     if (command == QLatin1String("refuse"))
         return setRefusal(driver, words);
+    if (command == QLatin1String("forget"))
+        return setForgetting(driver, words);
     if (command == QLatin1String("model")) {
         if (words.size() != 2)
             return failure(QStringLiteral("model takes one code"));
@@ -82,6 +85,24 @@ DriverControl::Reply DriverControl::setRefusal(SimulatedDriver &driver, const QS
         if (code < 0)
             return failure(QStringLiteral("refuse: %1 is not a command code").arg(words.at(1)));
         driver.refuseCode(code);
+    }
+    return Reply();
+}
+
+// forget all|none|<code>: writes acknowledged but not kept.
+DriverControl::Reply DriverControl::setForgetting(SimulatedDriver &driver, const QStringList &words)
+{
+    if (words.size() != 2)
+        return failure(QStringLiteral("forget takes all, none or a command code"));
+    if (words.at(1) == QLatin1String("all")) {
+        driver.forgetAll();
+    } else if (words.at(1) == QLatin1String("none")) {
+        driver.forgetNone();
+    } else {
+        const int code = SimulatedDriver::commandCodeFrom(words.at(1));
+        if (code < 0)
+            return failure(QStringLiteral("forget: %1 is not a command code").arg(words.at(1)));
+        driver.forgetCode(code);
     }
     return Reply();
 }

@@ -2,6 +2,7 @@
 
 #include "link/CommandWord.h"
 #include "link/Crc16.h"
+#include "link/DriverFields.h"
 #include "link/DriverCommands.h"
 #include "link/DriverFrames.h"
 #include "link/DriverSettings.h"
@@ -33,45 +34,6 @@ bool parseRanged(const QString &text, qint64 low, qint64 high, qint64 *value)
 }
 }
 
-// How a named value sits in the stored payload of a write command.
-struct SimulatedDriver::Field
-{
-    enum Kind { Byte, SignedByte, Le16, Volts, Hours, KiloOhm };
-    const char *name;
-    int code;
-    int offset;
-    int count;   // more than one: a comma-separated list of consecutive entries
-    Kind kind;
-};
-
-const QList<SimulatedDriver::Field> &SimulatedDriver::fields()
-{
-    static const QList<Field> table = {
-        {"outputCurrent", 0x03, 0, 1, Field::Le16},
-        {"dimMode", 0x02, 0, 1, Field::Byte},
-        {"minDimLevel", 0x04, 0, 1, Field::Byte},
-        {"maxDimLevel", 0x04, 1, 1, Field::Byte},
-        {"startDimVoltage", 0x04, 2, 1, Field::Volts},
-        {"endDimVoltage", 0x04, 3, 1, Field::Volts},
-        {"minDimMode", 0x04, 4, 1, Field::Byte},
-        {"scheduleHours", 0x0A, 0, 5, Field::Hours},
-        {"scheduleMinutes", 0x0A, 0, 5, Field::Byte},
-        {"scheduleLevels", 0x0B, 0, 5, Field::Byte},
-        {"mtpMinLevel", 0x06, 0, 1, Field::Byte},
-        {"mtpMaxLevel", 0x06, 1, 1, Field::Byte},
-        {"deratingStart", 0x06, 2, 1, Field::KiloOhm},
-        {"deratingEnd", 0x06, 4, 1, Field::KiloOhm},
-        {"deratingStartCounts", 0x06, 2, 1, Field::Le16},
-        {"deratingEndCounts", 0x06, 4, 1, Field::Le16},
-        {"mtpEnabled", 0x07, 0, 1, Field::Byte},
-        {"cloEnabled", 0x07, 1, 1, Field::Byte},
-        {"eolEnabled", 0x07, 2, 1, Field::Byte},
-        {"otpEnabled", 0x07, 3, 1, Field::Byte},
-        {"cloTimer", 0x08, 0, 8, Field::SignedByte},
-        {"cloLevel", 0x09, 0, 8, Field::SignedByte},
-    };
-    return table;
-}
 
 SimulatedDriver::SimulatedDriver()
 {
@@ -106,9 +68,10 @@ QByteArray SimulatedDriver::acknowledge(int code, const QByteArray &payload)
 {
     if (isRefused(code))
         return frameAnswer(code, QByteArray(1, refusedAck));
+    const bool forgotten = m_forgetAll || m_forgottenCodes.contains(code);
     if (code == CommandWord::resetOperationTime)
-        m_ledModuleHours = 0;
-    else
+        m_ledModuleHours = forgotten ? m_ledModuleHours : 0;
+    else if (!forgotten)
         m_written[code] = payload;
     return frameAnswer(code, QByteArray(1, acceptedAck));
 }
@@ -192,6 +155,22 @@ void SimulatedDriver::refuseCode(int commandCode)
     m_refusedCodes.insert(commandCode);
 }
 
+void SimulatedDriver::forgetCode(int commandCode)
+{
+    m_forgottenCodes.insert(commandCode);
+}
+
+void SimulatedDriver::forgetAll()
+{
+    m_forgetAll = true;
+}
+
+void SimulatedDriver::forgetNone()
+{
+    m_forgetAll = false;
+    m_forgottenCodes.clear();
+}
+
 bool SimulatedDriver::isSilent() const
 {
     return m_silent;
@@ -229,99 +208,20 @@ bool SimulatedDriver::setValue(const QString &name, const QString &value, QStrin
             m_fwVersion = static_cast<quint8>(number);
         return true;
     }
-    for (const Field &field : fields())
-        if (name == QLatin1String(field.name))
-            return parseField(field, value, m_written[field.code], error);
+    if (const DriverField *field = DriverFields::byName(name))
+        return DriverFields::parse(*field, value, m_written[field->code], error);
     *error = QStringLiteral("no value named %1").arg(name);
     return false;
-}
-
-bool SimulatedDriver::parseField(const Field &field, const QString &text, QByteArray &payload, QString *error)
-{
-    const QStringList parts = text.split(QLatin1Char(','));
-    if (parts.size() != field.count) {
-        *error = QStringLiteral("%1 takes %2 comma-separated value(s)").arg(QLatin1String(field.name)).arg(field.count);
-        return false;
-    }
-    QByteArray updated = payload;
-    for (int index = 0; index < field.count; ++index) {
-        const QString part = parts.at(index).trimmed();
-        const int offset = field.offset + index;
-        qint64 number = 0;
-        bool ok = true;
-        double real = part.toDouble(&ok);
-        switch (field.kind) {
-        case Field::Byte:
-        case Field::SignedByte:
-            ok = parseRanged(part, -128, 255, &number);
-            updated[offset] = static_cast<char>(number & 0xFF);
-            break;
-        case Field::Le16:
-            ok = parseRanged(part, 0, 0xFFFF, &number);
-            updated[offset] = static_cast<char>(number & 0xFF);
-            updated[offset + 1] = static_cast<char>((number >> 8) & 0xFF);
-            break;
-        case Field::Volts:
-            updated[offset] = static_cast<char>(ParameterCodec::voltageToByte(real));
-            break;
-        case Field::Hours:
-            updated[offset] = static_cast<char>(ParameterCodec::hoursToMinutes(real));
-            break;
-        case Field::KiloOhm: {
-            const quint16 counts = ParameterCodec::resistanceToCounts(real);
-            updated[offset] = static_cast<char>(counts & 0xFF);
-            updated[offset + 1] = static_cast<char>(counts >> 8);
-            break;
-        }
-        }
-        if (!ok) {
-            *error = QStringLiteral("%1: %2 is not a fitting value").arg(QLatin1String(field.name), part);
-            return false;
-        }
-    }
-    payload = updated;
-    return true;
 }
 
 QList<QPair<QString, QString>> SimulatedDriver::dump() const
 {
     QList<QPair<QString, QString>> values;
     values.append({QStringLiteral("modelCode"), QString::number(m_modelCode)});
-    for (const Field &field : fields())
-        values.append({QLatin1String(field.name), formatField(field, m_written.value(field.code))});
+    for (const DriverField &field : DriverFields::all())
+        values.append({QLatin1String(field.name), DriverFields::format(field, m_written.value(field.code))});
     values.append({QStringLiteral("operationHours"), QString::number(m_ledModuleHours)});
     values.append({QStringLiteral("driverHours"), QString::number(m_driverHours)});
     values.append({QStringLiteral("fwVersion"), QString::number(m_fwVersion)});
     return values;
-}
-
-QString SimulatedDriver::formatField(const Field &field, const QByteArray &payload)
-{
-    QStringList parts;
-    for (int index = 0; index < field.count; ++index) {
-        const int offset = field.offset + index;
-        const quint8 raw = ParameterCodec::byteAt(payload, offset);
-        switch (field.kind) {
-        case Field::Byte:
-            parts.append(QString::number(raw));
-            break;
-        case Field::SignedByte:
-            parts.append(QString::number(static_cast<qint8>(raw)));
-            break;
-        case Field::Le16:
-            parts.append(QString::number(ParameterCodec::readLe16(payload, offset)));
-            break;
-        case Field::Volts:
-            parts.append(QString::number(ParameterCodec::byteToVoltage(raw)));
-            break;
-        case Field::Hours:
-            parts.append(QString::number(ParameterCodec::minutesToHours(raw)));
-            break;
-        case Field::KiloOhm:
-            parts.append(QString::number(ParameterCodec::countsToResistance(ParameterCodec::readLe16(payload, offset)),
-                                         'f', 4));
-            break;
-        }
-    }
-    return parts.join(QLatin1Char(','));
 }

@@ -26,6 +26,11 @@ public:
     void refuseAll();
     void refuseNone();
     void refuseCode(int commandCode);
+    // Writes of this code (or all of them) are acknowledged with 0x7E but not kept, as a
+    // driver whose memory does not take them.
+    void forgetCode(int commandCode);
+    void forgetAll();
+    void forgetNone();
     bool isSilent() const;
 
     // Sets a stored value by the name dump() shows; false with a reason when it cannot.
@@ -37,10 +42,6 @@ public:
     static int commandCodeFrom(const QString &text);
 
 private:
-    struct Field;
-    static const QList<Field> &fields();
-    static QString formatField(const Field &field, const QByteArray &payload);
-    static bool parseField(const Field &field, const QString &text, QByteArray &payload, QString *error);
 
     QByteArray acknowledge(int code, const QByteArray &payload);
     QByteArray queryPayload(int code) const;
@@ -58,4 +59,6 @@ private:
     QByteArray m_tail;
     bool m_refuseAll = false;
     QSet<int> m_refusedCodes;
+    bool m_forgetAll = false;
+    QSet<int> m_forgottenCodes;
 };

@@ -1,0 +1,33 @@
+#include "link/RunOutcome.h"
+
+QString RunOutcome::actionText(Action action)
+{
+    switch (action) {
+    case Action::Program:
+        return QStringLiteral("program");
+    case Action::Read:
+        return QStringLiteral("read");
+    case Action::Reset:
+        return QStringLiteral("reset");
+    }
+    return QString();
+}
+
+QString RunOutcome::resultText(Result result)
+{
+    switch (result) {
+    case Result::Ok:
+        return QStringLiteral("ok");
+    case Result::Failed:
+        return QStringLiteral("failed");
+    case Result::VerifyFailed:
+        return QStringLiteral("verify-failed");
+    case Result::ModelMismatch:
+        return QStringLiteral("model-mismatch");
+    case Result::Timeout:
+        return QStringLiteral("timeout");
+    case Result::PortError:
+        return QStringLiteral("port-error");
+    }
+    return QString();
+}

@@ -1,0 +1,38 @@
+// How one run with a driver ended: what was done, with which driver, what was written and
+// what came back. The production record keeps one row for each.
+#pragma once
+
+#include "link/DriverSettings.h"
+#include "link/DriverValues.h"
+
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+
+struct RunOutcome
+{
+    enum class Action { Program, Read, Reset };
+    enum class Result { Ok, Failed, VerifyFailed, ModelMismatch, Timeout, PortError };
+
+    Action action = Action::Read;
+    Result result = Result::Ok;
+    bool overNfc = false;
+    QString toolSerial;
+    int modelCode = -1;             // -1: not known
+    QString modelName;
+    int attempts = 0;
+    bool startedByUser = false;     // Program, Read or Reset pressed, not a driver arriving in a batch
+    bool wrote = false;             // settings holds what was written
+    DriverSettings settings;
+    bool readBack = false;          // values holds what the driver answered
+    DriverValues values;
+    QStringList mismatches;         // the values that did not read back as written
+    QString expectedModelName;      // a model mismatch: the model the batch programs
+
+    // "program", "read", "reset"
+    static QString actionText(Action action);
+    // "ok", "failed", "verify-failed", "model-mismatch", "timeout", "port-error"
+    static QString resultText(Result result);
+};
+
+Q_DECLARE_METATYPE(RunOutcome)
