@@ -157,7 +157,10 @@ RecordWorker::Store RecordWorker::openServer()
     db.setDatabaseName(settings.serverDatabase);
     db.setUserName(settings.serverUser);
     // No password: the PostgreSQL client library takes it from PGPASSFILE, ~/.pgpass or PGPASSWORD.
-    db.setConnectOptions(QStringLiteral("connect_timeout=%1;application_name=ledconfig").arg(serverConnectSeconds));
+    // The server's notices (a table that is there already) are not news for anyone.
+    db.setConnectOptions(QStringLiteral("connect_timeout=%1;application_name=ledconfig;"
+                                        "options='-c client_min_messages=warning'")
+                             .arg(serverConnectSeconds));
     if (!db.open()) {
         serverFailed(StoreProblem::ofServer(serverName(), db.lastError()));
         return server;

@@ -33,6 +33,8 @@ bool SqlSteps::commit(const QSqlDatabase &db, QSqlError *error)
 
 void SqlSteps::rollback(const QSqlDatabase &db)
 {
+    if (!db.isOpen())   // a dropped connection has nothing to roll back
+        return;
     QSqlError ignored;
     exec(db, QStringLiteral("ROLLBACK"), &ignored);
 }

@@ -12,6 +12,7 @@
 #include "support/CopiedTestProgram.h"
 #include "support/CsvText.h"
 #include "support/RecordDatabase.h"
+#include "support/SampleRuns.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,33 +40,20 @@ RecordSettings fileSettings(const QString &file)
     return settings;
 }
 
+// Short names for the sample runs.
 QDateTime at(int day, int hour)
 {
-    return QDateTime(QDate(2024, 5, day), QTime(hour, 0), Qt::UTC);
+    return SampleRuns::at(day, hour);
 }
 
-RunRecord makeRun(const QString &uid, const QDateTime &time, int modelCode, const QString &result,
-                  const QString &station = QStringLiteral("Bench 1"), const QString &action = QStringLiteral("program"))
+RunRecord makeRun(const QString &uid, const QDateTime &time, int modelCode, const QString &result)
 {
-    RunRecord run;
-    run.uid = uid;
-    run.time = time;
-    run.station = station;
-    run.operatorName = QStringLiteral("Ann");
-    run.interface = QStringLiteral("serial");
-    run.toolSerial = QStringLiteral("VIRTUAL");
-    run.modelCode = modelCode;
-    run.modelName = modelCode == 4102 ? QStringLiteral("NV-150W") : QStringLiteral("NV-100W");
-    run.action = action;
-    run.result = result;
-    run.attempts = 1;
-    run.settingsWritten = QStringLiteral("4101,1,700,");
-    run.valuesReadBack = QStringLiteral("4101,1,700,");
-    run.fwVersion = 3;
-    run.ledModuleHours = 1000;
-    run.driverHours = 1200;
-    run.appVersion = QStringLiteral("1.1.0");
-    return run;
+    return SampleRuns::make(uid, time, modelCode, result);
+}
+
+QStringList uidsOf(const QVector<RunRecord> &runs)
+{
+    return SampleRuns::uidsOf(runs);
 }
 
 QByteArray contentOf(const QString &path)
@@ -78,14 +66,6 @@ bool writeFile(const QString &path, const QByteArray &content)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QStringList uidsOf(const QVector<RunRecord> &runs)
-{
-    QStringList uids;
-    for (const RunRecord &run : runs)
-        uids << run.uid;
-    return uids;
 }
 
 // A record file holding these runs at the given version, made without the record.
@@ -130,17 +110,6 @@ class ProductionRecordTest : public QObject
 {
     Q_OBJECT
 
-private:
-    QVector<RunRecord> seedRuns() const
-    {
-        return {makeRun("a", at(1, 8), 4101, "ok"),
-                makeRun("b", at(1, 9), 4101, "failed"),
-                makeRun("c", at(2, 8), 4102, "ok", "Bench 2"),
-                makeRun("d", at(2, 9), 4102, "timeout", "Bench 2"),
-                makeRun("e", at(3, 8), -1, "port-error"),
-                makeRun("f", at(3, 9), 4101, "ok", "Bench 1", "read")};
-    }
-
 private Q_SLOTS:
     void createsTheFileAndItsTablesOnFirstUse()
     {
@@ -169,7 +138,7 @@ private Q_SLOTS:
         const QString path = folder.filePath("record.sqlite");
         ProductionRecord record(fileSettings(path));
         const RunRecord known = makeRun("known", at(1, 8), 4101, "verify-failed");
-        RunRecord unknown = makeRun("unknown", at(1, 9), -1, "timeout", "Bench 1", "read");
+        RunRecord unknown = SampleRuns::make("unknown", at(1, 9), -1, "timeout", "Bench 1", "read");
         unknown.fwVersion = -1;
         unknown.ledModuleHours = -1;
         unknown.driverHours = -1;
@@ -276,7 +245,7 @@ private Q_SLOTS:
         QFETCH(QStringList, uids);
         QFETCH(int, ok);
         QTemporaryDir folder;
-        QVERIFY(makeFile(folder.filePath("record.sqlite"), RecordSchema::currentVersion, seedRuns()));
+        QVERIFY(makeFile(folder.filePath("record.sqlite"), RecordSchema::currentVersion, SampleRuns::mixed()));
         ProductionRecord record(fileSettings(folder.filePath("record.sqlite")));
 
         const RecordLookup lookup = record.lookUp(filter, 0, waitMs);
@@ -330,7 +299,7 @@ private Q_SLOTS:
         QFETCH(int, version);
         QTemporaryDir folder;
         const QString path = folder.filePath("record.sqlite");
-        const QVector<RunRecord> earlier = version >= 1 ? seedRuns().mid(0, 2) : QVector<RunRecord>();
+        const QVector<RunRecord> earlier = version >= 1 ? SampleRuns::mixed().mid(0, 2) : QVector<RunRecord>();
         QVERIFY(makeFile(path, version, earlier));
         {
             RecordDatabase file(path);
@@ -353,7 +322,7 @@ private Q_SLOTS:
     {
         QTemporaryDir folder;
         const QString path = folder.filePath("record.sqlite");
-        QVERIFY(makeFile(path, RecordSchema::currentVersion, seedRuns()));
+        QVERIFY(makeFile(path, RecordSchema::currentVersion, SampleRuns::mixed()));
         const QByteArray before = contentOf(path);
         {
             ProductionRecord record(fileSettings(path));
@@ -366,7 +335,7 @@ private Q_SLOTS:
     {
         QTemporaryDir folder;
         const QString path = folder.filePath("record.sqlite");
-        QVERIFY(makeFile(path, RecordSchema::currentVersion, seedRuns().mid(0, 2)));
+        QVERIFY(makeFile(path, RecordSchema::currentVersion, SampleRuns::mixed().mid(0, 2)));
         const int newer = RecordSchema::currentVersion + 1;
         {
             RecordDatabase file(path);
@@ -411,7 +380,7 @@ private Q_SLOTS:
         QTemporaryDir folder;
         const QString path = folder.filePath("record.sqlite");
         if (recordFirst) {
-            QVERIFY(makeFile(path, RecordSchema::currentVersion, seedRuns()));
+            QVERIFY(makeFile(path, RecordSchema::currentVersion, SampleRuns::mixed()));
             QByteArray content = contentOf(path);
             const int pageSize = 4096;
             QVERIFY(content.size() > pageSize);
@@ -488,7 +457,7 @@ private Q_SLOTS:
         QTemporaryDir folder;
         QVERIFY(CopiedTestProgram::openToEveryone(folder.path()));
         const QString path = folder.filePath("record.sqlite");
-        QVERIFY(makeFile(path, RecordSchema::currentVersion, seedRuns().mid(0, 2)));
+        QVERIFY(makeFile(path, RecordSchema::currentVersion, SampleRuns::mixed().mid(0, 2)));
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         const QByteArray before = contentOf(path);
 
@@ -527,7 +496,7 @@ private Q_SLOTS:
         QTemporaryDir folder;
         QVERIFY(CopiedTestProgram::openToEveryone(folder.path()));
         const QString path = folder.filePath("record.sqlite");
-        QVERIFY(makeFile(path, RecordSchema::currentVersion, seedRuns()));
+        QVERIFY(makeFile(path, RecordSchema::currentVersion, SampleRuns::mixed()));
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup
                                         | QFile::ReadOther | QFile::WriteOther);
         QVERIFY(CopiedTestProgram::openToEveryone(folder.path()));
@@ -545,7 +514,7 @@ private Q_SLOTS:
 
         RecordDatabase file(path);
         QCOMPARE(file.value("PRAGMA integrity_check").toString(), QString("ok"));
-        QCOMPARE(file.column("SELECT uid FROM runs ORDER BY id"), uidsOf(seedRuns()));
+        QCOMPARE(file.column("SELECT uid FROM runs ORDER BY id"), uidsOf(SampleRuns::mixed()));
 #else
         QSKIP("needs a file size limit (setrlimit)");
 #endif

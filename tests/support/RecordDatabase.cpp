@@ -25,6 +25,7 @@ RecordDatabase::RecordDatabase(const RecordSettings &server) : name(nextName())
     db.setPort(server.serverPort);
     db.setDatabaseName(server.serverDatabase);
     db.setUserName(server.serverUser);
+    db.setConnectOptions(QStringLiteral("options='-c client_min_messages=warning'"));
     if (!db.open())
         error = db.lastError().text();
 }
