@@ -56,13 +56,13 @@ void RecordWorker::store(const RunRecord &run)
 
 bool RecordWorker::drain()
 {
-    const int before = waiting.size() + unsent;
+    anyStored = false;
     saveWaitingToFile();
     if (settings.hasServer()) {
         sendOutbox();
         sendWaitingToServer();
     }
-    if (waiting.size() + unsent < before)
+    if (anyStored)
         Q_EMIT runsStored();
     report();
     scheduleRetry();
@@ -219,6 +219,7 @@ void RecordWorker::saveWaitingToFile()
     while (!waiting.isEmpty() && openFile() == Store::Writable && saveToFile(waiting.first())) {
         waiting.removeFirst();
         fileProblem = {};
+        anyStored = true;
     }
 }
 
@@ -282,6 +283,7 @@ bool RecordWorker::sendToServer(const QVector<RunRecord> &runs)
         return false;
     }
     serverProblem = {};
+    anyStored = true;
     return true;
 }
 

@@ -97,6 +97,7 @@ private:
     StoreProblem serverProblem;
     QVector<RunRecord> waiting;
     int unsent = 0;
+    bool anyStored = false;   // a run went into a store during this drain
     QTimer retryTimer;
     RecordStatus::Snapshot reported;
 };

@@ -293,6 +293,38 @@ private Q_SLOTS:
         QCOMPARE(station.count("outbox"), 1);
     }
 
+    // The station's file is damaged: runs go straight to the server, and wait in memory while
+    // it is away too.
+    void aDamagedStationFileSendsStraightToTheServer()
+    {
+        const QString file = newFile();
+        QFile damaged(file);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray("not a database\n").repeated(300));
+        damaged.close();
+        ProductionRecord record(TestServer::settings(file));
+        record.add(makeRun("direct"));
+        QVERIFY(record.flush(waitMs));
+        QCOMPARE(serverUids(), QStringList{"direct"});
+        QVERIFY(!record.isReadOnly());   // the server takes the runs
+        QVERIFY2(record.lastError().contains("is damaged"), qPrintable(record.lastError()));
+
+        QString output;
+        QVERIFY2(TestServer::halt(&output), qPrintable(output));
+        {
+            const auto resume = qScopeGuard([] {
+                QString ignored;
+                TestServer::resume(&ignored);
+            });
+            record.add(makeRun("held"));
+            QVERIFY(!record.flush(waitMs));
+            QCOMPARE(record.unsavedCount(), 1);
+        }
+        QVERIFY(record.flush(waitMs));
+        QCOMPARE(record.unsavedCount(), 0);
+        QCOMPARE(serverUids(), (QStringList{"direct", "held"}));
+    }
+
     // A look-up reads the whole line from the server; while it is away, the station's own runs.
     void lookUpsReadTheLineAndFallBackToTheStation()
     {
