@@ -40,7 +40,7 @@ RecordWorker::RecordWorker(const RecordSettings &settings, RecordStatus *status)
 {
     retryTimer.setSingleShot(true);
     retryTimer.setInterval(settings.retrySeconds * 1000);
-    connect(&retryTimer, &QTimer::timeout, this, &RecordWorker::drain);
+    connect(&retryTimer, &QTimer::timeout, this, [this] { drain(); });
 }
 
 void RecordWorker::start()
@@ -51,16 +51,19 @@ void RecordWorker::start()
 void RecordWorker::store(const RunRecord &run)
 {
     waiting.append(run);
-    drain();
+    drain(ServerTry::UnlessAway);
 }
 
-bool RecordWorker::drain()
+bool RecordWorker::drain(ServerTry serverTry)
 {
     anyStored = false;
     saveWaitingToFile();
     if (settings.hasServer()) {
-        sendOutbox();
-        sendWaitingToServer();
+        if (serverTry == ServerTry::EvenIfAway || !serverAway()) {
+            sendOutbox();
+            sendWaitingToServer();
+        }
+        countUnsent();
     }
     if (anyStored)
         Q_EMIT runsStored();
@@ -145,6 +148,11 @@ QString RecordWorker::serverName() const
     return QStringLiteral("%1:%2/%3").arg(settings.serverHost).arg(settings.serverPort).arg(settings.serverDatabase);
 }
 
+bool RecordWorker::serverAway() const
+{
+    return server == Store::Closed && !serverProblem.message.isEmpty();
+}
+
 RecordWorker::Store RecordWorker::openServer()
 {
     if (server != Store::Closed)
@@ -223,19 +231,17 @@ void RecordWorker::saveWaitingToFile()
     }
 }
 
+// A file that cannot be read now keeps the count it last gave.
 void RecordWorker::countUnsent()
 {
-    RunsTable table(fileDb());
-    if (file == Store::Closed || !table.outboxSize(&unsent))
-        unsent = 0;
+    if (file != Store::Closed)
+        RunsTable(fileDb()).outboxSize(&unsent);
 }
 
 void RecordWorker::sendOutbox()
 {
-    if (openFile() == Store::Closed) {
-        unsent = 0;
+    if (openFile() == Store::Closed)
         return;
-    }
     RunsTable table(fileDb());
     QVector<RunRecord> runs;
     while (openServer() == Store::Writable && table.outboxRuns(sendBatch, &runs) && !runs.isEmpty()) {
@@ -250,7 +256,6 @@ void RecordWorker::sendOutbox()
             break;
         }
     }
-    countUnsent();
 }
 
 void RecordWorker::sendWaitingToServer()
@@ -332,7 +337,7 @@ RecordLookup RecordWorker::lookUp(const RecordFilter &filter, int limit)
 {
     RecordLookup lookup;
     if (settings.hasServer()) {
-        if (openServer() != Store::Closed) {
+        if (!serverAway() && openServer() != Store::Closed) {
             lookup.source = tr("the record server %1").arg(serverName());
             if (RecordQuery(serverDb()).lookUp(filter, limit, &lookup))
                 return lookup;
@@ -371,7 +376,7 @@ RecordExport RecordWorker::exportCsv(const RecordFilter &filter, const QString &
 void RecordWorker::shutDown()
 {
     retryTimer.stop();
-    drain();
+    drain(ServerTry::UnlessAway);
     retryTimer.stop();
     for (const QString &name : {fileConnection, serverConnection}) {
         QSqlDatabase::database(name, false).close();

@@ -45,12 +45,16 @@ public:
 
     // Everything below runs on the worker's thread.
 
+    // Whether a drain tries a server that failed the last time. Adding a run does not: it goes
+    // into the file at once, and only the retry (or a flush) waits on a server that may hang.
+    enum class ServerTry { EvenIfAway, UnlessAway };
+
     // Opens the file and sends on what an earlier session left for the server.
     void start();
     // Takes the run into the queue and stores what waits.
     void store(const RunRecord &run);
     // Stores and sends everything that waits, now; true when no run is left in memory only.
-    bool drain();
+    bool drain(ServerTry serverTry = ServerTry::EvenIfAway);
     RecordLookup lookUp(const RecordFilter &filter, int limit);
     RecordExport exportCsv(const RecordFilter &filter, const QString &path);
     // A last try for what waits, then the connections close.
@@ -84,6 +88,8 @@ private:
     void fileFailed(const StoreProblem &problem);
     void serverFailed(const StoreProblem &problem);
     QString serverName() const;
+    // The server failed the last try and no connection has worked since.
+    bool serverAway() const;
     void report();
     void scheduleRetry();
 

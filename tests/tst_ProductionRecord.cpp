@@ -17,7 +17,10 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #ifdef Q_OS_UNIX
@@ -104,6 +107,50 @@ bool isChild()
 {
     return qEnvironmentVariableIsSet(childFileVariable);
 }
+
+// A stand-in server that closes every connection it gets and counts them, on a thread of its own
+// so that it answers while the test waits for the record.
+class ClosingServer
+{
+public:
+    ClosingServer()
+    {
+        context.moveToThread(&thread);
+        thread.start();
+        QMetaObject::invokeMethod(&context, [this] { listen(); }, Qt::BlockingQueuedConnection);
+    }
+
+    ~ClosingServer()
+    {
+        QMetaObject::invokeMethod(&context, [this] { delete server; }, Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+    }
+
+    quint16 port() const { return listenPort; }
+    int connections() const { return counted.loadAcquire(); }
+
+private:
+    void listen()
+    {
+        server = new QTcpServer;
+        server->listen(QHostAddress::LocalHost);
+        listenPort = server->serverPort();
+        QObject::connect(server, &QTcpServer::newConnection, server, [this] {
+            while (QTcpSocket *socket = server->nextPendingConnection()) {
+                counted.ref();
+                socket->abort();
+                socket->deleteLater();
+            }
+        });
+    }
+
+    QThread thread;
+    QObject context;
+    QTcpServer *server = nullptr;
+    quint16 listenPort = 0;
+    QAtomicInt counted;
+};
 }
 
 class ProductionRecordTest : public QObject
@@ -518,6 +565,41 @@ private Q_SLOTS:
 #else
         QSKIP("needs a file size limit (setrlimit)");
 #endif
+    }
+
+    // Once a server has failed, new runs go into the file at once without trying it again (a
+    // server that hangs would hold them up); the retry and a flush try it.
+    void aServerThatFailedIsNotTriedForEachRun()
+    {
+        ClosingServer closing;
+        QVERIFY(closing.port() != 0);
+        QTemporaryDir folder;
+        RecordSettings settings = fileSettings(folder.filePath("record.sqlite"));
+        settings.serverHost = QStringLiteral("127.0.0.1");
+        settings.serverPort = closing.port();
+        settings.serverUser = QStringLiteral("nobody");
+        ProductionRecord record(settings);
+        QSignalSpy errors(&record, &ProductionRecord::errorOccurred);
+        QSignalSpy stored(&record, &ProductionRecord::runsStored);
+        QVERIFY(errors.wait(waitMs));   // opening tried the server
+        const int triedAtStart = closing.connections();
+        QVERIFY(triedAtStart > 0);
+        QVERIFY2(record.lastError().contains(QStringLiteral("The record server 127.0.0.1:%1/ledconfig cannot take runs")
+                                                 .arg(closing.port())),
+                 qPrintable(record.lastError()));
+
+        for (int run = 1; run <= 5; ++run)
+            record.add(makeRun(QString::number(run), at(1, 8 + run), 4101, "ok"));
+        QTRY_COMPARE_WITH_TIMEOUT(stored.count(), 5, waitMs);
+        QCOMPARE(closing.connections(), triedAtStart);
+        QCOMPARE(record.unsentCount(), 5);
+        QCOMPARE(record.unsavedCount(), 0);
+
+        QVERIFY(record.flush(waitMs));
+        QVERIFY(closing.connections() > triedAtStart);
+        QCOMPARE(record.unsentCount(), 5);
+        RecordDatabase file(settings.file);
+        QCOMPARE(file.count("outbox"), 5);
     }
 
     // Text of every kind goes in as bound values: it is stored, found by a filter and exported as given.
