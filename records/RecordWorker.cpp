@@ -60,8 +60,12 @@ bool RecordWorker::drain(ServerTry serverTry)
     saveWaitingToFile();
     if (settings.hasServer()) {
         if (serverTry == ServerTry::EvenIfAway || !serverAway()) {
-            sendOutbox();
-            sendWaitingToServer();
+            const bool wasConnected = server == Store::Writable;
+            sendWaiting();
+            // A connection that worked may have been dropped meanwhile (a server restart): once
+            // more on a new one before the runs wait for the retry.
+            if (wasConnected && serverAway())
+                sendWaiting();
         }
         countUnsent();
     }
@@ -258,6 +262,12 @@ void RecordWorker::sendOutbox()
     }
 }
 
+void RecordWorker::sendWaiting()
+{
+    sendOutbox();
+    sendWaitingToServer();
+}
+
 void RecordWorker::sendWaitingToServer()
 {
     if (waiting.isEmpty() || openServer() != Store::Writable)
@@ -333,16 +343,27 @@ void RecordWorker::scheduleRetry()
         retryTimer.start();
 }
 
+bool RecordWorker::lookUpOnServer(const RecordFilter &filter, int limit, RecordLookup *lookup)
+{
+    if (openServer() == Store::Closed)
+        return false;
+    lookup->source = tr("the record server %1").arg(serverName());
+    if (RecordQuery(serverDb()).lookUp(filter, limit, lookup))
+        return true;
+    serverFailed(StoreProblem::ofServer(serverName(), QSqlError(QString(), lookup->error)));
+    lookup->error.clear();
+    return false;
+}
+
 RecordLookup RecordWorker::lookUp(const RecordFilter &filter, int limit)
 {
     RecordLookup lookup;
     if (settings.hasServer()) {
-        if (!serverAway() && openServer() != Store::Closed) {
-            lookup.source = tr("the record server %1").arg(serverName());
-            if (RecordQuery(serverDb()).lookUp(filter, limit, &lookup))
-                return lookup;
-            serverFailed(StoreProblem::ofServer(serverName(), QSqlError(QString(), lookup.error)));
-        }
+        const bool wasConnected = server != Store::Closed;
+        // Once more on a new connection when one that worked fails (see drain).
+        if (!serverAway()
+            && (lookUpOnServer(filter, limit, &lookup) || (wasConnected && lookUpOnServer(filter, limit, &lookup))))
+            return lookup;
         lookup.notice = tr("The record server cannot be reached; these are the runs of this station only.");
         report();
     }

@@ -80,10 +80,12 @@ private:
 
     bool saveToFile(const RunRecord &run);
     void saveWaitingToFile();
+    void sendWaiting();
     void sendOutbox();
     void sendWaitingToServer();
     bool sendToServer(const QVector<RunRecord> &runs);
     void countUnsent();
+    bool lookUpOnServer(const RecordFilter &filter, int limit, RecordLookup *lookup);
 
     void fileFailed(const StoreProblem &problem);
     void serverFailed(const StoreProblem &problem);

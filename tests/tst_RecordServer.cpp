@@ -193,7 +193,8 @@ private Q_SLOTS:
     }
 
     // The connection drops while the record is inside its write (held there by a lock the test
-    // takes): the run stays in the outbox and arrives exactly once over a new connection.
+    // takes): the run stays in the outbox and arrives exactly once over a new connection, which
+    // the record opens at once since the old one had worked.
     void aConnectionDroppedMidWriteLosesNothing()
     {
         ProductionRecord record(TestServer::settings(newFile()));
@@ -215,8 +216,6 @@ private Q_SLOTS:
         QVERIFY(holder.exec("ROLLBACK"));
 
         QVERIFY(record.flush(waitMs));
-        if (record.unsentCount() > 0)   // the try that the dropped connection ended waits for the next
-            QVERIFY(record.flush(waitMs));
         QCOMPARE(record.unsentCount(), 0);
         QCOMPARE(serverUids(), (QStringList{"first", "second"}));
     }
@@ -325,7 +324,8 @@ private Q_SLOTS:
         QCOMPARE(serverUids(), (QStringList{"direct", "held"}));
     }
 
-    // A look-up reads the whole line from the server; while it is away, the station's own runs.
+    // A look-up reads the whole line from the server; while it is away, the station's own runs;
+    // after a restart of the server, the line again.
     void lookUpsReadTheLineAndFallBackToTheStation()
     {
         RecordSettings first = TestServer::settings(newFile());
@@ -373,6 +373,12 @@ private Q_SLOTS:
         QVERIFY(!station.notice.isEmpty());
         QVERIFY2(station.source.contains(first.file), qPrintable(station.source));
         QCOMPARE(uidsOf(station.runs), (QStringList{"one failed", "one ok"}));
+
+        // The second station's connection is from before the restart: it is made anew.
+        QVERIFY2(TestServer::resume(&output), qPrintable(output));
+        const RecordLookup again = two.lookUp(RecordFilter(), 0, waitMs);
+        QVERIFY(again.notice.isEmpty());
+        QCOMPARE(again.runs.size(), 3);
     }
 };
 
