@@ -8,4 +8,5 @@ list(APPEND LEDCONFIG_GUI_SOURCES
     dialogs/LoginView.h dialogs/LoginView.cpp dialogs/LoginView.ui
     dialogs/AdvanceValues.h
     dialogs/AdvanceView.h dialogs/AdvanceView.cpp dialogs/AdvanceView.ui
+    dialogs/ProductionLog.h dialogs/ProductionLog.cpp dialogs/ProductionLog.ui
 )

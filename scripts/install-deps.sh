@@ -10,6 +10,10 @@ packages=(
     fonts-urw-base35
 )
 
+# Production record: Qt's SQLite and PostgreSQL drivers, and the PostgreSQL server that the
+# test command starts for the record's server tests.
+packages+=(libqt5sql5-sqlite libqt5sql5-psql postgresql)
+
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

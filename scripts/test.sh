@@ -10,6 +10,17 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 export QT_QPA_PLATFORM=offscreen
 
+# ---- Production record: a throw-away PostgreSQL server for the record's server tests --------
+# tst_RecordServer finds it through LEDCONFIG_TEST_PG_* and PGPASSFILE and runs only when they
+# are set. The command fails if the server does not start; the server stops and its folder
+# goes when the command ends, however it ends.
+record_server=$(mktemp -d /tmp/ledconfig-record-server.XXXXXX)
+trap 'bash scripts/test-postgres.sh stop "$record_server"' EXIT
+bash scripts/test-postgres.sh start "$record_server"
+# shellcheck disable=SC1091
+. "$record_server/env"
+# ---- end of the production record block ------------------------------------------------------
+
 echo "== Build and test (gcc)"
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}" >/dev/null
 cmake --build build/test -j2

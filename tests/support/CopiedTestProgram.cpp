@@ -5,6 +5,15 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace {
+const uint nobody = 65534;
+}
 
 bool CopiedTestProgram::isValid() const
 {
@@ -21,6 +30,12 @@ bool CopiedTestProgram::copy()
     return QFile::copy(QCoreApplication::applicationFilePath(), programPath());
 }
 
+bool CopiedTestProgram::runUnprivileged()
+{
+    m_unprivileged = true;
+    return openToEveryone(m_folder.path());
+}
+
 bool CopiedTestProgram::run(const QString &testFunction, const QMap<QString, QString> &variables,
                             const QString &workingFolder, int timeoutMs)
 {
@@ -28,11 +43,26 @@ bool CopiedTestProgram::run(const QString &testFunction, const QMap<QString, QSt
     for (auto variable = variables.cbegin(); variable != variables.cend(); ++variable)
         environment.insert(variable.key(), variable.value());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QStringList command{programPath(), testFunction};
+    if (m_unprivileged && runsAsRoot()) {
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty()) {
+            m_error = QStringLiteral("setpriv (util-linux) is needed to drop root for this test");
+            return false;
+        }
+        command = QStringList{setpriv, QStringLiteral("--reuid=%1").arg(nobody), QStringLiteral("--regid=%1").arg(nobody),
+                              QStringLiteral("--clear-groups")}
+                  + command;
+        // The leak checker of a sanitizer build would need its suppressions file, which another
+        // user may not be allowed to read.
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        environment.remove(QStringLiteral("LSAN_OPTIONS"));
+    }
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(workingFolder);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(programPath(), {testFunction});
+    process.start(command.takeFirst(), command);
     const bool finished = process.waitForFinished(timeoutMs);
     m_error = process.errorString();
     m_output = QString::fromLocal8Bit(process.readAll());
@@ -53,6 +83,21 @@ QString CopiedTestProgram::output() const
 bool CopiedTestProgram::passed() const
 {
     return m_passed;
+}
+
+bool CopiedTestProgram::openToEveryone(const QString &folder)
+{
+    return QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                             | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+}
+
+bool CopiedTestProgram::runsAsRoot()
+{
+#ifdef Q_OS_UNIX
+    return ::geteuid() == 0;
+#else
+    return false;
+#endif
 }
 
 QString CopiedTestProgram::programPath() const

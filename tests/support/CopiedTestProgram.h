@@ -17,6 +17,10 @@ public:
     QString folder() const;
     bool copy();
 
+    // The copy runs as the unprivileged user "nobody" when this test runs as root, which permission
+    // bits do not stop (otherwise as this user); its folder is opened to every user for that.
+    bool runUnprivileged();
+
     // Runs the copy for the test function on the offscreen platform with the extra variables, merging
     // its output channels; false (see errorText()) when it did not finish within the time.
     bool run(const QString &testFunction, const QMap<QString, QString> &variables, const QString &workingFolder,
@@ -26,10 +30,15 @@ public:
     // Ended normally with exit code 0.
     bool passed() const;
 
+    // Lets every user enter the folder (and read what is in it).
+    static bool openToEveryone(const QString &folder);
+    static bool runsAsRoot();
+
 private:
     QString programPath() const;
 
     QTemporaryDir m_folder;
+    bool m_unprivileged = false;
     QString m_error;
     QString m_output;
     bool m_passed = false;

@@ -1,0 +1,160 @@
+#include "dialogs/ProductionLog.h"
+
+#include "app/FormFontWeight.h"
+#include "dialogs/Prompt.h"
+#include "records/ProductionRecord.h"
+#include "records/RunTableModel.h"
+#include "ui_ProductionLog.h"
+
+#include <QDir>
+#include <QHeaderView>
+#include <QSignalBlocker>
+
+namespace {
+// The days shown when the window first opens: the last month.
+constexpr int firstDaysShown = 30;
+// How many rows a column's width is fitted to.
+constexpr int columnFitRows = 200;
+
+// Puts the items into the box and keeps the choice it had, or else the first item.
+void refill(QComboBox *box, const QList<QPair<QString, QVariant>> &items)
+{
+    const QVariant chosen = box->currentData();
+    const QSignalBlocker blocker(box);
+    box->clear();
+    for (const auto &item : items)
+        box->addItem(item.first, item.second);
+    box->setCurrentIndex(qMax(0, box->findData(chosen)));
+}
+}
+
+ProductionLog::ProductionLog(ProductionRecord *record, QWidget *parent)
+    : QDialog(parent), ui(new Ui::ProductionLog), record(record), runs(new RunTableModel(this))
+{
+    ui->setupUi(this);
+    FormFontWeight::fixUp(this);
+    ui->runTableView->setModel(runs);
+    // Columns fit the first rows when runs arrive and can be resized by hand after.
+    ui->runTableView->horizontalHeader()->setResizeContentsPrecision(columnFitRows);
+    ui->messageLabel->hide();
+
+    const QDate today = QDate::currentDate();
+    ui->fromDateEdit->setDate(today.addDays(-firstDaysShown));
+    ui->toDateEdit->setDate(today);
+    fillResultChoices();
+    fillChoices(RecordLookup());
+
+    connect(ui->fromDateEdit, &QDateEdit::dateChanged, this, &ProductionLog::refresh);
+    connect(ui->toDateEdit, &QDateEdit::dateChanged, this, &ProductionLog::refresh);
+    for (QComboBox *box : {ui->modelComboBox, ui->resultComboBox, ui->stationComboBox})
+        connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &ProductionLog::refresh);
+    connect(ui->exportBtn, &QPushButton::clicked, this, &ProductionLog::exportBtnClicked);
+    connect(ui->closeBtn, &QPushButton::clicked, this, &ProductionLog::close);
+    connect(record, &ProductionRecord::lookedUp, this, &ProductionLog::showLookup);
+    connect(record, &ProductionRecord::exported, this, &ProductionLog::showExport);
+    connect(record, &ProductionRecord::runsStored, this, [this] {
+        if (isVisible())
+            refresh();
+    });
+}
+
+ProductionLog::~ProductionLog()
+{
+    delete ui;
+}
+
+void ProductionLog::fillResultChoices()
+{
+    QList<QPair<QString, QVariant>> items{{tr("All results"), QStringList()}};
+    const QStringList failures = RunRecord::results().mid(1);
+    items.append({RunRecord::results().first(), QStringList{RunRecord::results().first()}});
+    items.append({tr("All failures"), failures});
+    for (const QString &failure : failures)
+        items.append({failure, QStringList{failure}});
+    refill(ui->resultComboBox, items);
+}
+
+void ProductionLog::fillChoices(const RecordLookup &lookup)
+{
+    QList<QPair<QString, QVariant>> models{{tr("All models"), RecordFilter::anyModel}};
+    for (const auto &model : lookup.models)
+        models.append({model.first < 0 ? tr("Unknown model") : QStringLiteral("%1  %2").arg(model.first).arg(model.second),
+                       model.first});
+    refill(ui->modelComboBox, models);
+
+    QList<QPair<QString, QVariant>> stations{{tr("All stations"), QString()}};
+    for (const QString &station : lookup.stations)
+        stations.append({station, station});
+    refill(ui->stationComboBox, stations);
+}
+
+// The days are the user's local days, from the start of the first to the end of the last.
+RecordFilter ProductionLog::filter() const
+{
+    RecordFilter filter;
+    filter.from = QDateTime(ui->fromDateEdit->date(), QTime(0, 0)).toUTC();
+    filter.to = QDateTime(ui->toDateEdit->date().addDays(1), QTime(0, 0)).toUTC();
+    filter.modelCode = ui->modelComboBox->currentData().toInt();
+    filter.results = ui->resultComboBox->currentData().toStringList();
+    filter.station = ui->stationComboBox->currentData().toString();
+    return filter;
+}
+
+void ProductionLog::refresh()
+{
+    lookupTicket = record->requestLookUp(filter(), shownLimit);
+}
+
+void ProductionLog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    refresh();
+}
+
+void ProductionLog::showLookup(quint64 ticket, const RecordLookup &lookup)
+{
+    if (ticket != lookupTicket)
+        return;   // an answer to an earlier filter
+    runs->setRuns(lookup.runs);
+    ui->runTableView->resizeColumnsToContents();
+    fillChoices(lookup);
+    ui->summaryLabel->setText(lookup.error.isEmpty() ? summaryText(lookup.summary, lookup.runs.size()) : QString());
+    const QString message = lookup.error.isEmpty() ? lookup.notice : lookup.error;
+    ui->messageLabel->setText(message);
+    ui->messageLabel->setVisible(!message.isEmpty());
+}
+
+QString ProductionLog::summaryText(const RecordSummary &summary, int shown)
+{
+    const double yield = summary.yieldPercent();
+    QString text = tr("Units: %1   OK: %2   Failed: %3   Yield: %4")
+                       .arg(summary.units)
+                       .arg(summary.ok)
+                       .arg(summary.failed)
+                       .arg(yield < 0 ? QStringLiteral("–") : QStringLiteral("%1 %").arg(yield, 0, 'f', 1));
+    if (shown < summary.units)
+        text += tr("   (the newest %1 shown)").arg(shown);
+    return text;
+}
+
+void ProductionLog::exportBtnClicked()
+{
+    const QString proposed = QDir::home().filePath(
+        QStringLiteral("production-log-%1.csv").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+    const QString path = Prompt::saveFileName(this, tr("Export Production Log"), proposed);
+    if (path.isEmpty())
+        return;
+    ui->exportBtn->setEnabled(false);
+    exportTicket = record->requestExport(filter(), path);
+}
+
+void ProductionLog::showExport(quint64 ticket, const RecordExport &outcome)
+{
+    if (ticket != exportTicket)
+        return;
+    ui->exportBtn->setEnabled(true);
+    if (!outcome.error.isEmpty())
+        Prompt::warning(this, tr("Error"), outcome.error);
+    else
+        Prompt::information(this, tr("Production Log"), tr("%n run(s) exported.", nullptr, outcome.runs));
+}

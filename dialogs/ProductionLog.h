@@ -1,0 +1,54 @@
+// The "Production Log" window: the runs of the production record, newest first, filtered by a
+// range of days, model, result and station, with a summary line (units, ok, failed, yield)
+// and an export of the filtered runs to CSV. It reads through the record's own look-ups, so
+// it shows the station's file or the line's server alike and never waits on the database.
+#pragma once
+
+#include "records/RecordFilter.h"
+
+#include <QDialog>
+
+class ProductionRecord;
+class RunTableModel;
+
+namespace Ui {
+class ProductionLog;
+}
+
+class ProductionLog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // The table shows at most this many runs (the newest); the summary and the export take all.
+    static constexpr int shownLimit = 5000;
+
+    explicit ProductionLog(ProductionRecord *record, QWidget *parent = nullptr);
+    ~ProductionLog() override;
+
+    // The filter the widgets set.
+    RecordFilter filter() const;
+
+public Q_SLOTS:
+    // Looks the runs up again with the filter the widgets set.
+    void refresh();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private Q_SLOTS:
+    void exportBtnClicked();
+    void showLookup(quint64 ticket, const RecordLookup &lookup);
+    void showExport(quint64 ticket, const RecordExport &outcome);
+
+private:
+    void fillResultChoices();
+    void fillChoices(const RecordLookup &lookup);
+    static QString summaryText(const RecordSummary &summary, int shown);
+
+    Ui::ProductionLog *ui;
+    ProductionRecord *record;
+    RunTableModel *runs;
+    quint64 lookupTicket = 0;
+    quint64 exportTicket = 0;
+};

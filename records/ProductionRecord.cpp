@@ -1,0 +1,150 @@
+#include "records/ProductionRecord.h"
+
+#include "records/RecordWorker.h"
+
+#include <QThread>
+
+#include <chrono>
+#include <future>
+#include <memory>
+
+namespace {
+void registerTypes()
+{
+    qRegisterMetaType<RunRecord>();
+    qRegisterMetaType<RecordFilter>();
+    qRegisterMetaType<RecordLookup>();
+    qRegisterMetaType<RecordExport>();
+}
+}
+
+ProductionRecord::ProductionRecord(QObject *parent) : ProductionRecord(RecordSettings::load(), parent)
+{
+}
+
+ProductionRecord::ProductionRecord(const RecordSettings &settings, QObject *parent)
+    : QObject(parent), recordSettings(settings), status(new RecordStatus), thread(new QThread),
+      worker(new RecordWorker(settings, status))
+{
+    registerTypes();
+    thread->setObjectName(QStringLiteral("production record"));
+    worker->moveToThread(thread);
+    connect(worker, &RecordWorker::errorOccurred, this, &ProductionRecord::errorOccurred);
+    connect(worker, &RecordWorker::errorCleared, this, &ProductionRecord::errorCleared);
+    connect(worker, &RecordWorker::readOnlyChanged, this, &ProductionRecord::readOnlyChanged);
+    connect(worker, &RecordWorker::runsStored, this, &ProductionRecord::runsStored);
+    connect(worker, &RecordWorker::lookedUp, this, &ProductionRecord::lookedUp);
+    connect(worker, &RecordWorker::exported, this, &ProductionRecord::exported);
+    thread->start();
+    QMetaObject::invokeMethod(worker, &RecordWorker::start, Qt::QueuedConnection);
+}
+
+ProductionRecord::~ProductionRecord()
+{
+    QMetaObject::invokeMethod(worker, &RecordWorker::shutDown, Qt::BlockingQueuedConnection);
+    thread->quit();
+    thread->wait();
+    delete worker;
+    delete thread;
+    delete status;
+}
+
+void ProductionRecord::add(RunRecord run)
+{
+    if (run.uid.isEmpty())
+        run.uid = RunRecord::newUid();
+    if (!run.time.isValid())
+        run.time = QDateTime::currentDateTimeUtc();
+    if (run.station.isEmpty())
+        run.station = recordSettings.station;
+    if (run.operatorName.isEmpty())
+        run.operatorName = recordSettings.operatorName;
+    if (run.appVersion.isEmpty())
+        run.appVersion = RecordSettings::appVersion();
+    RecordWorker *target = worker;
+    QMetaObject::invokeMethod(worker, [target, run] { target->store(run); }, Qt::QueuedConnection);
+}
+
+// Runs work on the worker's thread and waits for its result; on time-out the work still runs
+// and its result is dropped.
+template<typename Result, typename Work>
+bool ProductionRecord::waitForWorker(Work work, int timeoutMs, Result *result)
+{
+    auto promise = std::make_shared<std::promise<Result>>();
+    std::future<Result> future = promise->get_future();
+    QMetaObject::invokeMethod(worker, [promise, work] { promise->set_value(work()); }, Qt::QueuedConnection);
+    if (future.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready)
+        return false;
+    *result = future.get();
+    return true;
+}
+
+bool ProductionRecord::flush(int timeoutMs)
+{
+    RecordWorker *target = worker;
+    bool allStored = false;
+    return waitForWorker([target] { return target->drain(); }, timeoutMs, &allStored) && allStored;
+}
+
+QString ProductionRecord::lastError() const
+{
+    return status->snapshot().error;
+}
+
+bool ProductionRecord::isReadOnly() const
+{
+    return status->snapshot().readOnly;
+}
+
+QString ProductionRecord::readOnlyReason() const
+{
+    return status->snapshot().readOnlyReason;
+}
+
+int ProductionRecord::unsavedCount() const
+{
+    return status->snapshot().unsaved;
+}
+
+int ProductionRecord::unsentCount() const
+{
+    return status->snapshot().unsent;
+}
+
+quint64 ProductionRecord::requestLookUp(const RecordFilter &filter, int limit)
+{
+    const quint64 ticket = ++lastTicket;
+    RecordWorker *target = worker;
+    QMetaObject::invokeMethod(
+        worker, [target, ticket, filter, limit] { Q_EMIT target->lookedUp(ticket, target->lookUp(filter, limit)); },
+        Qt::QueuedConnection);
+    return ticket;
+}
+
+quint64 ProductionRecord::requestExport(const RecordFilter &filter, const QString &path)
+{
+    const quint64 ticket = ++lastTicket;
+    RecordWorker *target = worker;
+    QMetaObject::invokeMethod(
+        worker, [target, ticket, filter, path] { Q_EMIT target->exported(ticket, target->exportCsv(filter, path)); },
+        Qt::QueuedConnection);
+    return ticket;
+}
+
+RecordLookup ProductionRecord::lookUp(const RecordFilter &filter, int limit, int timeoutMs)
+{
+    RecordWorker *target = worker;
+    RecordLookup lookup;
+    if (!waitForWorker([target, filter, limit] { return target->lookUp(filter, limit); }, timeoutMs, &lookup))
+        lookup.error = tr("The production record did not answer within %1 ms.").arg(timeoutMs);
+    return lookup;
+}
+
+RecordExport ProductionRecord::exportCsv(const RecordFilter &filter, const QString &path, int timeoutMs)
+{
+    RecordWorker *target = worker;
+    RecordExport outcome;
+    if (!waitForWorker([target, filter, path] { return target->exportCsv(filter, path); }, timeoutMs, &outcome))
+        outcome.error = tr("The production record did not answer within %1 ms.").arg(timeoutMs);
+    return outcome;
+}

@@ -1,0 +1,74 @@
+// The production record: one row per finished run, kept in the station's SQLite file or, for
+// a line of stations, on a PostgreSQL server with the file as the outbox while the server
+// cannot be reached. All database work happens on a thread of its own: add() returns at once,
+// so a run never waits on the database, and look-ups answer with a signal.
+#pragma once
+
+#include "records/RecordFilter.h"
+#include "records/RecordSettings.h"
+#include "records/RunRecord.h"
+
+#include <QObject>
+#include <QString>
+
+class QThread;
+class RecordStatus;
+class RecordWorker;
+
+class ProductionRecord : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Opened from the tool's settings (see RecordSettings).
+    explicit ProductionRecord(QObject *parent = nullptr);
+    explicit ProductionRecord(const RecordSettings &settings, QObject *parent = nullptr);
+    // Makes a last try to store what waits, then closes.
+    ~ProductionRecord() override;
+
+    const RecordSettings &settings() const { return recordSettings; }
+
+    // Stores the run in the background. A blank uid, time, station, operator or version is
+    // filled in here: a new uid, now, and the settings' station, operator and this version.
+    void add(RunRecord run);
+
+    // Stores and sends what waits and waits for it, at most timeoutMs: true when every run
+    // added so far is in a store (the server, or the file while the server cannot take it).
+    bool flush(int timeoutMs);
+
+    // The current problem in words, empty while everything works.
+    QString lastError() const;
+    // New runs cannot be stored where they belong (the file, or the server when one is set)
+    // for a lasting reason: a newer record version, a read-only or damaged file.
+    bool isReadOnly() const;
+    QString readOnlyReason() const;
+    // Runs held in memory only, and runs in the file still to be sent to the server.
+    int unsavedCount() const;
+    int unsentCount() const;
+
+    // Look-ups answer with lookedUp / exported and the number returned here. limit <= 0: all runs.
+    quint64 requestLookUp(const RecordFilter &filter, int limit);
+    quint64 requestExport(const RecordFilter &filter, const QString &path);
+    // The same, waiting for the answer (for programs without a window, and tests); a look-up
+    // that takes longer than timeoutMs answers with an error.
+    RecordLookup lookUp(const RecordFilter &filter, int limit, int timeoutMs);
+    RecordExport exportCsv(const RecordFilter &filter, const QString &path, int timeoutMs);
+
+Q_SIGNALS:
+    void errorOccurred(const QString &message);
+    void errorCleared();
+    void readOnlyChanged(bool readOnly, const QString &reason);
+    void runsStored();
+    void lookedUp(quint64 ticket, const RecordLookup &lookup);
+    void exported(quint64 ticket, const RecordExport &outcome);
+
+private:
+    template<typename Result, typename Work>
+    bool waitForWorker(Work work, int timeoutMs, Result *result);
+
+    RecordSettings recordSettings;
+    RecordStatus *status;
+    QThread *thread;
+    RecordWorker *worker;
+    quint64 lastTicket = 0;
+};

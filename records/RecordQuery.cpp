@@ -1,0 +1,136 @@
+#include "records/RecordQuery.h"
+
+#include "records/RunsTable.h"
+#include "records/SqlSteps.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <algorithm>
+
+RecordQuery::RecordQuery(const QSqlDatabase &db) : db(db)
+{
+}
+
+RecordQuery::Where RecordQuery::whereOf(const RecordFilter &filter)
+{
+    QStringList conditions;
+    Where where;
+    if (filter.from.isValid()) {
+        conditions << QStringLiteral("time >= ?");
+        where.values << RunRecord::timeText(filter.from);
+    }
+    if (filter.to.isValid()) {
+        conditions << QStringLiteral("time < ?");
+        where.values << RunRecord::timeText(filter.to);
+    }
+    if (filter.modelCode == -1) {
+        conditions << QStringLiteral("model_code IS NULL");
+    } else if (filter.modelCode != RecordFilter::anyModel) {
+        conditions << QStringLiteral("model_code = ?");
+        where.values << filter.modelCode;
+    }
+    if (!filter.results.isEmpty()) {
+        QStringList marks;
+        for (const QString &result : filter.results) {
+            marks << QStringLiteral("?");
+            where.values << result;
+        }
+        conditions << QStringLiteral("result IN (%1)").arg(marks.join(QStringLiteral(", ")));
+    }
+    if (!filter.station.isEmpty()) {
+        conditions << QStringLiteral("station = ?");
+        where.values << filter.station;
+    }
+    if (!filter.action.isEmpty()) {
+        conditions << QStringLiteral("action = ?");
+        where.values << filter.action;
+    }
+    if (!conditions.isEmpty())
+        where.clause = QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    return where;
+}
+
+bool RecordQuery::runs(const RecordFilter &filter, int limit, QVector<RunRecord> *out)
+{
+    const Where where = whereOf(filter);
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    QString statement = QStringLiteral("SELECT %1 FROM runs%2 ORDER BY time DESC, id DESC")
+                            .arg(RunsTable::selectedColumns(), where.clause);
+    if (limit > 0)
+        statement += QStringLiteral(" LIMIT ?");
+    if (!SqlSteps::prepare(query, statement, &error))
+        return false;
+    for (const QVariant &value : where.values)
+        query.addBindValue(value);
+    if (limit > 0)
+        query.addBindValue(limit);
+    if (!query.exec())
+        return failed(query);
+    out->clear();
+    while (query.next())
+        out->append(RunsTable::fromQuery(query));
+    return true;
+}
+
+bool RecordQuery::summary(const RecordFilter &filter, RecordSummary *out)
+{
+    const Where where = whereOf(filter);
+    QSqlQuery query(db);
+    if (!SqlSteps::prepare(
+            query,
+            QStringLiteral("SELECT COUNT(*), COALESCE(SUM(CASE WHEN result = ? THEN 1 ELSE 0 END), 0) FROM runs")
+                + where.clause,
+            &error))
+        return false;
+    query.addBindValue(QStringLiteral("ok"));
+    for (const QVariant &value : where.values)
+        query.addBindValue(value);
+    if (!query.exec() || !query.next())
+        return failed(query);
+    out->units = query.value(0).toInt();
+    out->ok = query.value(1).toInt();
+    out->failed = out->units - out->ok;
+    return true;
+}
+
+bool RecordQuery::stations(QStringList *out)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT DISTINCT station FROM runs ORDER BY station")))
+        return failed(query);
+    out->clear();
+    while (query.next())
+        out->append(query.value(0).toString());
+    return true;
+}
+
+bool RecordQuery::models(QList<QPair<int, QString>> *out)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT model_code, MAX(model_name) FROM runs GROUP BY model_code")))
+        return failed(query);
+    out->clear();
+    while (query.next())
+        out->append({query.value(0).isNull() ? -1 : query.value(0).toInt(), query.value(1).toString()});
+    // Sorted here: the engines disagree on where NULL (an unknown model) goes.
+    std::sort(out->begin(), out->end());
+    return true;
+}
+
+bool RecordQuery::lookUp(const RecordFilter &filter, int limit, RecordLookup *lookup)
+{
+    const bool done = runs(filter, limit, &lookup->runs) && summary(filter, &lookup->summary)
+                      && stations(&lookup->stations) && models(&lookup->models);
+    lookup->error = done ? QString() : error.text();
+    return done;
+}
+
+bool RecordQuery::failed(const QSqlQuery &query)
+{
+    error = query.lastError();
+    return false;
+}

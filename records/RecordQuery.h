@@ -1,0 +1,38 @@
+// Look-ups in the runs table of one open connection (SQLite or PostgreSQL): the runs a filter
+// takes, newest first, their summary, and the stations and models there are to choose from.
+#pragma once
+
+#include "records/RecordFilter.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+
+class QSqlQuery;
+
+class RecordQuery
+{
+public:
+    explicit RecordQuery(const QSqlDatabase &db);
+
+    // limit <= 0: every run the filter takes.
+    bool runs(const RecordFilter &filter, int limit, QVector<RunRecord> *out);
+    bool summary(const RecordFilter &filter, RecordSummary *out);
+    bool stations(QStringList *out);
+    bool models(QList<QPair<int, QString>> *out);
+    // All of the above into one look-up; false (and lookup->error) when any failed.
+    bool lookUp(const RecordFilter &filter, int limit, RecordLookup *lookup);
+
+    QSqlError lastError() const { return error; }
+
+private:
+    struct Where
+    {
+        QString clause;          // " WHERE ..." or empty
+        QVariantList values;     // bound in order
+    };
+    static Where whereOf(const RecordFilter &filter);
+    bool failed(const QSqlQuery &query);
+
+    QSqlDatabase db;
+    QSqlError error;
+};

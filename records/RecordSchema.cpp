@@ -1,0 +1,148 @@
+#include "records/RecordSchema.h"
+
+#include "records/SqlSteps.h"
+
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+
+namespace {
+// The statements that take the tables from one version to the next; "%ID%" stands for the
+// engine's auto-numbered key.
+const QStringList &stepTo(int version)
+{
+    static const QStringList toVersion1{
+        QStringLiteral("CREATE TABLE runs ("
+                       "id %ID%, uid TEXT NOT NULL UNIQUE, time TEXT NOT NULL, station TEXT NOT NULL, "
+                       "operator TEXT NOT NULL, interface TEXT NOT NULL, tool_serial TEXT NOT NULL, "
+                       "model_code INTEGER, model_name TEXT NOT NULL, action TEXT NOT NULL, result TEXT NOT NULL, "
+                       "attempts INTEGER NOT NULL, settings_written TEXT NOT NULL, values_read_back TEXT NOT NULL, "
+                       "fw_version INTEGER, led_module_hours BIGINT, driver_hours BIGINT, app_version TEXT NOT NULL)"),
+        QStringLiteral("CREATE INDEX runs_time ON runs (time)")};
+    static const QStringList toVersion2{QStringLiteral("CREATE TABLE outbox (run_id BIGINT PRIMARY KEY)")};
+    static const QStringList none;
+    switch (version) {
+    case 1:
+        return toVersion1;
+    case 2:
+        return toVersion2;
+    default:
+        return none;
+    }
+}
+
+QString forEngine(QString statement, bool postgres)
+{
+    return statement.replace(QLatin1String("%ID%"), postgres ? QLatin1String("BIGSERIAL PRIMARY KEY")
+                                                             : QLatin1String("INTEGER PRIMARY KEY AUTOINCREMENT"));
+}
+
+bool hasVersionTable(const QSqlDatabase &db, bool *present, QSqlError *error)
+{
+    QSqlQuery query(db);
+    const QString statement = RecordSchema::isPostgres(db)
+                                  ? QStringLiteral("SELECT COUNT(*) FROM information_schema.tables "
+                                                   "WHERE table_schema = current_schema() AND table_name = ?")
+                                  : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
+    if (!SqlSteps::prepare(query, statement, error))
+        return false;
+    query.addBindValue(QStringLiteral("schema_version"));
+    if (!query.exec() || !query.next()) {
+        *error = query.lastError();
+        return false;
+    }
+    *present = query.value(0).toInt() > 0;
+    return true;
+}
+
+// The version row, made with 0 when the table is new; -1 on failure.
+int lockedVersion(const QSqlDatabase &db, QSqlError *error)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT MAX(version) FROM schema_version")) || !query.next()) {
+        *error = query.lastError();
+        return -1;
+    }
+    if (!query.value(0).isNull())
+        return query.value(0).toInt();
+    return SqlSteps::exec(db, QStringLiteral("INSERT INTO schema_version (version) VALUES (0)"), error) ? 0 : -1;
+}
+
+bool setVersion(const QSqlDatabase &db, int version, QSqlError *error)
+{
+    QSqlQuery query(db);
+    if (!SqlSteps::prepare(query, QStringLiteral("UPDATE schema_version SET version = ?"), error))
+        return false;
+    query.addBindValue(version);
+    if (query.exec())
+        return true;
+    *error = query.lastError();
+    return false;
+}
+
+bool migrate(const QSqlDatabase &db, int from, int target, QSqlError *error)
+{
+    const bool postgres = RecordSchema::isPostgres(db);
+    for (int version = from + 1; version <= target; ++version)
+        for (const QString &statement : stepTo(version))
+            if (!SqlSteps::exec(db, forEngine(statement, postgres), error))
+                return false;
+    return setVersion(db, target, error);
+}
+}
+
+bool RecordSchema::isPostgres(const QSqlDatabase &db)
+{
+    return db.driver() && db.driver()->dbmsType() == QSqlDriver::PostgreSQL;
+}
+
+int RecordSchema::version(const QSqlDatabase &db, QSqlError *error)
+{
+    bool present = false;
+    if (!hasVersionTable(db, &present, error))
+        return -1;
+    if (!present)
+        return 0;
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT MAX(version) FROM schema_version")) || !query.next()) {
+        *error = query.lastError();
+        return -1;
+    }
+    return query.value(0).toInt();
+}
+
+RecordSchema::Outcome RecordSchema::prepare(const QSqlDatabase &db, int *foundVersion, QSqlError *error, int target)
+{
+    *foundVersion = version(db, error);
+    if (*foundVersion < 0)
+        return Outcome::Failed;
+    if (*foundVersion > currentVersion)
+        return Outcome::Newer;
+    if (*foundVersion >= target)
+        return Outcome::Ready;
+
+    // Another station may be doing the same on a server: the version is read again under a
+    // lock that keeps the others waiting until this migration is committed.
+    if (!SqlSteps::exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"),
+                        error)
+        || !SqlSteps::begin(db, error))
+        return Outcome::Failed;
+    if (isPostgres(db) && !SqlSteps::exec(db, QStringLiteral("LOCK TABLE schema_version IN EXCLUSIVE MODE"), error)) {
+        SqlSteps::rollback(db);
+        return Outcome::Failed;
+    }
+    const int locked = lockedVersion(db, error);
+    if (locked < 0 || locked > currentVersion || (locked < target && !migrate(db, locked, target, error))
+        || !SqlSteps::commit(db, error)) {
+        SqlSteps::rollback(db);
+        if (locked > currentVersion) {
+            *foundVersion = locked;
+            return Outcome::Newer;
+        }
+        return Outcome::Failed;
+    }
+    *foundVersion = locked;
+    return Outcome::Ready;
+}

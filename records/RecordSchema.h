@@ -1,0 +1,30 @@
+// The record's tables, created and brought up to date by the tool itself, the same in the
+// station's SQLite file and on a line's PostgreSQL server:
+//   schema_version (version)  the version of the tables below, one row
+//   runs                      one row per finished run (see RunsTable)
+//   outbox (run_id)           runs of this station's file still to be sent to the server
+// A database of a newer version than this tool knows is never written or altered.
+#pragma once
+
+#include <QSqlError>
+
+class QSqlDatabase;
+
+class RecordSchema
+{
+public:
+    static constexpr int currentVersion = 2;
+
+    enum class Outcome { Ready, Newer, Failed };
+
+    // The version the database holds: 0 when it has no schema_version table yet; -1 when it
+    // cannot be read (the reason in *error).
+    static int version(const QSqlDatabase &db, QSqlError *error);
+
+    // Brings the database from the version it holds up to target in one transaction (target
+    // is the current version; tests make older ones). *foundVersion gets the version it had.
+    // Newer: the database holds a later version and was not touched.
+    static Outcome prepare(const QSqlDatabase &db, int *foundVersion, QSqlError *error, int target = currentVersion);
+
+    static bool isPostgres(const QSqlDatabase &db);
+};

@@ -1,0 +1,406 @@
+#include "records/RecordWorker.h"
+
+#include "records/CsvExport.h"
+#include "records/RecordQuery.h"
+#include "records/RecordSchema.h"
+#include "records/RunsTable.h"
+#include "records/SqlSteps.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutexLocker>
+
+namespace {
+// Runs sent to the server in one transaction.
+constexpr int sendBatch = 100;
+// How long opening a server connection may take before the runs wait for the next try.
+constexpr int serverConnectSeconds = 10;
+
+QString connectionName(const char *kind, const void *worker)
+{
+    return QStringLiteral("production-record-%1-%2").arg(QLatin1String(kind)).arg(quintptr(worker), 0, 16);
+}
+}
+
+RecordStatus::Snapshot RecordStatus::snapshot() const
+{
+    QMutexLocker locker(&mutex);
+    return current;
+}
+
+void RecordStatus::set(const Snapshot &snapshot)
+{
+    QMutexLocker locker(&mutex);
+    current = snapshot;
+}
+
+RecordWorker::RecordWorker(const RecordSettings &settings, RecordStatus *status)
+    : settings(settings), status(status), fileConnection(connectionName("file", this)),
+      serverConnection(connectionName("server", this)), retryTimer(this)
+{
+    retryTimer.setSingleShot(true);
+    retryTimer.setInterval(settings.retrySeconds * 1000);
+    connect(&retryTimer, &QTimer::timeout, this, [this] { drain(); });
+}
+
+void RecordWorker::start()
+{
+    drain();
+}
+
+void RecordWorker::store(const RunRecord &run)
+{
+    waiting.append(run);
+    drain(ServerTry::UnlessAway);
+}
+
+bool RecordWorker::drain(ServerTry serverTry)
+{
+    anyStored = false;
+    saveWaitingToFile();
+    if (settings.hasServer()) {
+        if (serverTry == ServerTry::EvenIfAway || !serverAway()) {
+            const bool wasConnected = server == Store::Writable;
+            sendWaiting();
+            // A connection that worked may have been dropped meanwhile (a server restart): once
+            // more on a new one before the runs wait for the retry.
+            if (wasConnected && serverAway())
+                sendWaiting();
+        }
+        countUnsent();
+    }
+    if (anyStored)
+        Q_EMIT runsStored();
+    report();
+    scheduleRetry();
+    return waiting.isEmpty();
+}
+
+QSqlDatabase RecordWorker::fileDb() const
+{
+    return QSqlDatabase::database(fileConnection, false);
+}
+
+QSqlDatabase RecordWorker::serverDb() const
+{
+    return QSqlDatabase::database(serverConnection, false);
+}
+
+void RecordWorker::openFileReadOnly(QSqlDatabase &db)
+{
+    db.close();
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    db.open();
+}
+
+RecordWorker::Store RecordWorker::openFile()
+{
+    if (file != Store::Closed)
+        return file;
+    QSqlDatabase db = QSqlDatabase::contains(fileConnection) ? fileDb()
+                                                             : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), fileConnection);
+    const QFileInfo info(settings.file);
+    QDir().mkpath(info.absolutePath());
+    db.setDatabaseName(settings.file);
+    if (info.exists() && !info.isWritable()) {
+        openFileReadOnly(db);
+        file = Store::ReadOnly;
+        fileProblem = StoreProblem::notWritable(settings.file);
+        return file;
+    }
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(settings.lockWaitMs));
+    if (!db.open()) {
+        fileFailed(StoreProblem::ofFile(settings.file, db.lastError()));
+        return file;
+    }
+    int found = 0;
+    QSqlError error;
+    switch (RecordSchema::prepare(db, &found, &error)) {
+    case RecordSchema::Outcome::Ready:
+        file = Store::Writable;
+        fileProblem = {};
+        break;
+    case RecordSchema::Outcome::Newer:
+        openFileReadOnly(db);
+        file = Store::ReadOnly;
+        fileProblem = StoreProblem::newerSchema(settings.file, found);
+        break;
+    case RecordSchema::Outcome::Failed:
+        fileFailed(StoreProblem::ofFile(settings.file, error));
+        break;
+    }
+    return file;
+}
+
+// A lasting problem keeps the file open read-only for look-ups and never writes it again; after
+// a passing one the connection closes and the next try opens it afresh.
+void RecordWorker::fileFailed(const StoreProblem &problem)
+{
+    fileProblem = problem;
+    QSqlDatabase db = fileDb();
+    if (problem.kind == StoreProblem::Kind::ReadOnly) {
+        openFileReadOnly(db);
+        file = Store::ReadOnly;
+    } else {
+        db.close();
+        file = Store::Closed;
+    }
+}
+
+QString RecordWorker::serverName() const
+{
+    return QStringLiteral("%1:%2/%3").arg(settings.serverHost).arg(settings.serverPort).arg(settings.serverDatabase);
+}
+
+bool RecordWorker::serverAway() const
+{
+    return server == Store::Closed && !serverProblem.message.isEmpty();
+}
+
+RecordWorker::Store RecordWorker::openServer()
+{
+    if (server != Store::Closed)
+        return server;
+    QSqlDatabase db = QSqlDatabase::contains(serverConnection)
+                          ? serverDb()
+                          : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), serverConnection);
+    db.setHostName(settings.serverHost);
+    db.setPort(settings.serverPort);
+    db.setDatabaseName(settings.serverDatabase);
+    db.setUserName(settings.serverUser);
+    // No password: the PostgreSQL client library takes it from PGPASSFILE, ~/.pgpass or PGPASSWORD.
+    // The server's notices (a table that is there already) are not news for anyone.
+    db.setConnectOptions(QStringLiteral("connect_timeout=%1;application_name=ledconfig;"
+                                        "options='-c client_min_messages=warning'")
+                             .arg(serverConnectSeconds));
+    if (!db.open()) {
+        serverFailed(StoreProblem::ofServer(serverName(), db.lastError()));
+        return server;
+    }
+    int found = 0;
+    QSqlError error;
+    switch (RecordSchema::prepare(db, &found, &error)) {
+    case RecordSchema::Outcome::Ready:
+        server = Store::Writable;
+        serverProblem = {};
+        break;
+    case RecordSchema::Outcome::Newer:
+        server = Store::ReadOnly;
+        serverProblem = StoreProblem::newerSchema(tr("on the server %1").arg(serverName()), found);
+        break;
+    case RecordSchema::Outcome::Failed:
+        serverFailed(StoreProblem::ofServer(serverName(), error));
+        break;
+    }
+    return server;
+}
+
+// The connection closes, so that the next try connects afresh (a dropped connection stays broken).
+void RecordWorker::serverFailed(const StoreProblem &problem)
+{
+    serverProblem = problem;
+    serverDb().close();
+    server = Store::Closed;
+}
+
+bool RecordWorker::saveToFile(const RunRecord &run)
+{
+    const QSqlDatabase db = fileDb();
+    RunsTable table(db);
+    qint64 id = 0;
+    QSqlError error;
+    if (!SqlSteps::begin(db, &error)) {
+        fileFailed(StoreProblem::ofFile(settings.file, error));
+        return false;
+    }
+    if (!table.insert(run, &id) || (settings.hasServer() && !table.addToOutbox(id))) {
+        SqlSteps::rollback(db);
+        fileFailed(StoreProblem::ofFile(settings.file, table.lastError()));
+        return false;
+    }
+    if (!SqlSteps::commit(db, &error)) {
+        SqlSteps::rollback(db);
+        fileFailed(StoreProblem::ofFile(settings.file, error));
+        return false;
+    }
+    return true;
+}
+
+void RecordWorker::saveWaitingToFile()
+{
+    while (!waiting.isEmpty() && openFile() == Store::Writable && saveToFile(waiting.first())) {
+        waiting.removeFirst();
+        fileProblem = {};
+        anyStored = true;
+    }
+}
+
+// A file that cannot be read now keeps the count it last gave.
+void RecordWorker::countUnsent()
+{
+    if (file != Store::Closed)
+        RunsTable(fileDb()).outboxSize(&unsent);
+}
+
+void RecordWorker::sendOutbox()
+{
+    if (openFile() == Store::Closed)
+        return;
+    RunsTable table(fileDb());
+    QVector<RunRecord> runs;
+    while (openServer() == Store::Writable && table.outboxRuns(sendBatch, &runs) && !runs.isEmpty()) {
+        if (!sendToServer(runs))
+            break;
+        // Taken off the outbox only once the server has them; if this fails they are sent again,
+        // and the server keeps the first copy.
+        const QSqlDatabase db = fileDb();
+        QSqlError error;
+        if (!SqlSteps::begin(db, &error) || !table.removeFromOutbox(runs) || !SqlSteps::commit(db, &error)) {
+            SqlSteps::rollback(db);
+            break;
+        }
+    }
+}
+
+void RecordWorker::sendWaiting()
+{
+    sendOutbox();
+    sendWaitingToServer();
+}
+
+void RecordWorker::sendWaitingToServer()
+{
+    if (waiting.isEmpty() || openServer() != Store::Writable)
+        return;
+    if (sendToServer(waiting))
+        waiting.clear();
+}
+
+bool RecordWorker::sendToServer(const QVector<RunRecord> &runs)
+{
+    const QSqlDatabase db = serverDb();
+    RunsTable table(db);
+    QSqlError error;
+    if (!SqlSteps::begin(db, &error)) {
+        serverFailed(StoreProblem::ofServer(serverName(), error));
+        return false;
+    }
+    for (const RunRecord &run : runs) {
+        if (!table.insert(run)) {
+            SqlSteps::rollback(db);
+            serverFailed(StoreProblem::ofServer(serverName(), table.lastError()));
+            return false;
+        }
+    }
+    if (!SqlSteps::commit(db, &error)) {
+        SqlSteps::rollback(db);
+        serverFailed(StoreProblem::ofServer(serverName(), error));
+        return false;
+    }
+    serverProblem = {};
+    anyStored = true;
+    return true;
+}
+
+// The status others read, and a signal for each change they show.
+void RecordWorker::report()
+{
+    RecordStatus::Snapshot now;
+    QStringList problems;
+    for (const StoreProblem *problem : {&fileProblem, &serverProblem})
+        if (!problem->message.isEmpty())
+            problems << problem->message;
+    if (!waiting.isEmpty())
+        problems << tr("Runs that no store took yet are kept while the tool runs and stored as soon as it can.");
+    else if (!serverProblem.message.isEmpty() && unsent > 0)
+        problems << tr("Runs wait in the file %1 and are sent to the server when it can take them.").arg(settings.file);
+    now.error = problems.join(QLatin1Char(' '));
+    const Store &home = settings.hasServer() ? server : file;
+    const StoreProblem &homeProblem = settings.hasServer() ? serverProblem : fileProblem;
+    now.readOnly = home == Store::ReadOnly;
+    now.readOnlyReason = now.readOnly ? homeProblem.message : QString();
+    now.unsaved = waiting.size();
+    now.unsent = unsent;
+    status->set(now);
+
+    if (now.readOnly != reported.readOnly)
+        Q_EMIT readOnlyChanged(now.readOnly, now.readOnlyReason);
+    if (now.error != reported.error) {
+        if (now.error.isEmpty())
+            Q_EMIT errorCleared();
+        else
+            Q_EMIT errorOccurred(now.error);
+    }
+    reported = now;
+}
+
+void RecordWorker::scheduleRetry()
+{
+    const bool fileMayTake = file != Store::ReadOnly;
+    const bool serverMayTake = settings.hasServer() && server != Store::ReadOnly;
+    const bool worthRetrying = (!waiting.isEmpty() && (fileMayTake || serverMayTake)) || (unsent > 0 && serverMayTake);
+    if (worthRetrying && !retryTimer.isActive())
+        retryTimer.start();
+}
+
+bool RecordWorker::lookUpOnServer(const RecordFilter &filter, int limit, RecordLookup *lookup)
+{
+    if (openServer() == Store::Closed)
+        return false;
+    lookup->source = tr("the record server %1").arg(serverName());
+    if (RecordQuery(serverDb()).lookUp(filter, limit, lookup))
+        return true;
+    serverFailed(StoreProblem::ofServer(serverName(), QSqlError(QString(), lookup->error)));
+    lookup->error.clear();
+    return false;
+}
+
+RecordLookup RecordWorker::lookUp(const RecordFilter &filter, int limit)
+{
+    RecordLookup lookup;
+    if (settings.hasServer()) {
+        const bool wasConnected = server != Store::Closed;
+        // Once more on a new connection when one that worked fails (see drain).
+        if (!serverAway()
+            && (lookUpOnServer(filter, limit, &lookup) || (wasConnected && lookUpOnServer(filter, limit, &lookup))))
+            return lookup;
+        lookup.notice = tr("The record server cannot be reached; these are the runs of this station only.");
+        report();
+    }
+    lookup.source = tr("the file %1").arg(settings.file);
+    if (openFile() == Store::Closed) {
+        lookup.error = fileProblem.message;
+        return lookup;
+    }
+    if (!RecordQuery(fileDb()).lookUp(filter, limit, &lookup))
+        lookup.error = tr("The production record %1 cannot be read (%2).").arg(lookup.source, lookup.error);
+    return lookup;
+}
+
+RecordExport RecordWorker::exportCsv(const RecordFilter &filter, const QString &path)
+{
+    RecordExport outcome;
+    const RecordLookup lookup = lookUp(filter, 0);
+    if (!lookup.error.isEmpty()) {
+        outcome.error = lookup.error;
+        return outcome;
+    }
+    QString errorText;
+    if (!CsvExport::write(path, lookup.runs, &errorText)) {
+        outcome.error = tr("The file %1 cannot be written (%2).").arg(path, errorText);
+        return outcome;
+    }
+    outcome.runs = lookup.runs.size();
+    return outcome;
+}
+
+void RecordWorker::shutDown()
+{
+    retryTimer.stop();
+    drain(ServerTry::UnlessAway);
+    retryTimer.stop();
+    for (const QString &name : {fileConnection, serverConnection}) {
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+    }
+}

@@ -1,0 +1,111 @@
+// The production record's database work, on a thread of its own with its own connections:
+// the station's SQLite file, the line's PostgreSQL server when one is set, the runs that wait
+// for either, and the look-ups. ProductionRecord is its face on the caller's thread.
+#pragma once
+
+#include "records/RecordFilter.h"
+#include "records/RecordSettings.h"
+#include "records/RunRecord.h"
+#include "records/StoreProblem.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QTimer>
+#include <QVector>
+
+// What the worker last found, readable from any thread.
+class RecordStatus
+{
+public:
+    struct Snapshot
+    {
+        QString error;            // the current problem in words; empty when all works
+        bool readOnly = false;    // new runs cannot be stored where they belong, for good
+        QString readOnlyReason;
+        int unsaved = 0;          // runs held in memory only: no store took them yet
+        int unsent = 0;           // runs in the station's file still to be sent to the server
+    };
+
+    Snapshot snapshot() const;
+    void set(const Snapshot &snapshot);
+
+private:
+    mutable QMutex mutex;
+    Snapshot current;
+};
+
+class RecordWorker : public QObject
+{
+    Q_OBJECT
+
+public:
+    RecordWorker(const RecordSettings &settings, RecordStatus *status);
+
+    // Everything below runs on the worker's thread.
+
+    // Whether a drain tries a server that failed the last time. Adding a run does not: it goes
+    // into the file at once, and only the retry (or a flush) waits on a server that may hang.
+    enum class ServerTry { EvenIfAway, UnlessAway };
+
+    // Opens the file and sends on what an earlier session left for the server.
+    void start();
+    // Takes the run into the queue and stores what waits.
+    void store(const RunRecord &run);
+    // Stores and sends everything that waits, now; true when no run is left in memory only.
+    bool drain(ServerTry serverTry = ServerTry::EvenIfAway);
+    RecordLookup lookUp(const RecordFilter &filter, int limit);
+    RecordExport exportCsv(const RecordFilter &filter, const QString &path);
+    // A last try for what waits, then the connections close.
+    void shutDown();
+
+Q_SIGNALS:
+    void errorOccurred(const QString &message);
+    void errorCleared();
+    void readOnlyChanged(bool readOnly, const QString &reason);
+    // Runs were stored (in the file or on the server): a look-up may show more.
+    void runsStored();
+    void lookedUp(quint64 ticket, const RecordLookup &lookup);
+    void exported(quint64 ticket, const RecordExport &outcome);
+
+private:
+    enum class Store { Closed, Writable, ReadOnly };
+
+    Store openFile();
+    Store openServer();
+    void openFileReadOnly(QSqlDatabase &db);
+    QSqlDatabase fileDb() const;
+    QSqlDatabase serverDb() const;
+
+    bool saveToFile(const RunRecord &run);
+    void saveWaitingToFile();
+    void sendWaiting();
+    void sendOutbox();
+    void sendWaitingToServer();
+    bool sendToServer(const QVector<RunRecord> &runs);
+    void countUnsent();
+    bool lookUpOnServer(const RecordFilter &filter, int limit, RecordLookup *lookup);
+
+    void fileFailed(const StoreProblem &problem);
+    void serverFailed(const StoreProblem &problem);
+    QString serverName() const;
+    // The server failed the last try and no connection has worked since.
+    bool serverAway() const;
+    void report();
+    void scheduleRetry();
+
+    const RecordSettings settings;
+    RecordStatus *status;
+    const QString fileConnection;
+    const QString serverConnection;
+    Store file = Store::Closed;
+    Store server = Store::Closed;
+    StoreProblem fileProblem;
+    StoreProblem serverProblem;
+    QVector<RunRecord> waiting;
+    int unsent = 0;
+    bool anyStored = false;   // a run went into a store during this drain
+    QTimer retryTimer;
+    RecordStatus::Snapshot reported;
+};

@@ -1,0 +1,49 @@
+#include "records/RunRecord.h"
+
+#include <QUuid>
+
+const QStringList &RunRecord::interfaces()
+{
+    static const QStringList names{QStringLiteral("serial"), QStringLiteral("nfc")};
+    return names;
+}
+
+const QStringList &RunRecord::actions()
+{
+    static const QStringList names{QStringLiteral("program"), QStringLiteral("read"), QStringLiteral("reset")};
+    return names;
+}
+
+const QStringList &RunRecord::results()
+{
+    static const QStringList names{QStringLiteral("ok"),             QStringLiteral("failed"),
+                                   QStringLiteral("verify-failed"),  QStringLiteral("model-mismatch"),
+                                   QStringLiteral("timeout"),        QStringLiteral("port-error")};
+    return names;
+}
+
+QString RunRecord::newUid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString RunRecord::timeText(const QDateTime &time)
+{
+    return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+}
+
+QDateTime RunRecord::timeFromText(const QString &text)
+{
+    return QDateTime::fromString(text, Qt::ISODateWithMs).toUTC();
+}
+
+bool RunRecord::operator==(const RunRecord &other) const
+{
+    return id == other.id && uid == other.uid && time == other.time && station == other.station
+           && operatorName == other.operatorName && interface == other.interface && toolSerial == other.toolSerial
+           && modelCode == other.modelCode && modelName == other.modelName && action == other.action
+           && result == other.result && attempts == other.attempts && settingsWritten == other.settingsWritten
+           && valuesReadBack == other.valuesReadBack && fwVersion == other.fwVersion
+           && ledModuleHours == other.ledModuleHours && driverHours == other.driverHours
+           && appVersion == other.appVersion;
+}

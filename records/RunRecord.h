@@ -1,0 +1,48 @@
+// One finished run of the tool on one driver (program, read or reset of the hours), as the
+// production record keeps it: a plain value that the run fills and the record stores.
+#pragma once
+
+#include <QDateTime>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+struct RunRecord
+{
+    qint64 id = 0;               // the store's row number; 0 until stored
+    QString uid;                 // made once per run, so a run resent after an outage is stored once
+    QDateTime time;              // when the run ended, UTC
+    QString station;
+    QString operatorName;
+    QString interface;           // "serial" or "nfc"
+    QString toolSerial;
+    int modelCode = -1;          // -1: unknown
+    QString modelName;
+    QString action;              // "program", "read" or "reset"
+    QString result;              // one of results()
+    int attempts = 0;
+    QString settingsWritten;     // a profile line of the values written; empty when none
+    QString valuesReadBack;      // a profile line of the values read back; empty when none
+    int fwVersion = -1;          // -1: unknown
+    qint64 ledModuleHours = -1;  // -1: unknown
+    qint64 driverHours = -1;     // -1: unknown
+    QString appVersion;
+
+    static const QStringList &interfaces();   // "serial", "nfc"
+    static const QStringList &actions();      // "program", "read", "reset"
+    static const QStringList &results();      // "ok" first, then the failures
+
+    // A new unique id for a run.
+    static QString newUid();
+
+    // The stored form of a time: ISO 8601 in UTC with milliseconds, "2024-05-01T12:34:56.789Z",
+    // so that the text order of stored times is their time order.
+    static QString timeText(const QDateTime &time);
+    static QDateTime timeFromText(const QString &text);
+
+    bool operator==(const RunRecord &other) const;
+    bool operator!=(const RunRecord &other) const { return !(*this == other); }
+};
+
+Q_DECLARE_METATYPE(RunRecord)

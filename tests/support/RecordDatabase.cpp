@@ -1,0 +1,88 @@
+#include "support/RecordDatabase.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+QString RecordDatabase::nextName()
+{
+    static int made = 0;
+    return QStringLiteral("test-record-%1").arg(++made);
+}
+
+RecordDatabase::RecordDatabase(const QString &file, const QString &options) : name(nextName())
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(file);
+    db.setConnectOptions(options);
+    if (!db.open())
+        error = db.lastError().text();
+}
+
+RecordDatabase::RecordDatabase(const RecordSettings &server) : name(nextName())
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    db.setHostName(server.serverHost);
+    db.setPort(server.serverPort);
+    db.setDatabaseName(server.serverDatabase);
+    db.setUserName(server.serverUser);
+    db.setConnectOptions(QStringLiteral("options='-c client_min_messages=warning'"));
+    if (!db.open())
+        error = db.lastError().text();
+}
+
+RecordDatabase::~RecordDatabase()
+{
+    QSqlDatabase::database(name, false).close();
+    QSqlDatabase::removeDatabase(name);
+}
+
+bool RecordDatabase::isOpen() const
+{
+    return QSqlDatabase::database(name, false).isOpen();
+}
+
+QSqlDatabase RecordDatabase::db() const
+{
+    return QSqlDatabase::database(name, false);
+}
+
+bool RecordDatabase::exec(const QString &statement)
+{
+    QSqlQuery query(db());
+    if (query.exec(statement))
+        return true;
+    error = query.lastError().text();
+    return false;
+}
+
+QVariant RecordDatabase::value(const QString &statement)
+{
+    QSqlQuery query(db());
+    if (query.exec(statement) && query.next())
+        return query.value(0);
+    error = query.lastError().text();
+    return QVariant();
+}
+
+QStringList RecordDatabase::column(const QString &statement)
+{
+    QSqlQuery query(db());
+    QStringList values;
+    if (!query.exec(statement))
+        error = query.lastError().text();
+    while (query.next())
+        values << query.value(0).toString();
+    return values;
+}
+
+int RecordDatabase::count(const QString &table)
+{
+    const QVariant counted = value(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
+    return counted.isValid() ? counted.toInt() : -1;
+}
+
+int RecordDatabase::version()
+{
+    const QVariant found = value(QStringLiteral("SELECT MAX(version) FROM schema_version"));
+    return found.isValid() ? found.toInt() : -1;
+}

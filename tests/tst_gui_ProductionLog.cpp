@@ -1,0 +1,257 @@
+// The "Production Log" window on a real record file: the runs newest first with the summary
+// line, each filter narrowing the rows, new runs appearing while it is open, the export of the
+// filtered rows through the file dialog (read back as CSV), and a record it cannot read.
+#include "dialogs/ProductionLog.h"
+#include "dialogs/Prompt.h"
+#include "records/CsvExport.h"
+#include "records/ProductionRecord.h"
+#include "records/RunTableModel.h"
+#include "support-gui/Find.h"
+#include "support/CsvText.h"
+#include "support/SampleRuns.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+const int waitMs = 30000;
+
+// A span of local days that holds every sample run, whatever the time zone.
+const QDate firstDay(2024, 4, 30);
+const QDate lastDay(2024, 5, 4);
+}
+
+class ProductionLogTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir folder;
+    std::unique_ptr<ProductionRecord> record;
+
+    static RunTableModel *runsOf(ProductionLog &log)
+    {
+        return qobject_cast<RunTableModel *>(Find::child<QTableView>(log, "runTableView")->model());
+    }
+
+    static QStringList shownUids(ProductionLog &log) { return SampleRuns::uidsOf(runsOf(log)->runs()); }
+
+    static QString text(ProductionLog &log, const char *label) { return Find::child<QLabel>(log, label)->text(); }
+
+    static QStringList itemsOf(ProductionLog &log, const char *box)
+    {
+        QComboBox *combo = Find::child<QComboBox>(log, box);
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        return items;
+    }
+
+    // The window over the sample runs' days, shown and filled.
+    void showAll(ProductionLog &log)
+    {
+        Find::child<QDateEdit>(log, "fromDateEdit")->setDate(firstDay);
+        Find::child<QDateEdit>(log, "toDateEdit")->setDate(lastDay);
+        log.show();
+        QTRY_COMPARE_WITH_TIMEOUT(runsOf(log)->rowCount(), SampleRuns::mixed().size(), waitMs);
+    }
+
+    static void choose(ProductionLog &log, const char *box, const QString &item)
+    {
+        QComboBox *combo = Find::child<QComboBox>(log, box);
+        const int index = combo->findText(item);
+        QVERIFY2(index >= 0, qPrintable(item));
+        combo->setCurrentIndex(index);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(folder.isValid());
+        RecordSettings settings;
+        settings.file = folder.filePath(QStringLiteral("record-%1.sqlite").arg(QTest::currentTestFunction()));
+        settings.station = QStringLiteral("Bench 1");
+        record = std::make_unique<ProductionRecord>(settings);
+        for (const RunRecord &run : SampleRuns::mixed())
+            record->add(run);
+        QVERIFY(record->flush(waitMs));
+        Prompt::setScripted(true);
+    }
+
+    void cleanup()
+    {
+        record.reset();
+        Prompt::setScripted(false);
+    }
+
+    void showsTheRunsNewestFirstWithASummary()
+    {
+        ProductionLog log(record.get());
+        showAll(log);
+        QCOMPARE(log.windowTitle(), QString("Production Log"));
+        QCOMPARE(shownUids(log), (QStringList{"f", "e", "d", "c", "b", "a"}));
+        const QAbstractItemModel *model = runsOf(log);
+        const QString newest = SampleRuns::at(3, 9).toLocalTime().toString("yyyy-MM-dd HH:mm:ss");
+        QCOMPARE(model->index(0, RunTableModel::Time).data().toString(), newest);
+        QCOMPARE(model->index(0, RunTableModel::Action).data().toString(), QString("read"));
+        QCOMPARE(model->index(1, RunTableModel::Result).data().toString(), QString("port-error"));
+        QVERIFY(model->index(1, RunTableModel::ModelCode).data().isNull());   // unknown model: blank
+        QCOMPARE(model->headerData(RunTableModel::Result, Qt::Horizontal).toString(), QString("Result"));
+        QCOMPARE(text(log, "summaryLabel"), QString("Units: 6   OK: 3   Failed: 3   Yield: 50.0 %"));
+        QVERIFY(!Find::child<QLabel>(log, "messageLabel")->isVisible());
+        QCOMPARE(itemsOf(log, "modelComboBox"),
+                 (QStringList{"All models", "Unknown model", "4101  NV-100W", "4102  NV-150W"}));
+        QCOMPARE(itemsOf(log, "stationComboBox"), (QStringList{"All stations", "Bench 1", "Bench 2"}));
+        QCOMPARE(itemsOf(log, "resultComboBox"), (QStringList{"All results", "ok", "All failures", "failed",
+                                                              "verify-failed", "model-mismatch", "timeout",
+                                                              "port-error"}));
+    }
+
+    void eachFilterNarrowsTheRows_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QStringList>("uids");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("model") << "modelComboBox" << "4102  NV-150W" << QStringList{"d", "c"}
+                               << "Units: 2   OK: 1   Failed: 1   Yield: 50.0 %";
+        QTest::newRow("unknown model") << "modelComboBox" << "Unknown model" << QStringList{"e"}
+                                       << "Units: 1   OK: 0   Failed: 1   Yield: 0.0 %";
+        QTest::newRow("ok") << "resultComboBox" << "ok" << QStringList{"f", "c", "a"}
+                            << "Units: 3   OK: 3   Failed: 0   Yield: 100.0 %";
+        QTest::newRow("all failures") << "resultComboBox" << "All failures" << QStringList{"e", "d", "b"}
+                                      << "Units: 3   OK: 0   Failed: 3   Yield: 0.0 %";
+        QTest::newRow("one failure") << "resultComboBox" << "timeout" << QStringList{"d"}
+                                     << "Units: 1   OK: 0   Failed: 1   Yield: 0.0 %";
+        QTest::newRow("none") << "resultComboBox" << "verify-failed" << QStringList()
+                              << "Units: 0   OK: 0   Failed: 0   Yield: –";
+        QTest::newRow("station") << "stationComboBox" << "Bench 2" << QStringList{"d", "c"}
+                                 << "Units: 2   OK: 1   Failed: 1   Yield: 50.0 %";
+    }
+
+    void eachFilterNarrowsTheRows()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, item);
+        QFETCH(QStringList, uids);
+        QFETCH(QString, summary);
+        ProductionLog log(record.get());
+        showAll(log);
+        choose(log, qPrintable(box), item);
+        QTRY_COMPARE_WITH_TIMEOUT(text(log, "summaryLabel"), summary, waitMs);
+        QCOMPARE(shownUids(log), uids);
+        // The choices stay whole while one is taken.
+        QCOMPARE(itemsOf(log, "stationComboBox"), (QStringList{"All stations", "Bench 1", "Bench 2"}));
+        QCOMPARE(Find::child<QComboBox>(log, qPrintable(box))->currentText(), item);
+    }
+
+    void theDaysAreTheUsersLocalDays()
+    {
+        ProductionLog log(record.get());
+        showAll(log);
+        const QDate day = SampleRuns::at(2, 8).toLocalTime().date();
+        QStringList onThatDay;
+        for (const RunRecord &run : SampleRuns::mixed())
+            if (run.time.toLocalTime().date() == day)
+                onThatDay.prepend(run.uid);
+        Find::child<QDateEdit>(log, "fromDateEdit")->setDate(day);
+        Find::child<QDateEdit>(log, "toDateEdit")->setDate(day);
+        QTRY_COMPARE_WITH_TIMEOUT(shownUids(log), onThatDay, waitMs);
+        QVERIFY(onThatDay.contains("c"));
+    }
+
+    void runsAddedWhileOpenAppear()
+    {
+        ProductionLog log(record.get());
+        showAll(log);
+        record->add(SampleRuns::make("g", SampleRuns::at(4, 8), 4101, "ok"));
+        QTRY_COMPARE_WITH_TIMEOUT(shownUids(log).value(0), QString("g"), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(text(log, "summaryLabel"), QString("Units: 7   OK: 4   Failed: 3   Yield: 57.1 %"),
+                                  waitMs);
+    }
+
+    void exportWritesTheFilteredRows()
+    {
+        ProductionLog log(record.get());
+        showAll(log);
+        choose(log, "stationComboBox", "Bench 2");
+        QTRY_COMPARE_WITH_TIMEOUT(shownUids(log), (QStringList{"d", "c"}), waitMs);
+        const QString path = folder.filePath("export.csv");
+        Prompt::queueFileName(path);
+        QTest::mouseClick(Find::child<QPushButton>(log, "exportBtn"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(Prompt::shown().size(), 2, waitMs);
+        QCOMPARE(Prompt::shown().at(0).kind, QString("save"));
+        QCOMPARE(Prompt::shown().at(0).title, QString("Export Production Log"));
+        QCOMPARE(Prompt::shown().at(1).kind, QString("information"));
+        QCOMPARE(Prompt::shown().at(1).text, QString("2 run(s) exported."));
+        QVERIFY(Find::child<QPushButton>(log, "exportBtn")->isEnabled());
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QList<QStringList> lines;
+        QVERIFY(CsvText::parse(file.readAll(), &lines));
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.at(0), CsvExport::header());
+        const int uid = CsvExport::header().indexOf("uid");
+        const int station = CsvExport::header().indexOf("station");
+        QCOMPARE(lines.at(1).at(uid), QString("d"));
+        QCOMPARE(lines.at(2).at(uid), QString("c"));
+        QCOMPARE(lines.at(1).at(station), QString("Bench 2"));
+    }
+
+    void anExportThatFailsSaysWhy()
+    {
+        ProductionLog log(record.get());
+        showAll(log);
+        const QString path = folder.filePath("missing/export.csv");
+        Prompt::queueFileName(path);
+        QTest::mouseClick(Find::child<QPushButton>(log, "exportBtn"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(Prompt::shown().size(), 2, waitMs);
+        QCOMPARE(Prompt::shown().at(1).kind, QString("warning"));
+        QCOMPARE(Prompt::shown().at(1).title, QString("Error"));
+        QVERIFY2(Prompt::shown().at(1).text.startsWith(QStringLiteral("The file %1 cannot be written").arg(path)),
+                 qPrintable(Prompt::shown().at(1).text));
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void aCancelledExportWritesNothing()
+    {
+        ProductionLog log(record.get());
+        showAll(log);
+        const QStringList before = QDir(folder.path()).entryList(QDir::Files);
+        QTest::mouseClick(Find::child<QPushButton>(log, "exportBtn"), Qt::LeftButton);
+        QCOMPARE(Prompt::shown().size(), 1);
+        QCOMPARE(Prompt::shown().first().kind, QString("save"));
+        QVERIFY(Find::child<QPushButton>(log, "exportBtn")->isEnabled());
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), before);
+    }
+
+    void aRecordThatCannotBeReadIsShownAsSuch()
+    {
+        const QString path = folder.filePath("damaged.sqlite");
+        QFile damaged(path);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray("not a database\n").repeated(300));
+        damaged.close();
+        RecordSettings settings;
+        settings.file = path;
+        ProductionRecord unreadable(settings);
+        ProductionLog log(&unreadable);
+        log.show();
+        QLabel *message = Find::child<QLabel>(log, "messageLabel");
+        QTRY_VERIFY_WITH_TIMEOUT(message->isVisible(), waitMs);
+        QVERIFY2(message->text().contains(path) && message->text().contains("damaged"), qPrintable(message->text()));
+        QCOMPARE(runsOf(log)->rowCount(), 0);
+        QCOMPARE(text(log, "summaryLabel"), QString());
+    }
+};
+
+QTEST_MAIN(ProductionLogTest)
+#include "tst_gui_ProductionLog.moc"
