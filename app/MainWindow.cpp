@@ -2,11 +2,13 @@
 #include "ui_MainWindow.h"
 
 #include "app/SettingPanels.h"
+#include "app/ToolSettings.h"
 #include "app/Trace.h"
 #include "curves/clocurve.h"
 #include "curves/smartcurve.h"
 #include "dialogs/AdvanceView.h"
 #include "dialogs/LoginView.h"
+#include "dialogs/ProductionLog.h"
 #include "dialogs/Prompt.h"
 #include "dialogs/programView.h"
 #include "files/ProductList.h"
@@ -16,8 +18,12 @@
 #include "link/DriverSession.h"
 #include "link/LinkClock.h"
 #include "link/ToolLocator.h"
+#include "records/ProductionRecord.h"
+#include "records/RunRecordOf.h"
 
 #include <QAction>
+#include <QMenu>
+#include <QToolButton>
 #include <QDateTime>
 #include <QDir>
 #include <QMovie>
@@ -60,6 +66,8 @@ MainWindow::MainWindow(const Link &link, QWidget *parent)
     environment.clock = link.clock ? link.clock : &LinkClock::system();
     environment.nfcLibrary = &nfcLibrary;
     session = new DriverSession(environment, this);
+    session->setVerifyAfterProgramming(ToolSettings::verifyAfterProgramming());
+    record = link.record ? link.record : new ProductionRecord(this);
 
     // The two frames of the blinking LED are decoded once, not at every blink.
     comDetectMovie = new QMovie(kDetectLed);
@@ -153,6 +161,43 @@ void MainWindow::buildToolBar()
     connect(resetAction, &QAction::triggered, this, &MainWindow::resetOptBtnClicked);
     connect(readAction, &QAction::triggered, this, &MainWindow::readBtnClicked);
     connect(programAction, &QAction::triggered, this, &MainWindow::programBtnClicked);
+    buildSettingsMenu();
+}
+
+// After Program: the settings of the runs and the production record.
+void MainWindow::buildSettingsMenu()
+{
+    auto *menu = new QMenu(this);
+    verifyAction = menu->addAction(tr("Verify after programming"));
+    verifyAction->setObjectName(QStringLiteral("verifyAction"));
+    verifyAction->setCheckable(true);
+    verifyAction->setChecked(session->verifiesAfterProgramming());
+    connect(verifyAction, &QAction::toggled, this, [this](bool verify) {
+        session->setVerifyAfterProgramming(verify);
+        ToolSettings::setVerifyAfterProgramming(verify);
+    });
+    logAction = menu->addAction(tr("Production Log"));
+    logAction->setObjectName(QStringLiteral("logAction"));
+    connect(logAction, &QAction::triggered, this, &MainWindow::showProductionLog);
+    settingsAction = new QAction(QIcon(QStringLiteral(":/image/settingsIcon_50.png")), tr("Settings"), this);
+    settingsAction->setObjectName(QStringLiteral("settingsAction"));
+    settingsAction->setMenu(menu);
+    ui->toolBar->addAction(settingsAction);
+    if (auto *button = qobject_cast<QToolButton *>(ui->toolBar->widgetForAction(settingsAction)))
+        button->setPopupMode(QToolButton::InstantPopup);
+}
+
+void MainWindow::showProductionLog()
+{
+    if (!logWindow)
+        logWindow = new ProductionLog(record, this);
+    logWindow->show();
+    logWindow->raise();
+}
+
+void MainWindow::showRecordProblem(const QString &message)
+{
+    Prompt::warning(this, tr("Production record"), message);
 }
 
 void MainWindow::makeConnections()
@@ -224,6 +269,13 @@ void MainWindow::connectRuns()
     connect(programDialog, &QDialog::accepted, s, &DriverSession::endBatch);
     connect(s, &DriverSession::resetFinished, this, &MainWindow::showResetOutcome);
     connect(s, &DriverSession::runFinished, this, &MainWindow::showRunOutcome);
+    connect(s, &DriverSession::runFinished, record,
+            [this](const RunOutcome &outcome) { record->add(RunRecordOf::outcome(outcome)); });
+    connect(record, &ProductionRecord::errorOccurred, this, &MainWindow::showRecordProblem);
+    connect(record, &ProductionRecord::readOnlyChanged, this, [this](bool readOnly, const QString &reason) {
+        if (readOnly)
+            showRecordProblem(reason);
+    });
 }
 
 void MainWindow::setDriverActionsEnabled(bool enable)
@@ -650,67 +702,4 @@ void MainWindow::showProfileProduct(const Profile &profile)
             return;
         }
     }
-}
-
-// ---------------------------------------------------------------------------
-// Read-only views
-
-QList<int> MainWindow::cloTimes() const
-{
-    return panels->cloTimes();
-}
-
-QList<int> MainWindow::cloLevels() const
-{
-    return panels->cloLevels();
-}
-
-const QList<ProductRecord> &MainWindow::products() const
-{
-    return session->products();
-}
-
-qint16 MainWindow::chosenProductIndex() const
-{
-    return static_cast<qint16>(session->productIndex());
-}
-
-int MainWindow::linkedInterface() const
-{
-    return int(session->linkedInterface());
-}
-
-int MainWindow::currentBatchState() const
-{
-    return int(session->batchState());
-}
-
-int MainWindow::readProgress() const
-{
-    return session->progressValue();
-}
-
-bool MainWindow::isOtpEnabled() const
-{
-    return panels->isOtpEnabled();
-}
-
-int MainWindow::fwRevision() const
-{
-    return panels->fwVersion();
-}
-
-int MainWindow::ledModuleHours() const
-{
-    return panels->ledModuleHours();
-}
-
-int MainWindow::driverHours() const
-{
-    return panels->driverHours();
-}
-
-qint16 MainWindow::heldOutputCurrent() const
-{
-    return panels->outputCurrent();
 }

@@ -2,10 +2,12 @@
 // driver session reports and hands the user's actions to it.
 #pragma once
 
+#include "app/SettingPanels.h"
 #include "curves/dimcurve.h"
 #include "curves/mtpcurve.h"
 #include "files/ProductRecord.h"
 #include "files/Profile.h"
+#include "link/DriverSession.h"
 #include "link/MasterThread.h"
 #include "link/RunOutcome.h"
 #include "nfc/NfcReaderLibrary.h"
@@ -17,7 +19,9 @@
 #include <memory>
 
 class AdvanceView;
-class DriverSession;
+class ProductionLog;
+class ProductionRecord;
+class QMenu;
 class DriverTransport;
 class LinkClock;
 class LoginView;
@@ -27,7 +31,6 @@ class QLineEdit;
 class QMovie;
 class QProgressDialog;
 class QTimer;
-class SettingPanels;
 class ToolLocator;
 class clocurve;
 class programView;
@@ -49,6 +52,7 @@ public:
         DriverTransport *transport = nullptr;
         ToolLocator *tools = nullptr;
         LinkClock *clock = nullptr;
+        ProductionRecord *record = nullptr;   // none: the record the settings name
     };
 
     explicit MainWindow(QWidget *parent = nullptr);
@@ -74,18 +78,18 @@ public:
     DriverSession &driverSession() const { return *session; }
 
     // Read-only views for tests and the benchmark.
-    QList<int> cloTimes() const;
-    QList<int> cloLevels() const;
-    const QList<ProductRecord> &products() const;
-    qint16 chosenProductIndex() const;
-    int linkedInterface() const;
-    int currentBatchState() const;
-    int readProgress() const;
-    bool isOtpEnabled() const;
-    int fwRevision() const;
-    int ledModuleHours() const;
-    int driverHours() const;
-    qint16 heldOutputCurrent() const;
+    QList<int> cloTimes() const { return panels->cloTimes(); }
+    QList<int> cloLevels() const { return panels->cloLevels(); }
+    const QList<ProductRecord> &products() const { return session->products(); }
+    qint16 chosenProductIndex() const { return static_cast<qint16>(session->productIndex()); }
+    int linkedInterface() const { return int(session->linkedInterface()); }
+    int currentBatchState() const { return int(session->batchState()); }
+    int readProgress() const { return session->progressValue(); }
+    bool isOtpEnabled() const { return panels->isOtpEnabled(); }
+    int fwRevision() const { return panels->fwVersion(); }
+    int ledModuleHours() const { return panels->ledModuleHours(); }
+    int driverHours() const { return panels->driverHours(); }
+    qint16 heldOutputCurrent() const { return panels->outputCurrent(); }
 
 private Q_SLOTS:
     void showResponse(const QByteArray &s);
@@ -123,6 +127,9 @@ private:
     void createDialogs();
     void createProgressDialog();
     void buildToolBar();
+    void buildSettingsMenu();
+    void showProductionLog();
+    void showRecordProblem(const QString &message);
     void makeConnections();
     void connectSession();
     void connectRuns();
@@ -155,6 +162,9 @@ private:
     QAction *saveAction = nullptr;
     QAction *loadAction = nullptr;
     QAction *resetAction = nullptr;
+    QAction *settingsAction = nullptr;
+    QAction *verifyAction = nullptr;
+    QAction *logAction = nullptr;
     QTimer *advanceTimer = nullptr;
     int advanceClickCount = 0;
     MasterThread thread;
@@ -170,4 +180,6 @@ private:
     QProgressDialog *progressDialog = nullptr;
     std::unique_ptr<SettingPanels> panels;
     DriverSession *session = nullptr;
+    ProductionRecord *record = nullptr;
+    ProductionLog *logWindow = nullptr;
 };

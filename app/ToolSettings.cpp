@@ -17,3 +17,15 @@ bool ToolSettings::waitForQuiet()
     const QSettings settings(organisation(), application());
     return settings.value(QStringLiteral("link/waitForQuiet"), false).toBool();
 }
+
+bool ToolSettings::verifyAfterProgramming()
+{
+    const QSettings settings(organisation(), application());
+    return settings.value(QStringLiteral("program/verify"), true).toBool();
+}
+
+void ToolSettings::setVerifyAfterProgramming(bool verify)
+{
+    QSettings settings(organisation(), application());
+    settings.setValue(QStringLiteral("program/verify"), verify);
+}

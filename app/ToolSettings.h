@@ -13,4 +13,8 @@ public:
     // link/waitForQuiet: every serial exchange waits for the line to go quiet for its whole
     // time limit, as older drivers may need; by default an answer ends as soon as it is whole.
     static bool waitForQuiet();
+
+    // program/verify: read back and compare what a program run wrote (on by default).
+    static bool verifyAfterProgramming();
+    static void setVerifyAfterProgramming(bool verify);
 };

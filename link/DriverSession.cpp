@@ -556,6 +556,8 @@ void DriverSession::startVerify()
     for (int write : qAsConst(plan))
         if (const DriverCommand *query = DriverCommands::queryFor(write))
             verifyPlan << query->word;
+    // The counters and the firmware revision go into the record of the driver as well.
+    verifyPlan << CommandWord::queryOperationTime << CommandWord::queryFwVersion;
     verifyPosition = 0;
     send(verifyPlan.first());
 }
@@ -565,7 +567,16 @@ void DriverSession::startVerify()
 void DriverSession::handleVerifyAnswer(const DriverAnswer &answer)
 {
     readBack.take(answer);
-    const int write = plan.at(verifyPosition);
+    if (verifyPosition < plan.size())
+        compareWithWrite(plan.at(verifyPosition), answer);
+    if (++verifyPosition < verifyPlan.size())
+        send(verifyPlan.at(verifyPosition));
+    else
+        finishVerify();
+}
+
+void DriverSession::compareWithWrite(int write, const DriverAnswer &answer)
+{
     const DriverCommand *written = DriverCommands::byWord(write);
     const QByteArray sent = DriverFrames::build(write, programmed).mid(2, written->requestLength());
     for (const DriverField &field : DriverFields::all()) {
@@ -573,10 +584,6 @@ void DriverSession::handleVerifyAnswer(const DriverAnswer &answer)
             && DriverFields::format(field, sent) != DriverFields::format(field, answer.payload()))
             mismatches << QString::fromLatin1(field.name);
     }
-    if (++verifyPosition < verifyPlan.size())
-        send(verifyPlan.at(verifyPosition));
-    else
-        finishVerify();
 }
 
 void DriverSession::finishVerify()

@@ -167,6 +167,7 @@ private:
     void finishProgram(bool success);
     void startVerify();
     void handleVerifyAnswer(const DriverAnswer &answer);
+    void compareWithWrite(int write, const DriverAnswer &answer);
     void finishVerify();
     void rejectOtherModel(quint16 modelCode);
     void endProgramRun(BatchState state, RunOutcome::Result result);

@@ -11,6 +11,7 @@ list(APPEND LEDCONFIG_CORE_SOURCES
     records/RecordWorker.h records/RecordWorker.cpp
     records/ProductionRecord.h records/ProductionRecord.cpp
     records/RunTableModel.h records/RunTableModel.cpp
+    records/RunRecordOf.h records/RunRecordOf.cpp
 )
 # The version each stored run carries; set on the one file that reads it, so a new version
 # rebuilds one file.

@@ -231,7 +231,8 @@ private Q_SLOTS:
 
         QStringList sent = codesOf(linked.tool.receivedFrames());
         QCOMPARE(sent.takeLast(), QString("01"));
-        QCOMPARE(sent, (QStringList{"03", "02", "04", "07", "06", "08", "09", "13", "12", "14", "17", "16", "18", "19"}));
+        QCOMPARE(sent, (QStringList{"03", "02", "04", "07", "06", "08", "09", "13", "12", "14", "17", "16", "18", "19",
+                                    "1c", "1e"}));
         QCOMPARE(runs.size(), 1);
         const RunOutcome outcome = runs.first().at(0).value<RunOutcome>();
         QCOMPARE(outcome.mismatches, mismatches);

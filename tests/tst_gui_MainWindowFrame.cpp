@@ -23,14 +23,15 @@ class MainWindowFrameTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void toolbarShowsFiveActionsInOrderWithTextUnderIcons()
+    void toolbarShowsItsActionsInOrderWithTextUnderIcons()
     {
         MainWindow window;
         auto *toolBar = Find::child<QToolBar>(window, "toolBar");
         QStringList texts;
         for (QAction *action : toolBar->actions())
             texts << action->text();
-        QCOMPARE(texts, (QStringList{"Save Profile", "Load Profile", "Read", "Reset Operate Time", "Program"}));
+        // The five described actions, then the settings menu placed after Program.
+        QCOMPARE(texts, (QStringList{"Save Profile", "Load Profile", "Read", "Reset Operate Time", "Program", "Settings"}));
         for (QAction *action : toolBar->actions()) {
             auto *button = qobject_cast<QToolButton *>(toolBar->widgetForAction(action));
             QVERIFY(button);

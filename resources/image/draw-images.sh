@@ -27,6 +27,12 @@ ACCENT="rgb(85,170,0)"
       -draw "arc 8,8 42,42 40,320" -stroke none -fill "$GREY" \
       -draw "polygon 30,4 44,12 31,20" refreshIcon_50.png
 
+# The settings menu's icon, 50 by 50: three sliders.
+"$IM" -size 50x50 xc:none -fill "$GREY" \
+      -draw "rectangle 8,11 42,14" -draw "rectangle 8,24 42,27" -draw "rectangle 8,37 42,40" \
+      -draw "roundrectangle 14,6 21,19 2,2" -draw "roundrectangle 29,19 36,32 2,2" \
+      -draw "roundrectangle 19,32 26,45 2,2" settingsIcon_50.png
+
 # Status LEDs, 15 by 15: a steady green one and a blinking amber one (two frames of 1 s).
 "$IM" -size 15x15 xc:none -fill "rgb(40,160,40)" -draw "circle 7,7 7,1" \
       -fill "rgb(170,240,150)" -draw "circle 5,5 5,3" connectedLED.png
