@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 #include "ui_MainWindow.h"
 
+#include "app/RunMessages.h"
 #include "app/SettingPanels.h"
 #include "app/ToolSettings.h"
 #include "app/Trace.h"
@@ -248,7 +249,9 @@ void MainWindow::connectSession()
     connect(s, &DriverSession::driverChoiceLocked, this, [this] { ui->driverComboBox->setEnabled(false); });
     connect(s, &DriverSession::nfcCurrentRead, this, &MainWindow::showNfcCurrentRead);
     connect(s, &DriverSession::nfcCurrentWritten, this, &MainWindow::showNfcCurrentWritten);
-    connect(s, &DriverSession::nfcFailed, this, &MainWindow::showNfcFailure);
+    connect(s, &DriverSession::nfcFailed, this, &RunMessages::nfcFailure);
+    connect(s, &DriverSession::portPermissionDenied, this,
+            [this](const QString &port, const QString &group) { RunMessages::portPermission(this, port, group); });
 }
 
 // The runs: the transport's outcomes reach the session through the window's slots, and
@@ -268,7 +271,8 @@ void MainWindow::connectRuns()
             [this] { showLinkedLed(driverDetectMovie, ui->driverLedLabel); });
     connect(programDialog, &QDialog::accepted, s, &DriverSession::endBatch);
     connect(s, &DriverSession::resetFinished, this, &MainWindow::showResetOutcome);
-    connect(s, &DriverSession::runFinished, this, &MainWindow::showRunOutcome);
+    connect(s, &DriverSession::runFinished, this,
+            [this](const RunOutcome &outcome) { RunMessages::runOutcome(this, programDialog, outcome); });
     connect(s, &DriverSession::runFinished, record,
             [this](const RunOutcome &outcome) { record->add(RunRecordOf::outcome(outcome)); });
     connect(record, &ProductionRecord::errorOccurred, this, &MainWindow::showRecordProblem);
@@ -608,22 +612,6 @@ void MainWindow::showResetOutcome(bool accepted)
     Prompt::information(nullptr, tr("Reset Operate Time"), accepted ? tr("Reset Successfully") : tr("Reset Failure"));
 }
 
-// A driver that failed for another reason than its answers says why in the batch view; a
-// read-back that differs after the user's own Program also gets a box.
-void MainWindow::showRunOutcome(const RunOutcome &outcome)
-{
-    if (outcome.result == RunOutcome::Result::ModelMismatch) {
-        const QString found = outcome.modelName.isEmpty() ? QString::number(outcome.modelCode) : outcome.modelName;
-        programDialog->showNote(tr("Model mismatch: %1 (expected %2)").arg(found, outcome.expectedModelName));
-    } else if (outcome.result == RunOutcome::Result::VerifyFailed) {
-        const QString names = outcome.mismatches.join(QStringLiteral(", "));
-        programDialog->showNote(tr("Verify failed: %1").arg(names));
-        if (outcome.startedByUser)
-            Prompt::warning(this, tr("Programming"),
-                            tr("These values did not read back as they were written: %1.").arg(names));
-    }
-}
-
 void MainWindow::showNfcCurrentRead(int milliampere)
 {
     panels->showOutputCurrent(milliampere);
@@ -634,24 +622,6 @@ void MainWindow::showNfcCurrentWritten(int)
 {
     Prompt::information(nullptr, tr("Programming"), tr("Programmed Successfully"));
     panels->showOutputCurrent(panels->outputCurrent());
-}
-
-void MainWindow::showNfcFailure(NfcTagTransfer::Outcome outcome)
-{
-    const QString title = tr("Programming");
-    switch (outcome) {
-    case NfcTagTransfer::Outcome::TagFailure:
-        Prompt::information(nullptr, title, tr("Programmed Failure"));
-        break;
-    case NfcTagTransfer::Outcome::BoardNotConnected:
-        Prompt::information(nullptr, title, tr("Error : board not connected"));
-        break;
-    case NfcTagTransfer::Outcome::CommunicationError:
-        Prompt::information(nullptr, title, tr("Communication error.\nPlease check the NFC tag."));
-        break;
-    default:
-        break;
-    }
 }
 
 // ---------------------------------------------------------------------------

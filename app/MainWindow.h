@@ -149,10 +149,8 @@ private:
     void showReadProgress(int value, const QString &label);
     void showBatchView();
     void showResetOutcome(bool accepted);
-    void showRunOutcome(const RunOutcome &outcome);
     void showNfcCurrentRead(int milliampere);
     void showNfcCurrentWritten(int milliampere);
-    void showNfcFailure(NfcTagTransfer::Outcome outcome);
 
     Ui::MainWindow *ui;
     QMovie *comDetectMovie = nullptr;

@@ -11,6 +11,8 @@
 #include "link/ToolLocator.h"
 #include "nfc/NfcReaderLibrary.h"
 
+#include <QFileInfo>
+
 namespace {
 // The read run asks these in order; the label is shown while its query is asked.
 const DriverSession::ReadStep readStepTable[DriverSession::readSteps] = {
@@ -257,6 +259,7 @@ bool DriverSession::takeOutcome()
 
 void DriverSession::handleResponse(const QByteArray &bytes)
 {
+    permissionReported = false;
     Trace::line(QStringLiteral("Response size: ") + QString::number(bytes.size()));
     Trace::line(QStringLiteral("Response data: ") + QString::fromLatin1(bytes.toHex()));
     const DriverAnswer answer = DriverAnswer::parse(bytes);
@@ -274,6 +277,7 @@ void DriverSession::handleResponse(const QByteArray &bytes)
 void DriverSession::handleError(const QString &text)
 {
     Trace::line(QStringLiteral("Status: Not running, %1.").arg(text));
+    reportPermissionOnce(text);
     inFlight = 0;
     heldBack = 0;
     // A port that is listed but cannot be opened (in use, no rights) would be found again at
@@ -282,9 +286,27 @@ void DriverSession::handleError(const QString &text)
     connectionLost();
 }
 
+// Without the rights to the port every search tick fails the same way; the user is told once
+// what to do, and again only after a port has opened in between.
+void DriverSession::reportPermissionOnce(const QString &errorText)
+{
+    if (DriverTransport::errorCodeOf(errorText) != DriverTransport::permissionErrorCode || permissionReported)
+        return;
+    permissionReported = true;
+    const QString location = serialPortInfo.systemLocation.isEmpty() ? serialPortInfo.portName
+                                                                      : serialPortInfo.systemLocation;
+    const QString owner = QFileInfo(location).group();
+    const QString group = owner.isEmpty() || owner == QLatin1String("root") ? QStringLiteral("dialout") : owner;
+    Trace::line(QStringLiteral("No permission to open %1: add the user to the group %2 "
+                               "(sudo usermod -aG %2 $USER) and log in again.")
+                    .arg(location, group));
+    emit portPermissionDenied(location, group);
+}
+
 void DriverSession::handleTimeout(const QString &text)
 {
     Trace::line(QStringLiteral("Status: Running, %1.").arg(text));
+    permissionReported = false;
     if (!takeOutcome())
         return;
     // A write timeout leaves a run just as stuck as a missing answer, so both end it.

@@ -138,6 +138,8 @@ Q_SIGNALS:
     void nfcCurrentRead(int milliampere);
     void nfcCurrentWritten(int milliampere);
     void nfcFailed(NfcTagTransfer::Outcome outcome);
+    // The programming tool's port may not be opened by this user; said once until a port opens.
+    void portPermissionDenied(const QString &portName, const QString &group);
     // A read, program or reset run has ended, however it ended.
     void runFinished(const RunOutcome &outcome);
 
@@ -158,6 +160,7 @@ private:
     void handleProgramAnswer(const DriverAnswer &answer);
     void handleResetAnswer(const DriverAnswer &answer);
     void endAfterTimeout(RunOutcome::Result result);
+    void reportPermissionOnce(const QString &errorText);
 
     void identifyForRead(quint16 modelCode);
     void beginReadOfIdentifiedDriver(quint16 modelCode);
@@ -220,6 +223,7 @@ private:
     int attempts = 0;               // of the program run in hand
     quint16 rejectedModelCode = 0;
     bool startedByUser = false;
+    bool permissionReported = false;
 
     int inFlight = 0;               // the command whose outcome is awaited, 0 when none
     int heldBack = 0;               // a run's command held back until that outcome arrives

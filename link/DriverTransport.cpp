@@ -30,3 +30,10 @@ bool DriverTransport::isReadTimeout(const QString &text)
 {
     return text.split(QLatin1Char(' ')).value(1) == QLatin1String("read");
 }
+
+int DriverTransport::errorCodeOf(const QString &openFailureText)
+{
+    bool ok = false;
+    const int code = openFailureText.section(QLatin1Char(' '), -1).toInt(&ok);
+    return ok ? code : -1;
+}

@@ -26,4 +26,8 @@ public:
     static QString readTimeoutText();
     // Whether a timeout text says that no answer came (its second word is "read").
     static bool isReadTimeout(const QString &text);
+    // The error code an open-failure text carries, -1 when it carries none.
+    static int errorCodeOf(const QString &openFailureText);
+    // QSerialPort's code for a port the user may not open.
+    static constexpr int permissionErrorCode = 2;
 };

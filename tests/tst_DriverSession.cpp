@@ -3,6 +3,7 @@
 #include "app/Trace.h"
 #include "files/ProductRecord.h"
 #include "link/DriverSession.h"
+#include "link/DriverTransport.h"
 #include "link/DriverDefaults.h"
 #include "link/LinkClock.h"
 #include "support/SimulatedTool.h"
@@ -451,6 +452,28 @@ private Q_SLOTS:
         linked.tool.clock().advance(10000);
         QVERIFY(linked.progress.isEmpty());
         QCOMPARE(linked.session.state(), DriverSession::State::DriverShown);
+    }
+
+    void portWithoutPermissionIsReportedOnceUntilItOpens()
+    {
+        LinkedSession linked({"--model", "4102"}, false);
+        linked.tool.link().setOpenError(DriverTransport::permissionErrorCode);
+        QSignalSpy denied(&linked.session, &DriverSession::portPermissionDenied);
+        TraceRecorder trace;
+        linked.session.detectProgrammerInterface();
+        linked.tool.clock().advance(10000);
+
+        QCOMPARE(trace.countStartingWith("Status: Not running, "), 6);
+        QCOMPARE(denied.size(), 1);
+        QCOMPARE(denied.first().at(1).toString(), QString("dialout"));
+        QCOMPARE(trace.countStartingWith("No permission to open "), 1);
+
+        // Once the user may open it, the driver is read; a later loss of the right is told again.
+        linked.tool.link().setOpenError(0);
+        QVERIFY(linked.inState(DriverSession::State::DriverShown));
+        linked.tool.link().setOpenError(DriverTransport::permissionErrorCode);
+        QVERIFY(linked.inState(DriverSession::State::Searching));
+        QCOMPARE(denied.size(), 2);
     }
 
     void searchWithoutToolKeepsTheChoiceAndFindsTheToolWhenPlugged()

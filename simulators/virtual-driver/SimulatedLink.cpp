@@ -19,8 +19,9 @@ qint64 SimulatedLink::lineTimeMs(int bytes)
 
 void SimulatedLink::sendRequest(const QString &portName, int waitTimeout, const QByteArray &request)
 {
-    if (!plugged || portName != port) {
-        const QString text = openFailureText(portName, QSerialPort::DeviceNotFoundError);
+    if (!plugged || portName != port || openError != 0) {
+        const int code = plugged && portName == port ? openError : int(QSerialPort::DeviceNotFoundError);
+        const QString text = openFailureText(portName, code);
         clock.schedule(0, [this, text] { emit error(text); });
         return;
     }

@@ -44,6 +44,8 @@ public:
     bool isPlugged() const { return plugged; }
     // A stalled line takes no bytes: every request ends in a write timeout.
     void setWriteStalled(bool stalled) { writeStalled = stalled; }
+    // A port that is there but cannot be opened, with QSerialPort's error code (0: opens).
+    void setOpenError(int code) { openError = code; }
     QString portName() const { return port; }
 
     SimulatedDriver &driver() { return simulated; }
@@ -71,6 +73,7 @@ private:
     QString port;
     bool plugged = false;
     bool writeStalled = false;
+    int openError = 0;
     QList<Event> received;
     QList<Event> sent;
 };
