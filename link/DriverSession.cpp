@@ -510,6 +510,19 @@ void DriverSession::program(const DriverSettings &settings)
     startProgramRun();
 }
 
+void DriverSession::startBatch(const DriverSettings &settings)
+{
+    programmed = settings;
+    if (!batchOpen) {
+        batchOpen = true;
+        emit batchOpened();
+    }
+    setBatchState(BatchState::Waiting);
+    watchTimer->startIfIdle(watchIntervalMs);
+    if (run == Run::None)
+        checkConnection();
+}
+
 void DriverSession::startProgramRun()
 {
     watchTimer->stopIfActive();

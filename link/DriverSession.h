@@ -80,6 +80,9 @@ public:
     // The user's actions.
     void read();
     void program(const DriverSettings &settings);
+    // Opens a batch series that waits for the first driver of the chosen model, as after a
+    // driver was taken off: each one that answers is programmed with these settings.
+    void startBatch(const DriverSettings &settings);
     void resetHours();
     void chooseProduct(int index);
     void endBatch();

@@ -33,6 +33,8 @@ void takeDerating(const DriverAnswer &answer, DriverSettings &settings)
 
 bool DriverValues::take(const DriverAnswer &answer)
 {
+    if (answer.isRecognised())
+        payloads.insert(CommandWord::code(answer.commandWord()) - 0x10, answer.payload());
     switch (answer.commandWord()) {
     case CommandWord::queryDriverSn:
         modelCode = answer.modelCode();

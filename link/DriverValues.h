@@ -4,6 +4,8 @@
 
 #include "link/DriverSettings.h"
 
+#include <QByteArray>
+#include <QMap>
 #include <QtGlobal>
 
 class DriverAnswer;
@@ -15,6 +17,9 @@ struct DriverValues
     quint32 ledModuleHours = 0;
     quint32 driverHours = 0;
     int fwVersion = 0;
+    // Each query's payload as it came, by the code of the write command that sets those
+    // values (the query's code less 0x10), for reading them out by name as the driver holds them.
+    QMap<int, QByteArray> payloads;
 
     // Takes the values one recognised answer carries; false when it carries none
     // (an acknowledgement, or an unrecognised answer).

@@ -43,11 +43,15 @@ QList<SerialPortEntry> SerialPortScanner::availablePorts()
 SerialPortEntry SerialPortScanner::findProgrammingTool(const QList<SerialPortEntry> &ports)
 {
     for (const SerialPortEntry &port : ports) {
-        if (port.manufacturer == QLatin1String("FTDI") && port.vendorId == kFtdiVendor
-            && port.productId == kFtdiProduct)
+        if (isProgrammingTool(port))
             return port;
     }
     return {};
+}
+
+bool SerialPortScanner::isProgrammingTool(const SerialPortEntry &port)
+{
+    return port.manufacturer == QLatin1String("FTDI") && port.vendorId == kFtdiVendor && port.productId == kFtdiProduct;
 }
 
 bool SerialPortScanner::contains(const QList<SerialPortEntry> &ports, const QString &portName)

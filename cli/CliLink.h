@@ -1,0 +1,74 @@
+// The driver session of the command-line program: the same session, transport and record as
+// the window, linked to the tool once and waited on until each run ends.
+#pragma once
+
+#include "files/ProductRecord.h"
+#include "link/DriverSession.h"
+#include "link/MasterThread.h"
+#include "link/RunOutcome.h"
+#include "link/ToolLocator.h"
+#include "nfc/NfcReaderLibrary.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class ProductionRecord;
+
+// A programming tool named on the command line: any serial port at that path.
+class NamedPortLocator : public ToolLocator
+{
+public:
+    explicit NamedPortLocator(const QString &path);
+    SerialPortEntry findTool() override;
+    bool isPresent(const SerialPortEntry &tool) override;
+
+private:
+    QString path;
+};
+
+// No programming tool is looked for (the NFC reader is used).
+class NoToolLocator : public ToolLocator
+{
+public:
+    SerialPortEntry findTool() override { return {}; }
+    bool isPresent(const SerialPortEntry &) override { return false; }
+};
+
+class CliLink : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Exit { Success = 0, Usage = 2, NoInterface = 3, NoDriver = 4, Refused = 5, VerifyFailed = 6, ModelMismatch = 7 };
+
+    // portPath empty: the tool found as the window finds it; overNfc: the NFC reader instead.
+    CliLink(const QList<ProductRecord> &products, const QString &portPath, bool overNfc, ProductionRecord *record);
+    ~CliLink() override;
+
+    DriverSession &session() { return *driverSession; }
+
+    // One detection, as at start-up: false when no tool or reader is there.
+    bool link();
+    // Starts a run with start() and waits until the session reports it ended, or timeoutMs.
+    RunOutcome runAndWait(const std::function<void()> &start, int timeoutMs, bool *ended);
+
+    // A run that timed out because the tool itself went away counts as the tool gone.
+    int exitCodeFor(const RunOutcome &outcome);
+    QString describe(const RunOutcome &outcome);
+
+Q_SIGNALS:
+    void finished(const RunOutcome &outcome);
+
+private:
+    bool toolGone(const RunOutcome &outcome);
+
+    std::unique_ptr<ToolLocator> locator;
+    ToolLocator *tools = nullptr;
+    MasterThread thread;
+    NfcReaderLibrary nfcLibrary;
+    DriverSession *driverSession = nullptr;
+    bool overNfc;
+};

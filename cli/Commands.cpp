@@ -1,0 +1,465 @@
+#include "cli/Commands.h"
+
+#include "cli/CliLink.h"
+#include "cli/Progress.h"
+#include "cli/ValueText.h"
+#include "files/ProductList.h"
+#include "files/ProfileFile.h"
+#include "files/SettingsProfile.h"
+#include "link/SerialPortScanner.h"
+#include "records/CsvExport.h"
+#include "records/ProductionRecord.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSocketNotifier>
+#include <QTextStream>
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+const int kReadLimitMs = 120000;
+const int kProgramLimitMs = 300000;
+const int kRecordFlushMs = 10000;
+
+void out(const QString &text)
+{
+    std::fputs(qPrintable(text), stdout);
+    std::fflush(stdout);
+}
+
+void err(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    std::fflush(stderr);
+}
+
+// The product list, found where the window finds it; false with one line saying what and where.
+bool readProducts(QList<ProductRecord> *products)
+{
+    QString errorText;
+    if (ProductList::read(products, &errorText))
+        return true;
+    err(QStringLiteral("Cannot read the product list %1: %2").arg(ProductList::locate(), errorText));
+    return false;
+}
+
+// The profile named by --profile; false with one line saying what and where.
+bool readProfile(const QCommandLineParser &options, Profile *profile)
+{
+    const QString path = options.value(QStringLiteral("profile"));
+    if (path.isEmpty()) {
+        err(QStringLiteral("--profile FILE is needed"));
+        return false;
+    }
+    int parts = 0;
+    QString errorText;
+    switch (ProfileFile::load(path, profile, &parts, &errorText)) {
+    case ProfileFile::LoadResult::Loaded:
+        return true;
+    case ProfileFile::LoadResult::CannotRead:
+        err(QStringLiteral("Cannot read the profile %1: %2").arg(path, errorText));
+        return false;
+    case ProfileFile::LoadResult::NotAProfile:
+        err(QStringLiteral("%1 is not a profile: %2 parts where a profile has %3 (41 comma-terminated fields)")
+                .arg(path)
+                .arg(parts)
+                .arg(Profile::partCount));
+        return false;
+    }
+    return false;
+}
+
+int productIndexOf(const QList<ProductRecord> &products, const Profile &profile)
+{
+    for (int i = 0; i < products.size(); ++i)
+        if (profile.matchesModelCode(products.at(i).modelCode))
+            return i;
+    return -1;
+}
+
+int productIndexOf(const QList<ProductRecord> &products, quint16 modelCode)
+{
+    for (int i = 0; i < products.size(); ++i)
+        if (products.at(i).modelCode == modelCode)
+            return i;
+    return -1;
+}
+
+// Ends a command: the record takes what the runs left, then the exit code.
+int finish(ProductionRecord &record, int code)
+{
+    if (!record.flush(kRecordFlushMs))
+        err(QStringLiteral("The production record could not store every run: %1").arg(record.lastError()));
+    return code;
+}
+
+int noInterface(const QCommandLineParser &options, ProductionRecord &record)
+{
+    if (options.isSet(QStringLiteral("nfc")))
+        err(QStringLiteral("No NFC reader found"));
+    else if (options.isSet(QStringLiteral("port")))
+        err(QStringLiteral("No programming tool at %1").arg(options.value(QStringLiteral("port"))));
+    else
+        err(QStringLiteral("No programming tool found"));
+    return finish(record, CliLink::NoInterface);
+}
+
+void showReadProgress(CliLink &link, Progress &progress)
+{
+    QObject::connect(&link.session(), &DriverSession::readProgress, &link,
+                     [&progress](int value, const QString &label) {
+                         progress.step(value, DriverSession::readSteps, label);
+                     });
+}
+
+void showProgramProgress(CliLink &link, Progress &progress)
+{
+    QObject::connect(&link.session(), &DriverSession::batchStateChanged, &link, [&progress, &link](int state) {
+        if (state == int(DriverSession::BatchState::Programming))
+            progress.line(QStringLiteral("programming ..."));
+        else if (state == int(DriverSession::BatchState::Retrying))
+            progress.line(QStringLiteral("refused, retry %1 ...").arg(link.session().retryCount()));
+        else if (state == int(DriverSession::BatchState::Waiting))
+            progress.line(QStringLiteral("waiting for the next driver ..."));
+    });
+}
+
+// Reads the attached driver as the window does; exit code Success when it was read.
+int readDriver(CliLink &link, Progress &progress)
+{
+    bool ended = false;
+    const RunOutcome outcome = link.runAndWait([&link] { link.session().read(); }, kReadLimitMs, &ended);
+    progress.finish();
+    if (!ended) {
+        err(QStringLiteral("The read did not end within %1 s").arg(kReadLimitMs / 1000));
+        return CliLink::NoDriver;
+    }
+    if (outcome.result != RunOutcome::Result::Ok)
+        err(QStringLiteral("Read: %1").arg(link.describe(outcome)));
+    return link.exitCodeFor(outcome);
+}
+
+QString modelNameOf(const QList<ProductRecord> &products, quint16 modelCode)
+{
+    const int index = productIndexOf(products, modelCode);
+    return index >= 0 ? products.at(index).name : QString();
+}
+}
+
+// ---------------------------------------------------------------------------
+
+int Commands::ports(const QCommandLineParser &options)
+{
+    QJsonArray tools;
+    QString text;
+    for (const SerialPortEntry &port : SerialPortScanner::availablePorts()) {
+        if (!SerialPortScanner::isProgrammingTool(port))
+            continue;
+        tools.append(QJsonObject{{QStringLiteral("port"), port.portName},
+                                 {QStringLiteral("serialNumber"), port.serialNumber},
+                                 {QStringLiteral("location"), port.systemLocation}});
+        text += QStringLiteral("programming tool: %1 (serial number %2)\n").arg(port.portName, port.serialNumber);
+    }
+    const NfcReaderLibrary library;
+    const bool nfc = QFileInfo(library.filePath()).isFile();
+    if (options.isSet(QStringLiteral("json"))) {
+        const QJsonObject object{{QStringLiteral("tools"), tools}, {QStringLiteral("nfcLibrary"), nfc},
+                                 {QStringLiteral("nfcLibraryPath"), library.filePath()}};
+        out(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented)));
+        return CliLink::Success;
+    }
+    if (tools.isEmpty())
+        text += QStringLiteral("no programming tool\n");
+    text += nfc ? QStringLiteral("NFC reader library: %1\n").arg(library.filePath())
+                : QStringLiteral("NFC reader library: none (%1)\n").arg(library.filePath());
+    out(text);
+    return CliLink::Success;
+}
+
+int Commands::read(const QCommandLineParser &options)
+{
+    QList<ProductRecord> products;
+    if (!readProducts(&products))
+        return CliLink::Usage;
+    ProductionRecord record;
+    const bool overNfc = options.isSet(QStringLiteral("nfc"));
+    CliLink link(products, options.value(QStringLiteral("port")), overNfc, &record);
+    if (!link.link())
+        return noInterface(options, record);
+    Progress progress;
+    showReadProgress(link, progress);
+    const int code = readDriver(link, progress);
+    if (code != CliLink::Success)
+        return finish(record, code);
+    const DriverValues &values = link.session().valuesRead();
+    const QString modelName = modelNameOf(products, values.modelCode);
+    QList<QPair<QString, QString>> named = ValueText::named(values, modelName);
+    if (overNfc)   // a tag holds only the model code and the current
+        named = {named.at(0), named.at(1), {QStringLiteral("outputCurrent"), QString::number(qint16(values.settings.outputCurrent))}};
+    if (options.isSet(QStringLiteral("json"))) {
+        QJsonObject object = ValueText::json(values, modelName);
+        if (overNfc)
+            object = QJsonObject{{QStringLiteral("modelCode"), values.modelCode}, {QStringLiteral("modelName"), modelName},
+                                 {QStringLiteral("outputCurrent"), qint16(values.settings.outputCurrent)}};
+        out(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented)));
+    } else {
+        for (const auto &value : named)
+            out(QStringLiteral("%1: %2\n").arg(value.first, value.second));
+    }
+    return finish(record, CliLink::Success);
+}
+
+int Commands::program(const QCommandLineParser &options)
+{
+    Profile profile;
+    QList<ProductRecord> products;
+    if (!readProfile(options, &profile) || !readProducts(&products))
+        return CliLink::Usage;
+    ProductionRecord record;
+    CliLink link(products, options.value(QStringLiteral("port")), options.isSet(QStringLiteral("nfc")), &record);
+    if (!link.link())
+        return noInterface(options, record);
+    Progress progress;
+    showReadProgress(link, progress);
+    showProgramProgress(link, progress);
+    // Read first, as the window does: the driver's model and the values a profile leaves as held.
+    const int readCode = readDriver(link, progress);
+    if (readCode != CliLink::Success)
+        return finish(record, readCode);
+    const DriverValues held = link.session().valuesRead();
+    const int index = productIndexOf(products, held.modelCode);
+    if (index < 0 || !profile.matchesModelCode(held.modelCode)) {
+        err(QStringLiteral("Model mismatch: the driver is %1, the profile is for %2")
+                .arg(held.modelCode)
+                .arg(profile.modelCode));
+        return finish(record, CliLink::ModelMismatch);
+    }
+    DriverSettings settings;
+    QString problem;
+    if (!SettingsProfile::toSettings(profile, products.at(index), held.settings, &settings, &problem)) {
+        err(QStringLiteral("The profile cannot be programmed: %1").arg(problem));
+        return finish(record, CliLink::Usage);
+    }
+    link.session().setVerifyAfterProgramming(!options.isSet(QStringLiteral("no-verify")));
+    bool ended = false;
+    const RunOutcome outcome = link.runAndWait([&] { link.session().program(settings); }, kProgramLimitMs, &ended);
+    if (!ended) {
+        err(QStringLiteral("The program run did not end within %1 s").arg(kProgramLimitMs / 1000));
+        return finish(record, CliLink::NoDriver);
+    }
+    out(QStringLiteral("%1 %2 %3 attempts %4\n")
+            .arg(QString::number(held.modelCode), RunOutcome::resultText(outcome.result),
+                 products.at(index).name)
+            .arg(outcome.attempts));
+    if (outcome.result != RunOutcome::Result::Ok)
+        err(QStringLiteral("Program: %1").arg(link.describe(outcome)));
+    return finish(record, link.exitCodeFor(outcome));
+}
+
+namespace {
+// Ctrl-C and SIGTERM end a batch after the driver in hand: the handler only writes a byte
+// that the event loop reads.
+int stopSockets[2] = {-1, -1};
+
+void onStopSignal(int)
+{
+    const char byte = 1;
+    const ssize_t ignored = ::write(stopSockets[0], &byte, 1);
+    (void)ignored;
+}
+
+bool watchStopSignals()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, stopSockets) != 0)
+        return false;
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
+}
+
+struct BatchCounts
+{
+    int drivers = 0;
+    int ok = 0;
+    int lastFailureCode = CliLink::Success;
+};
+
+QString batchLine(const RunOutcome &outcome)
+{
+    const QString model = outcome.modelName.isEmpty() ? QString::number(outcome.modelCode) : outcome.modelName;
+    return QStringLiteral("%1\t%2\t%3\t%4\n")
+        .arg(QDateTime::currentDateTimeUtc().toString(Qt::ISODate), model, RunOutcome::resultText(outcome.result))
+        .arg(outcome.attempts);
+}
+}
+
+int Commands::batch(const QCommandLineParser &options)
+{
+    Profile profile;
+    QList<ProductRecord> products;
+    if (!readProfile(options, &profile) || !readProducts(&products))
+        return CliLink::Usage;
+    bool countOk = true;
+    const int count = options.isSet(QStringLiteral("count")) ? options.value(QStringLiteral("count")).toInt(&countOk) : 0;
+    if (!countOk || count < 0) {
+        err(QStringLiteral("--count takes a whole number of drivers, not %1").arg(options.value(QStringLiteral("count"))));
+        return CliLink::Usage;
+    }
+    const int index = productIndexOf(products, profile);
+    if (index <= 0) {
+        err(QStringLiteral("The profile's model %1 is not in the product list").arg(profile.modelCode));
+        return CliLink::NoDriver;
+    }
+    DriverSettings settings;
+    QString problem;
+    if (!SettingsProfile::toSettings(profile, products.at(index), DriverSettings(), &settings, &problem)) {
+        err(QStringLiteral("The profile cannot be programmed: %1").arg(problem));
+        return CliLink::Usage;
+    }
+    ProductionRecord record;
+    CliLink link(products, options.value(QStringLiteral("port")), false, &record);
+    if (!link.link())
+        return noInterface(options, record);
+    Progress progress;
+    showProgramProgress(link, progress);
+    watchStopSignals();
+
+    BatchCounts counts;
+    bool stopAsked = false;
+    int exitCode = -1;
+    QEventLoop loop;
+    QSocketNotifier stopNotifier(stopSockets[1], QSocketNotifier::Read);
+    QObject::connect(&stopNotifier, &QSocketNotifier::activated, &loop, [&] {
+        char byte = 0;
+        const ssize_t ignored = ::read(stopSockets[1], &byte, 1);
+        (void)ignored;
+        stopAsked = true;
+        progress.line(QStringLiteral("stopping after the driver in hand ..."));
+        if (link.session().state() != DriverSession::State::Programming)
+            loop.quit();
+    });
+    QObject::connect(&link, &CliLink::finished, &loop, [&](const RunOutcome &outcome) {
+        if (outcome.action != RunOutcome::Action::Program)
+            return;
+        if (link.exitCodeFor(outcome) == CliLink::NoInterface) {
+            err(QStringLiteral("The programming tool is gone"));
+            exitCode = CliLink::NoInterface;
+            loop.quit();
+            return;
+        }
+        if (outcome.result == RunOutcome::Result::Timeout)   // no driver on the tool: the batch waits
+            return;
+        ++counts.drivers;
+        if (outcome.result == RunOutcome::Result::Ok)
+            ++counts.ok;
+        else
+            counts.lastFailureCode = link.exitCodeFor(outcome);
+        out(batchLine(outcome));
+        if (stopAsked || (count > 0 && counts.drivers >= count))
+            loop.quit();
+    });
+    link.session().chooseProduct(index);
+    link.session().startBatch(settings);
+    loop.exec();
+    progress.finish();
+    out(QStringLiteral("drivers %1, ok %2, failed %3\n").arg(counts.drivers).arg(counts.ok).arg(counts.drivers - counts.ok));
+    return finish(record, exitCode >= 0 ? exitCode : counts.lastFailureCode);
+}
+
+int Commands::resetHours(const QCommandLineParser &options)
+{
+    QList<ProductRecord> products;
+    if (!readProducts(&products))
+        return CliLink::Usage;
+    ProductionRecord record;
+    CliLink link(products, options.value(QStringLiteral("port")), false, &record);
+    if (!link.link())
+        return noInterface(options, record);
+    if (!options.isSet(QStringLiteral("yes"))) {
+        std::fprintf(stderr, "Reset the LED module working hours of the driver on %s? [y/N] ",
+                     qPrintable(link.session().tool().portName));
+        std::fflush(stderr);
+        const QString answer = QTextStream(stdin).readLine().trimmed().toLower();
+        if (answer != QLatin1String("y") && answer != QLatin1String("yes")) {
+            err(QStringLiteral("Nothing was reset"));
+            return finish(record, CliLink::Success);
+        }
+    }
+    bool ended = false;
+    const RunOutcome outcome = link.runAndWait([&link] { link.session().resetHours(); }, kReadLimitMs, &ended);
+    if (!ended) {
+        err(QStringLiteral("The reset did not end within %1 s").arg(kReadLimitMs / 1000));
+        return finish(record, CliLink::NoDriver);
+    }
+    if (outcome.result == RunOutcome::Result::Ok)
+        out(QStringLiteral("LED module hours reset\n"));
+    else
+        err(QStringLiteral("Reset: %1").arg(outcome.result == RunOutcome::Result::Failed
+                                                ? QStringLiteral("the driver refused it")
+                                                : link.describe(outcome)));
+    return finish(record, link.exitCodeFor(outcome));
+}
+
+int Commands::log(const QCommandLineParser &options)
+{
+    RecordFilter filter;
+    if (options.isSet(QStringLiteral("since"))) {
+        const QString since = options.value(QStringLiteral("since"));
+        QDateTime from = QDateTime::fromString(since, Qt::ISODate);
+        if (!from.isValid())
+            from = QDateTime(QDate::fromString(since, Qt::ISODate), QTime(0, 0), Qt::UTC);
+        if (!from.isValid()) {
+            err(QStringLiteral("--since takes a date such as 2026-12-01, not %1").arg(since));
+            return CliLink::Usage;
+        }
+        filter.from = from.toUTC();
+    }
+    if (options.isSet(QStringLiteral("model"))) {
+        bool ok = false;
+        filter.modelCode = options.value(QStringLiteral("model")).toInt(&ok);
+        if (!ok) {
+            err(QStringLiteral("--model takes a model code, not %1").arg(options.value(QStringLiteral("model"))));
+            return CliLink::Usage;
+        }
+    }
+    if (options.isSet(QStringLiteral("result"))) {
+        const QString result = options.value(QStringLiteral("result"));
+        if (!RunRecord::results().contains(result)) {
+            err(QStringLiteral("--result takes one of %1, not %2").arg(RunRecord::results().join(QStringLiteral(", ")), result));
+            return CliLink::Usage;
+        }
+        filter.results = QStringList{result};
+    }
+    ProductionRecord record;
+    const RecordLookup lookup = record.lookUp(filter, 0, 30000);
+    if (!lookup.error.isEmpty()) {
+        err(QStringLiteral("Cannot read the production record: %1").arg(lookup.error));
+        return 1;
+    }
+    if (options.isSet(QStringLiteral("csv"))) {
+        out(QString::fromUtf8(CsvExport::document(lookup.runs)));
+        return CliLink::Success;
+    }
+    for (const RunRecord &run : lookup.runs)
+        out(QStringLiteral("%1  %2  %3  %4  %5  %6\n")
+                .arg(RunRecord::timeText(run.time), run.station, run.modelCode < 0 ? QStringLiteral("-") : QString::number(run.modelCode),
+                     run.action, run.result)
+                .arg(run.attempts));
+    const RecordSummary &summary = lookup.summary;
+    out(QStringLiteral("units %1, ok %2, failed %3, yield %4\n")
+            .arg(summary.units)
+            .arg(summary.ok)
+            .arg(summary.failed)
+            .arg(summary.units > 0 ? QStringLiteral("%1 %").arg(summary.yieldPercent(), 0, 'f', 1) : QStringLiteral("-")));
+    return CliLink::Success;
+}

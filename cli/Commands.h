@@ -1,0 +1,17 @@
+// The commands of ledconfig-cli. Each takes its parsed options, prints results on standard
+// output and progress on standard error, and returns the program's exit code.
+#pragma once
+
+#include <QCommandLineParser>
+#include <QString>
+
+class Commands
+{
+public:
+    static int ports(const QCommandLineParser &options);
+    static int read(const QCommandLineParser &options);
+    static int program(const QCommandLineParser &options);
+    static int batch(const QCommandLineParser &options);
+    static int resetHours(const QCommandLineParser &options);
+    static int log(const QCommandLineParser &options);
+};

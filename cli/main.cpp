@@ -1,0 +1,140 @@
+// ledconfig-cli: the configurator's runs from a terminal or a line controller, on the same core
+// as the window.
+#include "app/Trace.h"
+#include "cli/Commands.h"
+#include "records/RecordSettings.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <cstdio>
+
+namespace {
+const char kExitCodes[] = "Exit codes: 0 success; 2 wrong usage (command, option, profile or product list); "
+                          "3 no programming tool or reader, or the tool went away; 4 no driver answers, or a model "
+                          "not in the product list; 5 a write still refused after the last retry; 6 the read-back "
+                          "check failed; 7 model mismatch.";
+
+struct Command
+{
+    const char *name;
+    const char *summary;
+    QList<QCommandLineOption> options;
+    int (*run)(const QCommandLineParser &);
+};
+
+QCommandLineOption portOption()
+{
+    return {QStringLiteral("port"), QStringLiteral("The programming tool's serial port (default: the one found)."),
+            QStringLiteral("PATH")};
+}
+
+QCommandLineOption nfcOption()
+{
+    return {QStringLiteral("nfc"), QStringLiteral("Use the NFC reader instead of the programming tool.")};
+}
+
+QCommandLineOption jsonOption()
+{
+    return {QStringLiteral("json"), QStringLiteral("One JSON object on standard output.")};
+}
+
+QCommandLineOption profileOption()
+{
+    return {QStringLiteral("profile"), QStringLiteral("The profile file whose settings are written."),
+            QStringLiteral("FILE")};
+}
+
+const QList<Command> &commands()
+{
+    static const QList<Command> list = {
+        {"ports", "List the programming tools found and whether the NFC reader library is there.", {jsonOption()},
+         &Commands::ports},
+        {"read", "Identify the attached driver and read its whole parameter set.",
+         {portOption(), nfcOption(), jsonOption()}, &Commands::read},
+        {"program", "Program a profile's settings into the attached driver, with retries and read-back check.",
+         {profileOption(), portOption(), nfcOption(),
+          {QStringLiteral("no-verify"), QStringLiteral("Do not read back and compare what was written.")}},
+         &Commands::program},
+        {"batch", "Program one driver after another with a profile's settings until stopped (Ctrl-C).",
+         {profileOption(), portOption(),
+          {QStringLiteral("count"), QStringLiteral("Stop after this many drivers."), QStringLiteral("N")}},
+         &Commands::batch},
+        {"reset-hours", "Reset the LED module working hours of the attached driver.",
+         {portOption(), {QStringLiteral("yes"), QStringLiteral("Do not ask first.")}}, &Commands::resetHours},
+        {"log", "Show or export the production record.",
+         {{QStringLiteral("since"), QStringLiteral("Runs on or after this date (2026-12-01) or time."), QStringLiteral("DATE")},
+          {QStringLiteral("model"), QStringLiteral("Runs of this model code."), QStringLiteral("CODE")},
+          {QStringLiteral("result"), QStringLiteral("Runs with this result (ok, failed, verify-failed, model-mismatch, timeout, port-error)."),
+           QStringLiteral("R")},
+          {QStringLiteral("csv"), QStringLiteral("The runs as CSV on standard output.")}},
+         &Commands::log},
+    };
+    return list;
+}
+
+void printUsage(std::FILE *to)
+{
+    std::fprintf(to, "Usage: ledconfig-cli COMMAND [options]   (ledconfig-cli COMMAND --help for its options)\n\n");
+    for (const Command &command : commands())
+        std::fprintf(to, "  %-12s %s\n", command.name, command.summary);
+    std::fprintf(to, "\n  --version    Print the version.\n\n%s\n", kExitCodes);
+}
+
+const Command *commandNamed(const QString &name)
+{
+    for (const Command &command : commands())
+        if (name == QLatin1String(command.name))
+            return &command;
+    return nullptr;
+}
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("ledconfig-cli"));
+    QCoreApplication::setApplicationVersion(RecordSettings::appVersion());
+    QStringList arguments = QCoreApplication::arguments();
+    const QString first = arguments.value(1);
+    if (first == QLatin1String("--version") || first == QLatin1String("-v")) {
+        std::printf("ledconfig-cli %s\n", qPrintable(QCoreApplication::applicationVersion()));
+        return 0;
+    }
+    if (first == QLatin1String("--help") || first == QLatin1String("-h") || first == QLatin1String("help")) {
+        printUsage(stdout);
+        return 0;
+    }
+    const Command *command = commandNamed(first);
+    if (!command) {
+        std::fprintf(stderr, first.isEmpty() ? "No command given.\n" : "Unknown command %s.\n", qPrintable(first));
+        printUsage(stderr);
+        return 2;
+    }
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("%1\n\n%2").arg(QLatin1String(command->summary), QLatin1String(kExitCodes)));
+    const QCommandLineOption help = parser.addHelpOption();
+    parser.addOptions(command->options);
+    parser.addOption({QStringLiteral("trace"), QStringLiteral("Write the tool's trace lines on standard error.")});
+    arguments.removeAt(1);
+    const bool parsed = parser.parse(arguments);
+    if (!parsed || !parser.unknownOptionNames().isEmpty() || !parser.positionalArguments().isEmpty()) {
+        const QString problem = !parser.unknownOptionNames().isEmpty()
+                                    ? QStringLiteral("Unknown option %1.").arg(parser.unknownOptionNames().first())
+                                : !parsed ? parser.errorText()
+                                          : QStringLiteral("Unexpected argument %1.").arg(parser.positionalArguments().first());
+        std::fprintf(stderr, "%s\n", qPrintable(problem));
+        return 2;
+    }
+    if (parser.isSet(help)) {
+        std::printf("%s", qPrintable(parser.helpText().replace(QStringLiteral("[options]"),
+                                                               QStringLiteral("%1 [options]").arg(first))));
+        return 0;
+    }
+    // Standard output carries results only.
+    const bool traced = parser.isSet(QStringLiteral("trace"));
+    Trace::setSink([traced](const QString &line) {
+        if (traced)
+            std::fprintf(stderr, "%s\n", qPrintable(line));
+    });
+    return command->run(parser);
+}
