@@ -180,6 +180,43 @@ void startupTable(int runs)
     say(QString());
 }
 
+// The command-line program: how long it takes before its first exchange and in all for a
+// read against a driver that answers at once, so what is left is the program's own start.
+void cliTable(int runs)
+{
+    const QString cli = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ledconfig-cli"));
+    QProcess driver;
+    driver.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("virtual-driver")),
+                 {QStringLiteral("--model"), QStringLiteral("4101")});
+    if (!driver.waitForReadyRead(10000)) {
+        say(QStringLiteral("ledconfig-cli: the virtual driver did not start"));
+        return;
+    }
+    const QString port = QString::fromLocal8Bit(driver.readLine().trimmed());
+    const QList<QStringList> commands{{QStringLiteral("--version")},
+                                      {QStringLiteral("ports")},
+                                      {QStringLiteral("read"), QStringLiteral("--port"), port}};
+    say(QStringLiteral("ledconfig-cli wall time, median of %1 runs (the read's 12 exchanges with a driver that "
+                       "answers at once take about 12 x 2 ms)").arg(runs));
+    for (const QStringList &arguments : commands) {
+        QList<double> times;
+        for (int run = 0; run < runs; ++run) {
+            QProcess process;
+            process.setProcessEnvironment(quietEnvironment());
+            QElapsedTimer clock;
+            clock.start();
+            process.start(cli, arguments);
+            if (process.waitForFinished(30000) && process.exitCode() == 0)
+                times << clock.nsecsElapsed() / 1e6;
+        }
+        say(QStringLiteral("%1 %2 ms").arg(arguments.join(QLatin1Char(' ')).replace(port, QStringLiteral("PORT")), -28)
+                .arg(median(times), 8, 'f', 1));
+    }
+    say(QString());
+    driver.write("quit\n");
+    driver.waitForFinished(5000);
+}
+
 void idleTable(int seconds)
 {
     say(QStringLiteral("Idle CPU over %1 s, after 5 s to settle (% of one core)").arg(seconds));
@@ -233,6 +270,7 @@ int main(int argc, char *argv[])
                       QStringLiteral("seconds"), QStringLiteral("30")});
     parser.process(application);
     startupTable(qMax(1, parser.value(QStringLiteral("runs")).toInt()));
+    cliTable(qMax(1, parser.value(QStringLiteral("runs")).toInt()));
     idleTable(qMax(1, parser.value(QStringLiteral("seconds")).toInt()));
     return 0;
 }
