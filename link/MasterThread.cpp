@@ -82,18 +82,26 @@ MasterThread::Outcome MasterThread::performExchange(QSerialPort &serial, const E
         emit error(openFailureText(failedName, static_cast<int>(serial.error())));
         return Outcome::OpenFailed;
     }
+    exchangeOnOpenPort(serial, exchange);
+    // Between exchanges the port, and its lock, are free: a tool pulled out and plugged back
+    // in under the same name is opened afresh, and nothing waits on a port nobody uses.
+    serial.close();
+    return Outcome::Done;
+}
+
+void MasterThread::exchangeOnOpenPort(QSerialPort &serial, const Exchange &exchange)
+{
     serial.write(exchange.request);
     if (!serial.waitForBytesWritten(exchange.timeoutMs)) {
         emit timeout(writeTimeoutText());
-        return Outcome::Done;
+        return;
     }
     if (!serial.waitForReadyRead(exchange.timeoutMs)) {
         emit timeout(readTimeoutText());
-        return Outcome::Done;
+        return;
     }
     emit response(collectAnswer(serial, exchange));
     serial.clear();
-    return Outcome::Done;
 }
 
 bool MasterThread::openPort(QSerialPort &serial, const Exchange &exchange)

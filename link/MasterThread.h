@@ -49,6 +49,7 @@ private:
     void run() override;
     Exchange takeRequestLocked();
     Outcome performExchange(QSerialPort &serial, const Exchange &exchange);
+    void exchangeOnOpenPort(QSerialPort &serial, const Exchange &exchange);
     bool openPort(QSerialPort &serial, const Exchange &exchange);
     QByteArray collectAnswer(QSerialPort &serial, const Exchange &exchange);
     bool waitForNextRequest(Exchange &exchange);

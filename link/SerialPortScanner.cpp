@@ -5,6 +5,11 @@
 
 namespace {
 const quint16 kFtdiVendor = 0x0403;
+
+QString virtualSerialNumber()
+{
+    return QStringLiteral("VIRTUAL");
+}
 const quint16 kFtdiProduct = 0x6001;
 
 SerialPortEntry entryFor(const QSerialPortInfo &info)
@@ -33,7 +38,7 @@ QList<SerialPortEntry> SerialPortScanner::availablePorts()
         entry.manufacturer = QStringLiteral("FTDI");
         entry.vendorId = kFtdiVendor;
         entry.productId = kFtdiProduct;
-        entry.serialNumber = QStringLiteral("VIRTUAL");
+        entry.serialNumber = virtualSerialNumber();
         entry.systemLocation = virtualPort;
         ports.append(entry);
     }
@@ -47,6 +52,11 @@ SerialPortEntry SerialPortScanner::findProgrammingTool(const QList<SerialPortEnt
             return port;
     }
     return {};
+}
+
+bool SerialPortScanner::isVirtualTool(const SerialPortEntry &port)
+{
+    return port.serialNumber == virtualSerialNumber() && port.portName == port.systemLocation;
 }
 
 bool SerialPortScanner::isProgrammingTool(const SerialPortEntry &port)

@@ -16,6 +16,8 @@ public:
     // The first programming tool of the list: manufacturer exactly "FTDI", vendor 0x0403, product 0x6001.
     static SerialPortEntry findProgrammingTool(const QList<SerialPortEntry> &ports);
     static bool isProgrammingTool(const SerialPortEntry &port);
+    // The entry that LEDCONFIG_VIRTUAL_PORT adds (serial number "VIRTUAL").
+    static bool isVirtualTool(const SerialPortEntry &port);
 
     // Whether a port of that name is still in the list.
     static bool contains(const QList<SerialPortEntry> &ports, const QString &portName);

@@ -45,6 +45,9 @@ public:
     // the port list tells.
     bool isPresent(const SerialPortEntry &tool) override
     {
+        // The virtual tool is the device the variable names now, not one it named before.
+        if (SerialPortScanner::isVirtualTool(tool))
+            return tool.portName == qEnvironmentVariable("LEDCONFIG_VIRTUAL_PORT") && virtualToolPresent();
 #ifdef Q_OS_UNIX
         if (!tool.systemLocation.isEmpty())
             return QFileInfo::exists(tool.systemLocation);

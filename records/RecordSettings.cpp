@@ -36,10 +36,12 @@ RecordSettings RecordSettings::load()
     return settings;
 }
 
+// The window and the command-line program keep one record: the folder is named after the
+// tool, not after the program that opens it.
 QString RecordSettings::defaultFile()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    return QDir(folder).filePath(QStringLiteral("production-record.sqlite"));
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir(folder).filePath(ToolSettings::application() + QStringLiteral("/production-record.sqlite"));
 }
 
 QString RecordSettings::hostName()

@@ -46,7 +46,17 @@ private Q_SLOTS:
             QCOMPARE(tool.serialNumber, QStringLiteral("VIRTUAL"));
             QCOMPARE(tool.systemLocation, device.fileName());
         }
-        QVERIFY(device.remove());
+        // Once the variable names another device, the one linked before is no longer the tool,
+        // even while its path exists.
+        const SerialPortEntry linked = ToolLocator::system().findTool();
+        QFile other(folder.filePath(QStringLiteral("other")));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.close();
+        VirtualPortVariable::set(other.fileName());
+        QVERIFY(!ToolLocator::system().isPresent(linked));
+        QCOMPARE(ToolLocator::system().findTool().portName, other.fileName());
+
+        QVERIFY(other.remove());
         QVERIFY(ToolLocator::system().findTool().isNull());
     }
 };

@@ -1,5 +1,7 @@
 #include "support/VirtualDriverProcess.h"
 
+#include <QFile>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -55,7 +57,15 @@ QString VirtualDriverProcess::start(const QStringList &arguments, int timeoutMs)
     if (m_devicePath.isEmpty()) {
         m_error = QStringLiteral("no device path from %1 (exit code %2)").arg(program).arg(m_process.exitCode());
         stop();
+        return m_devicePath;
     }
+    m_linkPath = m_linkFolder.filePath(QStringLiteral("port%1").arg(++m_links));
+    if (!QFile::link(m_devicePath, m_linkPath)) {
+        m_error = QStringLiteral("cannot link %1 to %2").arg(m_linkPath, m_devicePath);
+        stop();
+        return QString();
+    }
+    m_devicePath = m_linkPath;
     return m_devicePath;
 }
 
@@ -165,6 +175,9 @@ QMap<QString, QString> VirtualDriverProcess::dump(int timeoutMs)
 
 void VirtualDriverProcess::stop(int timeoutMs)
 {
+    if (!m_linkPath.isEmpty())
+        QFile::remove(m_linkPath);
+    m_linkPath.clear();
     if (m_process.state() == QProcess::NotRunning)
         return;
     m_process.closeWriteChannel();   // end of its input closes it

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMap>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -54,6 +55,12 @@ private:
     bool waitUntil(const std::function<bool()> &done, int timeoutMs);
     bool waitForReply(QStringList *linesBefore, int timeoutMs);
 
+    // The device is reached through a link of a name no other test program uses, so a
+    // pseudo-terminal number that another program gets after this one ended is never taken
+    // for this driver.
+    QTemporaryDir m_linkFolder;
+    int m_links = 0;
+    QString m_linkPath;
     QProcess m_process;
     QByteArray m_pending;
     QString m_devicePath;
