@@ -42,14 +42,12 @@ NfcReaderLibrary::NfcReaderLibrary(const QStringList &directories)
     // Full paths: the library is never looked for in the working folder or the search path.
     for (const QString &directory : directories)
         candidates.append(QDir(QDir(directory).absolutePath()).filePath(fileName()));
-    library.setFileName(candidates.first());
 }
 
 QString NfcReaderLibrary::filePath() const
 {
     if (library.isLoaded())
         return library.fileName();
-    // Chosen again on every try, so a library copied into place while the tool runs is found.
     for (const QString &candidate : candidates) {
         if (QFileInfo(candidate).isFile())
             return candidate;
@@ -61,6 +59,7 @@ bool NfcReaderLibrary::loadExactFile()
 {
     if (library.isLoaded())
         return true;
+    // The folder is chosen again on every try, so a library put in place while the tool runs is found.
     const QString path = filePath();
     // Without this check QLibrary would go on to try other names (lib...so) in the folder.
     if (!QFileInfo(path).isFile())

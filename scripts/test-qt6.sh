@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the tool with Qt 6 (LEDCONFIG_QT6=ON) and runs its core and widget tests. Kept lean:
-# a plain debug build of the test programs and their helpers only, no sanitizer, no fuzzers.
+# only the test programs and their helpers, unoptimised and without debug information (the
+# Qt 5 build is the one to debug), no sanitizer, no fuzzers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,7 +9,7 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 export QT_QPA_PLATFORM=offscreen
 
-cmake -S . -B build/qt6 -DCMAKE_BUILD_TYPE=Debug -DLEDCONFIG_QT6=ON "${launcher[@]}" >/dev/null
+cmake -S . -B build/qt6 -DCMAKE_BUILD_TYPE= -DLEDCONFIG_QT6=ON "${launcher[@]}" >/dev/null
 # Every CTest test is a program of the same name; building those pulls in what they need.
 mapfile -t tests < <(ctest --test-dir build/qt6 -N | sed -n 's/^ *Test *#[0-9]*: //p')
 cmake --build build/qt6 -j2 --target "${tests[@]}"
