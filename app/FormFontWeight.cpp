@@ -20,9 +20,13 @@ const QRegularExpression &qtScaleWeight()
 int cssWeight(int qtWeight)
 {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-    // Qt 6 reads sheet weights as CSS weights and QFont itself uses that scale.
+    // Qt 6 reads sheet weights as CSS weights and QFont itself uses that scale. Qt's own
+    // mapping from the old scale is deprecated only because new code should not need it.
     QFont font;
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
     font.setLegacyWeight(qtWeight);
+    QT_WARNING_POP
     return font.weight();
 #else
     // Qt 5's sheet parser divides a numeric weight by 8 to get its QFont weight.

@@ -1,13 +1,9 @@
 // The chart frame the curve dialogs share: Futura axis labels and titles, no legend, an antialiased view.
 #pragma once
 
-class QString;
+#include "curves/ChartClasses.h"
 
-namespace QtCharts {
-class QAbstractAxis;
-class QChart;
-class QChartView;
-}
+class QString;
 
 class CurveChart
 {

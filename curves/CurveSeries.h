@@ -1,16 +1,11 @@
 // Adds the blue curve lines and the round markers the curve dialogs draw on their charts.
 #pragma once
 
+#include "curves/ChartClasses.h"
+
 #include <QColor>
 #include <QList>
 #include <QPointF>
-
-namespace QtCharts {
-class QAbstractAxis;
-class QChart;
-class QLineSeries;
-class QScatterSeries;
-}
 
 class CurveSeries
 {

@@ -1,14 +1,10 @@
 // The constant lumen curve dialog: draws the eight-row CLO table as output level against hours.
 #pragma once
 
+#include "curves/ChartClasses.h"
+
 #include <QDialog>
 #include <QList>
-
-namespace QtCharts {
-class QCategoryAxis;
-class QChart;
-class QValueAxis;
-}
 
 namespace Ui {
 class clocurve;

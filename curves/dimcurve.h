@@ -1,13 +1,10 @@
 // The 0~10V dim curve dialog: edits the four 0~10V dimming settings and draws their curve.
 #pragma once
 
+#include "curves/ChartClasses.h"
+
 #include <QDialog>
 #include <QMetaType>
-
-namespace QtCharts {
-class QChart;
-class QValueAxis;
-}
 
 namespace Ui {
 class dimcurve;

@@ -1,14 +1,10 @@
 // The thermal derating dialog: edits the module derating settings and draws their curve.
 #pragma once
 
+#include "curves/ChartClasses.h"
+
 #include <QDialog>
 #include <QMetaType>
-
-namespace QtCharts {
-class QCategoryAxis;
-class QChart;
-class QValueAxis;
-}
 
 namespace Ui {
 class mtpcurve;

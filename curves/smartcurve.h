@@ -1,18 +1,13 @@
 // The smart time dim dialog: holds the five-step dimming schedule and draws it over 24 hours.
 #pragma once
 
+#include "curves/ChartClasses.h"
 #include "curves/SmartDimStep.h"
 
 #include <QDateTime>
 #include <QDialog>
 #include <QList>
 #include <QTime>
-
-namespace QtCharts {
-class QChart;
-class QDateTimeAxis;
-class QValueAxis;
-}
 
 namespace Ui {
 class smartcurve;

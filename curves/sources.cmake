@@ -6,6 +6,7 @@ list(APPEND LEDCONFIG_CORE_SOURCES
     curves/DeratingCurvePoints.h curves/DeratingCurvePoints.cpp
 )
 list(APPEND LEDCONFIG_GUI_SOURCES
+    curves/ChartClasses.h
     curves/CurveSeries.h curves/CurveSeries.cpp
     curves/CurveChart.h curves/CurveChart.cpp
     curves/smartcurve.h curves/smartcurve.cpp curves/smartcurve.ui

@@ -1,9 +1,11 @@
 #include "files/ProductList.h"
 
-#include <QCoreApplication>
+#include "files/InstallLayout.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <cmath>
 
@@ -78,12 +80,12 @@ QString ProductList::fileName()
 
 QString ProductList::locate()
 {
-    const QString inWorkingDir = QDir::current().absoluteFilePath(fileName());
-    if (QFileInfo(inWorkingDir).isFile())
-        return inWorkingDir;
-    const QString besideExecutable = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(fileName());
-    if (QFileInfo(besideExecutable).isFile())
-        return besideExecutable;
+    const QStringList folders{QDir::currentPath(), InstallLayout::executableDir(), InstallLayout::dataDir()};
+    for (const QString &folder : folders) {
+        const QString path = QDir(folder).absoluteFilePath(fileName());
+        if (QFileInfo(path).isFile())
+            return path;
+    }
     return fileName();
 }
 

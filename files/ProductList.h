@@ -19,7 +19,8 @@ public:
     static QString fileName();
 
     // The list in the working directory when it is there, else the one beside the
-    // executable, else the bare name (so that opening it reports the system's error).
+    // executable, else the installed one (InstallLayout::dataDir()), else the bare name
+    // (so that opening it reports the system's error).
     static QString locate();
 
     // Reads the located file into *records. When it cannot be opened, returns false with

@@ -2,7 +2,6 @@
 
 #include <QRegularExpression>
 #include <QStringList>
-#include <QVector>
 
 #include <cmath>
 #include <limits>
@@ -11,7 +10,7 @@ namespace {
 const int cloEntries = 8;
 const int stepEntries = 5;
 
-using Part = QVector<QStringRef>::const_iterator;
+using Part = QStringList::const_iterator;
 
 // Writing: every field is followed by its comma.
 void appendWhole(QString &text, qint64 value)
@@ -53,7 +52,7 @@ int takeWhole(Part &part)
 qint64 takeModelCode(Part &part)
 {
     static const QRegularExpression wholeNumber(QStringLiteral("^\\s*([+-]?)\\d+\\s*$"));
-    const QStringRef text = *part++;
+    const QString &text = *part++;
     bool ok = false;
     const qint64 value = text.toLongLong(&ok, 10);
     if (ok)
@@ -61,7 +60,7 @@ qint64 takeModelCode(Part &part)
     const QRegularExpressionMatch match = wholeNumber.match(text);
     if (!match.hasMatch())
         return 0;
-    return match.capturedRef(1) == QLatin1String("-") ? std::numeric_limits<qint64>::min()
+    return match.captured(1) == QLatin1String("-") ? std::numeric_limits<qint64>::min()
                                                       : std::numeric_limits<qint64>::max();
 }
 
@@ -121,7 +120,7 @@ QString Profile::toText() const
 
 bool Profile::fromText(const QString &text, Profile *out, int *partCount)
 {
-    const QVector<QStringRef> parts = text.splitRef(QLatin1Char(','), Qt::KeepEmptyParts);
+    const QStringList parts = text.split(QLatin1Char(','), Qt::KeepEmptyParts);
     if (partCount)
         *partCount = parts.size();
     if (parts.size() != Profile::partCount || !out)

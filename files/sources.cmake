@@ -1,4 +1,5 @@
 list(APPEND LEDCONFIG_CORE_SOURCES
+    files/InstallLayout.h files/InstallLayout.cpp
     files/ProductRecord.h
     files/ProductList.h files/ProductList.cpp
     files/Profile.h files/Profile.cpp

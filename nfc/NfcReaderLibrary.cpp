@@ -1,8 +1,8 @@
 #include "nfc/NfcReaderLibrary.h"
 
+#include "files/InstallLayout.h"
 #include "nfc/NfcLibraryExports.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <cstring>
@@ -28,23 +28,44 @@ QString NfcReaderLibrary::fileName()
 }
 
 NfcReaderLibrary::NfcReaderLibrary()
-    : NfcReaderLibrary(QCoreApplication::applicationDirPath())
+    : NfcReaderLibrary(QStringList{InstallLayout::executableDir(), InstallLayout::libraryDir()})
 {
 }
 
 NfcReaderLibrary::NfcReaderLibrary(const QString &directory)
-    : path(QDir(QDir(directory).absolutePath()).filePath(fileName()))
+    : NfcReaderLibrary(QStringList{directory})
 {
-    // A full path: the library is never looked for in the working folder or the search path.
-    library.setFileName(path);
+}
+
+NfcReaderLibrary::NfcReaderLibrary(const QStringList &directories)
+{
+    // Full paths: the library is never looked for in the working folder or the search path.
+    for (const QString &directory : directories)
+        candidates.append(QDir(QDir(directory).absolutePath()).filePath(fileName()));
+}
+
+QString NfcReaderLibrary::filePath() const
+{
+    if (library.isLoaded())
+        return library.fileName();
+    for (const QString &candidate : candidates) {
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    }
+    return candidates.first();
 }
 
 bool NfcReaderLibrary::loadExactFile()
 {
     if (library.isLoaded())
         return true;
+    // The folder is chosen again on every try, so a library put in place while the tool runs is found.
+    const QString path = filePath();
     // Without this check QLibrary would go on to try other names (lib...so) in the folder.
-    if (!QFileInfo(path).isFile() || !library.load())
+    if (!QFileInfo(path).isFile())
+        return false;
+    library.setFileName(path);
+    if (!library.load())
         return false;
     if (QFileInfo(library.fileName()) != QFileInfo(path)) {
         library.unload();

@@ -1,4 +1,6 @@
-// The NFC reader library "CR95HF.dll": loaded on first use from the application's folder only.
+// The NFC reader library "CR95HF.dll": loaded on first use from the application's folder, or in
+// the installed layout from the package's library folder; never from the working folder or the
+// library search path.
 #pragma once
 
 #include "nfc/NfcAnswer.h"
@@ -6,6 +8,7 @@
 #include <QByteArray>
 #include <QLibrary>
 #include <QString>
+#include <QStringList>
 
 class NfcReaderLibrary
 {
@@ -23,12 +26,15 @@ public:
 
     static QString fileName();  // "CR95HF.dll"
 
-    // Names the library beside the application's executable; nothing is loaded yet.
+    // Names the library beside the application's executable, or else in the package's library
+    // folder (InstallLayout::libraryDir()); nothing is loaded yet.
     NfcReaderLibrary();
-    // Names the library in the given folder (tests point it elsewhere).
+    // Names the library in the given folder only (tests point it elsewhere).
     explicit NfcReaderLibrary(const QString &directory);
 
-    QString filePath() const { return path; }
+    // The file that is loaded or, before that, would be: in the first folder that holds one,
+    // else in the first folder.
+    QString filePath() const;
     bool isLoaded() const { return library.isLoaded(); }
 
     Call usbConnect();
@@ -53,6 +59,8 @@ private:
     Call callWithAnswer(const char *name);
     Call callWithCommand(const char *name, const QByteArray &command);
 
-    QString path;
+    explicit NfcReaderLibrary(const QStringList &directories);
+
+    QStringList candidates;  // full paths, in the order they are tried
     QLibrary library;
 };

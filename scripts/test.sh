@@ -31,3 +31,12 @@ cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -
       -DLEDCONFIG_SANITIZE=ON -DLEDCONFIG_FUZZ=ON "${launcher[@]}" >/dev/null
 cmake --build build/sanitize -j2
 ctest --test-dir build/sanitize --output-on-failure -j2
+
+# ---- Packaging and Qt 6 -------------------------------------------------------------------
+# The Debian package: built, its contents checked, lintian, desktop-file-validate and
+# appstreamcli validate (scripts/test-package.sh); then the Qt 6 build and its core and
+# widget tests (scripts/test-qt6.sh, without sanitizer or fuzzers).
+echo "== Debian package: build and check"
+bash scripts/test-package.sh
+echo "== Build and test with Qt 6"
+bash scripts/test-qt6.sh

@@ -2,11 +2,14 @@
 #include "nfc/NfcAnswer.h"
 #include "nfc/NfcReaderLibrary.h"
 #include "support/NfcStateFile.h"
+#include "support/TemporaryLayout.h"
 #include "support/TestPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -379,6 +382,71 @@ private Q_SLOTS:
 #ifdef Q_OS_LINUX
         QVERIFY(mappedFiles().contains(QFile::encodeName(copy)));
 #endif
+    }
+
+    // Beside the executable first, then the package's library folder (<prefix>/lib/ledconfig
+    // beside <prefix>/bin), never the working folder, in a temporary installed tree.
+    void defaultLookupLoadsTheFirstFolderThatHoldsTheLibrary_data()
+    {
+        QTest::addColumn<bool>("inExecutable");
+        QTest::addColumn<bool>("inLibraryFolder");
+        QTest::addColumn<QString>("loaded");
+        QTest::newRow("both") << true << true << "executable";
+        QTest::newRow("beside the executable only") << true << false << "executable";
+        QTest::newRow("library folder only") << false << true << "library";
+        QTest::newRow("working folder only") << false << false << "none";
+    }
+
+    void defaultLookupLoadsTheFirstFolderThatHoldsTheLibrary()
+    {
+        QFETCH(bool, inExecutable);
+        QFETCH(bool, inLibraryFolder);
+        QFETCH(QString, loaded);
+        TemporaryLayout layout;
+        QTemporaryDir working;
+        QVERIFY(layout.isValid() && working.isValid());
+        const QMap<QString, QString> copies{
+            {"executable", QDir(layout.executableDir()).filePath(NfcReaderLibrary::fileName())},
+            {"library", QDir(layout.libraryDir()).filePath(NfcReaderLibrary::fileName())},
+            {"working", working.filePath(NfcReaderLibrary::fileName())}};
+        if (inExecutable)
+            QVERIFY(QFile::copy(standinPath(), copies["executable"]));
+        if (inLibraryFolder)
+            QVERIFY(QFile::copy(standinPath(), copies["library"]));
+        QVERIFY(QFile::copy(standinPath(), copies["working"]));
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(working.path()));
+        const auto restore = qScopeGuard([previous] { QDir::setCurrent(previous); });
+
+        NfcStateFile state;
+        NfcReaderLibrary library;
+        if (loaded == QLatin1String("none")) {
+            QCOMPARE(library.filePath(), copies["executable"]);
+            verifyNothingResolves(library);
+        } else {
+            QCOMPARE(library.filePath(), copies[loaded]);
+            QCOMPARE(library.usbConnect().result, 0);
+#ifdef Q_OS_LINUX
+            QVERIFY(mappedFiles().contains(QFile::encodeName(copies[loaded])));
+#endif
+        }
+#ifdef Q_OS_LINUX
+        QVERIFY(!mappedFiles().contains(QFile::encodeName(copies["working"])));
+#endif
+    }
+
+    void libraryPutIntoTheLibraryFolderLaterIsLoadedOnTheNextCall()
+    {
+        TemporaryLayout layout;
+        QVERIFY(layout.isValid());
+        NfcStateFile state;
+        NfcReaderLibrary library;
+        QVERIFY(!library.usbConnect().resolved);
+        const QString copy = QDir(layout.libraryDir()).filePath(NfcReaderLibrary::fileName());
+        QVERIFY(QFile::copy(standinPath(), copy));
+        QCOMPARE(library.filePath(), copy);
+        QCOMPARE(library.usbConnect().result, 0);
+        QVERIFY(library.isLoaded());
     }
 };
 

@@ -1,11 +1,12 @@
 // The product list: which lines become records, how their fields are read, where the file is found.
 #include "files/ProductList.h"
+#include "support/TemporaryLayout.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -195,22 +196,11 @@ private Q_SLOTS:
 
     void missingFileGivesFalseAndTheSystemErrorText()
     {
+        TemporaryLayout layout;
+        QVERIFY(layout.isValid());
         QTemporaryDir empty;
         QVERIFY(empty.isValid());
         WorkingDirectory inside(empty.path());
-        if (QFileInfo::exists(besideExecutable())) {
-            // The build puts a list beside every program, so run a copy of this test from a
-            // folder that has none.
-            const QString copy = empty.filePath(QStringLiteral("tst_ProductList_copy"));
-            QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
-            QProcess run;
-            run.setProcessChannelMode(QProcess::MergedChannels);
-            run.setWorkingDirectory(empty.path());
-            run.start(copy, {QStringLiteral("missingFileGivesFalseAndTheSystemErrorText")});
-            QVERIFY(run.waitForFinished(120000));
-            QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, run.readAll().constData());
-            return;
-        }
         QCOMPARE(ProductList::locate(), ProductList::fileName());
         QList<ProductRecord> records{ProductRecord()};
         QString errorText;
@@ -220,6 +210,65 @@ private Q_SLOTS:
         QVERIFY(!errorText.isEmpty());
         QCOMPARE(errorText, missing.errorString());
         QCOMPARE(records.size(), 1);
+    }
+
+    // The working folder, then the executable's folder, then the installed data folder
+    // (<prefix>/share/ledconfig beside <prefix>/bin), in a temporary installed tree.
+    void locateTakesTheFirstFolderThatHoldsTheList_data()
+    {
+        QTest::addColumn<bool>("inWorking");
+        QTest::addColumn<bool>("inExecutable");
+        QTest::addColumn<bool>("inInstalled");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("all three") << true << true << true << "working";
+        QTest::newRow("working folder and installed") << true << false << true << "working";
+        QTest::newRow("beside the executable and installed") << false << true << true << "executable";
+        QTest::newRow("installed only") << false << false << true << "installed";
+        QTest::newRow("none") << false << false << false << "none";
+    }
+
+    void locateTakesTheFirstFolderThatHoldsTheList()
+    {
+        QFETCH(bool, inWorking);
+        QFETCH(bool, inExecutable);
+        QFETCH(bool, inInstalled);
+        QFETCH(QString, found);
+        TemporaryLayout layout;
+        QTemporaryDir working;
+        QVERIFY(layout.isValid() && working.isValid());
+        const QMap<QString, QString> lists{
+            {"working", working.filePath(ProductList::fileName())},
+            {"executable", QDir(layout.executableDir()).filePath(ProductList::fileName())},
+            {"installed", QDir(layout.dataDir()).filePath(ProductList::fileName())}};
+        if (inWorking)
+            QVERIFY(writeFile(lists["working"], titleLine));
+        if (inExecutable)
+            QVERIFY(writeFile(lists["executable"], titleLine));
+        if (inInstalled)
+            QVERIFY(writeFile(lists["installed"], titleLine));
+
+        WorkingDirectory inside(working.path());
+        const QString located = ProductList::locate();
+        if (found == QLatin1String("none"))
+            QCOMPARE(located, ProductList::fileName());
+        else
+            QCOMPARE(canonical(located), canonical(lists[found]));
+    }
+
+    void readTakesTheInstalledListWhenNoOtherIsThere()
+    {
+        TemporaryLayout layout;
+        QTemporaryDir working;
+        QVERIFY(layout.isValid() && working.isValid());
+        QVERIFY(writeFile(QDir(layout.dataDir()).filePath(ProductList::fileName()),
+                          titleLine + "4105,Installed,1,1,1,1,1,1,1,0\n"));
+        WorkingDirectory inside(working.path());
+        QList<ProductRecord> records;
+        QString errorText;
+        QVERIFY(ProductList::read(&records, &errorText));
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.at(0).modelCode, quint16(4105));
+        QCOMPARE(records.at(0).name, QString("Installed"));
     }
 
     void readParsesTheFileInTheWorkingDirectory()

@@ -1,16 +1,12 @@
 // Reads the chart of a curve dialog (its QChartView "chartView") as text a test can compare.
 #pragma once
 
+#include "curves/ChartClasses.h"
+
 #include <QString>
 #include <QStringList>
 
 class QWidget;
-
-namespace QtCharts {
-class QAbstractAxis;
-class QChart;
-class QChartView;
-}
 
 class CurveChartText
 {

@@ -38,6 +38,11 @@ QString ValueMismatches::toText(int value)
     return QString::number(value);
 }
 
+QString ValueMismatches::toText(qint64 value)
+{
+    return QString::number(value);
+}
+
 QString ValueMismatches::toText(double value)
 {
     return QString::number(value, 'g', 10);

@@ -25,6 +25,7 @@ public:
     static QString toText(const char *value);
     static QString toText(bool value);
     static QString toText(int value);
+    static QString toText(qint64 value);  // also container sizes, which are 64-bit on Qt 6
     static QString toText(double value);
     static QString toText(const QList<int> &values);
 
