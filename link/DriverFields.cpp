@@ -17,10 +17,11 @@ bool parseInteger(const QString &text, qint64 *value)
     return ok;
 }
 
-bool parseRanged(const QString &text, qint64 low, qint64 high, qint64 *value)
+}
+
+bool DriverFields::parseRanged(const QString &text, qint64 low, qint64 high, qint64 *value)
 {
     return parseInteger(text, value) && *value >= low && *value <= high;
-}
 }
 
 const QList<DriverField> &DriverFields::all()

@@ -30,4 +30,7 @@ public:
     static QString format(const DriverField &field, const QByteArray &payload);
     // Puts the text's value into the payload; false with a reason when it does not fit.
     static bool parse(const DriverField &field, const QString &text, QByteArray &payload, QString *error);
+
+    // A whole number as a user writes it: decimal, or hexadecimal after 0x; within low to high.
+    static bool parseRanged(const QString &text, qint64 low, qint64 high, qint64 *value);
 };

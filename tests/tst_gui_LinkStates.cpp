@@ -5,6 +5,7 @@
 #include "dialogs/programView.h"
 #include "link/CommandWord.h"
 #include "support-gui/Find.h"
+#include "support-gui/LinkChecks.h"
 #include "support-gui/SimulatedWindow.h"
 #include "support-gui/VirtualPortWindow.h"
 #include "support/NfcStateFile.h"
@@ -29,7 +30,6 @@
 namespace {
 const QString kNoLink = QStringLiteral("---------------");
 const QString kDriverSnAnswer = QStringLiteral("Query Driver S/N");
-const QString kDriverSnFrame = QStringLiteral("01002000");
 const int kLinkTimeoutMs = 15000;
 const int kReadTimeoutMs = 30000;
 }
@@ -39,47 +39,10 @@ class LinkStatesTest : public QObject
     Q_OBJECT
 
 private:
-    static QString labelText(MainWindow &window, const char *name) { return Find::child<QLabel>(window, name)->text(); }
-
-    static bool showsStillLed(QLabel *label)
-    {
-        const QImage expected = QPixmap(QStringLiteral(":/image/connectedLED.png")).toImage().convertToFormat(QImage::Format_ARGB32);
-        const QImage shown = label->pixmap(Qt::ReturnByValue).toImage().convertToFormat(QImage::Format_ARGB32);
-        return label->movie() == nullptr && !shown.isNull() && shown == expected;
-    }
-
-    static bool showsBlinkingLed(QLabel *label)
-    {
-        const QMovie *movie = label->movie();
-        return movie && movie->fileName() == QLatin1String(":/image/detectLED.gif") && movie->state() == QMovie::Running;
-    }
-
-    static bool driverActionsEnabled(MainWindow &window)
-    {
-        return Find::child<QAction>(window, "programAction")->isEnabled()
-               && Find::child<QAction>(window, "readAction")->isEnabled()
-               && Find::child<QAction>(window, "resetAction")->isEnabled();
-    }
-
-    static bool driverActionsDisabled(MainWindow &window)
-    {
-        return !Find::child<QAction>(window, "programAction")->isEnabled()
-               && !Find::child<QAction>(window, "readAction")->isEnabled()
-               && !Find::child<QAction>(window, "resetAction")->isEnabled();
-    }
-
     // The read a linked driver of a known model gets by itself: the dialog comes and goes.
     static bool waitForWholeRead(MainWindow &window)
     {
         return VirtualPortWindow::waitForWholeRead(window, kLinkTimeoutMs, kReadTimeoutMs);
-    }
-
-    static bool allAreModelQueries(const QStringList &frames)
-    {
-        for (const QString &frame : frames)
-            if (frame != kDriverSnFrame)
-                return false;
-        return true;
     }
 
 private Q_SLOTS:
@@ -115,10 +78,10 @@ private Q_SLOTS:
         QVERIFY(view->isVisible());
         QCOMPARE(window->currentBatchState(), 4);
         QCOMPARE(view->findChild<QLabel *>("titleLabel")->text(), QString("Wait for LED Driver ....!"));
-        QCOMPARE(labelText(*window, "interfaceLabel"), kNoLink);
-        QVERIFY(showsBlinkingLed(Find::child<QLabel>(*window, "driverLedLabel")));
-        QVERIFY(showsBlinkingLed(Find::child<QLabel>(*window, "comLedLabel")));
-        QVERIFY(driverActionsDisabled(*window));
+        QCOMPARE(LinkChecks::labelText(*window, "interfaceLabel"), kNoLink);
+        QVERIFY(LinkChecks::showsBlinkingLed(Find::child<QLabel>(*window, "driverLedLabel")));
+        QVERIFY(LinkChecks::showsBlinkingLed(Find::child<QLabel>(*window, "comLedLabel")));
+        QVERIFY(LinkChecks::driverActionsDisabled(*window));
         QCOMPARE(window->chosenProductIndex(), qint16(2));
         QCOMPARE(Find::child<QComboBox>(*window, "driverComboBox")->currentIndex(), 2);
         QCOMPARE(Find::child<QSpinBox>(*window, "customSpinBox")->value(), 900);
@@ -132,7 +95,7 @@ private Q_SLOTS:
         const QString nextPath = QStringLiteral("/dev/ttySIM1");
         driver.plug(nextPath);
         QVERIFY(TraceRecorder::waitUntil([&] { return window->currentBatchState() == 1; }, kReadTimeoutMs));
-        QCOMPARE(labelText(*window, "interfaceLabel"), nextPath);
+        QCOMPARE(LinkChecks::labelText(*window, "interfaceLabel"), nextPath);
         QCOMPARE(view->findChild<QLabel *>("successLabel")->text(), QString("2 pcs"));
         QVERIFY(!driver.receivedFrames().filter(QRegularExpression("^0302")).isEmpty());
         QCOMPARE(driver.dump().value("outputCurrent"), QString("900"));
@@ -154,10 +117,10 @@ private Q_SLOTS:
                                          kLinkTimeoutMs));
         QVERIFY(trace.lines().contains(QString("Status: Not running, Can't open %1, error code 1.").arg(driver.devicePath())));
         QCOMPARE(window->linkedInterface(), 0);
-        QCOMPARE(labelText(*window, "interfaceLabel"), kNoLink);
-        QCOMPARE(labelText(*window, "toolLlabel"), kNoLink);
-        QVERIFY(showsBlinkingLed(Find::child<QLabel>(*window, "comLedLabel")));
-        QVERIFY(driverActionsDisabled(*window));
+        QCOMPARE(LinkChecks::labelText(*window, "interfaceLabel"), kNoLink);
+        QCOMPARE(LinkChecks::labelText(*window, "toolLlabel"), kNoLink);
+        QVERIFY(LinkChecks::showsBlinkingLed(Find::child<QLabel>(*window, "comLedLabel")));
+        QVERIFY(LinkChecks::driverActionsDisabled(*window));
         QVERIFY(Find::child<LinkTimer>(*window, "detectTimer")->isActive());
         QVERIFY(!Find::child<LinkTimer>(*window, "checkConnTimer")->isActive());
     }
@@ -202,7 +165,7 @@ private Q_SLOTS:
         const int answers = trace.countStartingWith("Response size: ");
         QVERIFY(TraceRecorder::waitUntil([&] { return trace.countStartingWith("Response size: ") > answers; },
                                          kLinkTimeoutMs));
-        QVERIFY(allAreModelQueries(driver.receivedFrames()));
+        QVERIFY(LinkChecks::allAreModelQueries(driver.receivedFrames()));
         QVERIFY(!progress->isVisible());
         QCOMPARE(window->chosenProductIndex(), qint16(0));
     }
@@ -214,7 +177,7 @@ private Q_SLOTS:
         std::unique_ptr<MainWindow> window = SimulatedWindow::create(driver);
         QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
         // The unidentified driver is the product already shown: the watch leaves it alone.
-        QVERIFY(driverActionsEnabled(*window));
+        QVERIFY(LinkChecks::driverActionsEnabled(*window));
         QCOMPARE(window->chosenProductIndex(), qint16(0));
 
         driver.clearFrames();
@@ -223,10 +186,10 @@ private Q_SLOTS:
         QVERIFY(progress->isVisible());
         QVERIFY(TraceRecorder::waitUntil([&] { return !progress->isVisible(); }, kLinkTimeoutMs));
         QCOMPARE(window->chosenProductIndex(), qint16(0));
-        QVERIFY(driverActionsDisabled(*window));
+        QVERIFY(LinkChecks::driverActionsDisabled(*window));
         QVERIFY(Find::child<QComboBox>(*window, "driverComboBox")->isEnabled());
         QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
-        QVERIFY(allAreModelQueries(driver.receivedFrames()));
+        QVERIFY(LinkChecks::allAreModelQueries(driver.receivedFrames()));
         QVERIFY(!progress->isVisible());
     }
 };

@@ -4,6 +4,7 @@
 #include "dialogs/programView.h"
 #include "link/CommandWord.h"
 #include "support-gui/Find.h"
+#include "support-gui/LinkChecks.h"
 #include "support-gui/VirtualPortWindow.h"
 #include "support/NfcStateFile.h"
 #include "support/TraceRecorder.h"
@@ -29,7 +30,6 @@
 namespace {
 const QString kNoLink = QStringLiteral("---------------");
 const QString kDriverSnAnswer = QStringLiteral("Query Driver S/N");
-const QString kDriverSnFrame = QStringLiteral("01002000");
 const int kLinkTimeoutMs = 15000;
 const int kReadTimeoutMs = 30000;
 }
@@ -39,47 +39,10 @@ class SerialLinkTest : public QObject
     Q_OBJECT
 
 private:
-    static QString labelText(MainWindow &window, const char *name) { return Find::child<QLabel>(window, name)->text(); }
-
-    static bool showsStillLed(QLabel *label)
-    {
-        const QImage expected = QPixmap(QStringLiteral(":/image/connectedLED.png")).toImage().convertToFormat(QImage::Format_ARGB32);
-        const QImage shown = label->pixmap(Qt::ReturnByValue).toImage().convertToFormat(QImage::Format_ARGB32);
-        return label->movie() == nullptr && !shown.isNull() && shown == expected;
-    }
-
-    static bool showsBlinkingLed(QLabel *label)
-    {
-        const QMovie *movie = label->movie();
-        return movie && movie->fileName() == QLatin1String(":/image/detectLED.gif") && movie->state() == QMovie::Running;
-    }
-
-    static bool driverActionsEnabled(MainWindow &window)
-    {
-        return Find::child<QAction>(window, "programAction")->isEnabled()
-               && Find::child<QAction>(window, "readAction")->isEnabled()
-               && Find::child<QAction>(window, "resetAction")->isEnabled();
-    }
-
-    static bool driverActionsDisabled(MainWindow &window)
-    {
-        return !Find::child<QAction>(window, "programAction")->isEnabled()
-               && !Find::child<QAction>(window, "readAction")->isEnabled()
-               && !Find::child<QAction>(window, "resetAction")->isEnabled();
-    }
-
     // The read a linked driver of a known model gets by itself: the dialog comes and goes.
     static bool waitForWholeRead(MainWindow &window)
     {
         return VirtualPortWindow::waitForWholeRead(window, kLinkTimeoutMs, kReadTimeoutMs);
-    }
-
-    static bool allAreModelQueries(const QStringList &frames)
-    {
-        for (const QString &frame : frames)
-            if (frame != kDriverSnFrame)
-                return false;
-        return true;
     }
 
 private Q_SLOTS:
@@ -105,14 +68,14 @@ private Q_SLOTS:
 
         // Linked in the constructor: the tool's port and serial number, the steady LED, the watch running.
         QCOMPARE(window->linkedInterface(), 1);
-        QCOMPARE(labelText(*window, "interfaceLabel"), path);
-        QCOMPARE(labelText(*window, "toolLlabel"), QString("VIRTUAL"));
-        QVERIFY(showsStillLed(Find::child<QLabel>(*window, "comLedLabel")));
+        QCOMPARE(LinkChecks::labelText(*window, "interfaceLabel"), path);
+        QCOMPARE(LinkChecks::labelText(*window, "toolLlabel"), QString("VIRTUAL"));
+        QVERIFY(LinkChecks::showsStillLed(Find::child<QLabel>(*window, "comLedLabel")));
         QVERIFY(!Find::child<QTimer>(*window, "detectTimer")->isActive());
         QVERIFY(Find::child<QTimer>(*window, "checkConnTimer")->isActive());
         QVERIFY(trace.lines().contains("Stop detect timer"));
         QVERIFY(trace.lines().contains("Start checkConnTimer"));
-        QVERIFY(driverActionsEnabled(*window));
+        QVERIFY(LinkChecks::driverActionsEnabled(*window));
 
         // The driver of a known model is followed by itself: a read fills the panels.
         QVERIFY(waitForWholeRead(*window));
@@ -122,10 +85,10 @@ private Q_SLOTS:
         QCOMPARE(Find::child<QSpinBox>(*window, "customSpinBox")->value(), 700);
         QVERIFY(Find::child<QCheckBox>(*window, "MTPCheckBox")->isChecked());
         QVERIFY(Find::child<QCheckBox>(*window, "CLOCheckBox")->isChecked());
-        QVERIFY(showsStillLed(Find::child<QLabel>(*window, "driverLedLabel")));
+        QVERIFY(LinkChecks::showsStillLed(Find::child<QLabel>(*window, "driverLedLabel")));
         const QStringList readFrames = driver.receivedFrames();
         QVERIFY(readFrames.size() >= 12);
-        QCOMPARE(readFrames.at(0), kDriverSnFrame);
+        QCOMPARE(readFrames.at(0), QString("01002000"));
         QVERIFY(readFrames.at(1).startsWith("1300"));
 
         // While nothing runs, the watch asks for the model code once a period and nothing else.
@@ -133,7 +96,7 @@ private Q_SLOTS:
         driver.clearFrames();
         QVERIFY(driver.waitForFrames(2, kLinkTimeoutMs));
         const QList<VirtualDriverProcess::Event> watch = driver.receivedEvents();
-        QVERIFY(allAreModelQueries(driver.receivedFrames()));
+        QVERIFY(LinkChecks::allAreModelQueries(driver.receivedFrames()));
         QCOMPARE(Find::child<QTimer>(*window, "checkConnTimer")->interval(), 2000);
         QVERIFY2(watch.at(1).milliseconds - watch.at(0).milliseconds >= 1800, "the watch must not ask faster than its period");
 
@@ -159,7 +122,7 @@ private Q_SLOTS:
         QCOMPARE(window->chosenProductIndex(), qint16(3));
         QCOMPARE(Find::child<QComboBox>(*window, "driverComboBox")->currentIndex(), 3);
         QCOMPARE(Find::child<QSpinBox>(*window, "customSpinBox")->value(), 1800);
-        QCOMPARE(labelText(*window, "infoCurrentLabel"), QString("1050 ~ 2100"));
+        QCOMPARE(LinkChecks::labelText(*window, "infoCurrentLabel"), QString("1050 ~ 2100"));
 
         // A second tool comes up under another name while the first is still there.
         VirtualDriverProcess secondDriver;
@@ -174,15 +137,15 @@ private Q_SLOTS:
         QVERIFY(TraceRecorder::waitUntil([&] { return window->linkedInterface() == 0 || watchTicks.count() > 0; },
                                          kLinkTimeoutMs));
         QCOMPARE(window->linkedInterface(), 0);
-        QCOMPARE(labelText(*window, "interfaceLabel"), kNoLink);
-        QCOMPARE(labelText(*window, "toolLlabel"), kNoLink);
-        QVERIFY(showsBlinkingLed(Find::child<QLabel>(*window, "comLedLabel")));
-        QVERIFY(showsBlinkingLed(Find::child<QLabel>(*window, "driverLedLabel")));
-        QVERIFY(driverActionsDisabled(*window));
+        QCOMPARE(LinkChecks::labelText(*window, "interfaceLabel"), kNoLink);
+        QCOMPARE(LinkChecks::labelText(*window, "toolLlabel"), kNoLink);
+        QVERIFY(LinkChecks::showsBlinkingLed(Find::child<QLabel>(*window, "comLedLabel")));
+        QVERIFY(LinkChecks::showsBlinkingLed(Find::child<QLabel>(*window, "driverLedLabel")));
+        QVERIFY(LinkChecks::driverActionsDisabled(*window));
         QVERIFY(Find::child<QComboBox>(*window, "driverComboBox")->isEnabled());
         QCOMPARE(Find::child<QComboBox>(*window, "driverComboBox")->currentIndex(), 0);
         QCOMPARE(window->chosenProductIndex(), qint16(0));
-        QCOMPARE(labelText(*window, "infoCurrentLabel"), QString("350 ~ 1400"));
+        QCOMPARE(LinkChecks::labelText(*window, "infoCurrentLabel"), QString("350 ~ 1400"));
         for (const char *name : {"MTPCheckBox", "CLOCheckBox"}) {
             QVERIFY(!Find::child<QCheckBox>(*window, name)->isEnabled());
             QVERIFY(!Find::child<QCheckBox>(*window, name)->isChecked());
@@ -193,8 +156,8 @@ private Q_SLOTS:
         // The tool plugged in again under the other name is found by the search and its driver followed.
         VirtualPortVariable::set(secondPath);
         QVERIFY(TraceRecorder::waitUntil([&] { return window->linkedInterface() == 1; }, kLinkTimeoutMs));
-        QCOMPARE(labelText(*window, "interfaceLabel"), secondPath);
-        QVERIFY(showsStillLed(Find::child<QLabel>(*window, "comLedLabel")));
+        QCOMPARE(LinkChecks::labelText(*window, "interfaceLabel"), secondPath);
+        QVERIFY(LinkChecks::showsStillLed(Find::child<QLabel>(*window, "comLedLabel")));
         QVERIFY(waitForWholeRead(*window));
         QCOMPARE(window->chosenProductIndex(), qint16(2));
         QCOMPARE(Find::child<QSpinBox>(*window, "customSpinBox")->value(), 1000);
@@ -222,7 +185,7 @@ private Q_SLOTS:
         QVERIFY(TraceRecorder::waitUntil([&] { return window->linkedInterface() == 0; }, kLinkTimeoutMs));
         QVERIFY(trace.countStartingWith("Status: Not running, ") > 0);
         QVERIFY(!progress->isVisible());
-        QVERIFY(driverActionsDisabled(*window));
+        QVERIFY(LinkChecks::driverActionsDisabled(*window));
 
         // Plugged in again with a driver on it: found, followed and read to the end.
         VirtualDriverProcess again;
@@ -232,7 +195,7 @@ private Q_SLOTS:
         QVERIFY(waitForWholeRead(*window));
         QCOMPARE(window->chosenProductIndex(), qint16(2));
         QCOMPARE(window->heldOutputCurrent(), qint16(1150));
-        QVERIFY(driverActionsEnabled(*window));
+        QVERIFY(LinkChecks::driverActionsEnabled(*window));
         QVERIFY(!progress->isVisible());
     }
 
@@ -250,7 +213,7 @@ private Q_SLOTS:
 
         QVERIFY(TraceRecorder::waitUntil([&] { return trace.countStartingWith(failure) >= 1; }, kLinkTimeoutMs));
         QCOMPARE(window->linkedInterface(), 0);
-        QCOMPARE(labelText(*window, "interfaceLabel"), kNoLink);
+        QCOMPARE(LinkChecks::labelText(*window, "interfaceLabel"), kNoLink);
         QVERIFY(Find::child<QTimer>(*window, "detectTimer")->isActive());
 
         // Each later failure needs a search tick of its own: no loop of open attempts.

@@ -3,7 +3,10 @@
 #include "SimulatedDriver.h"
 
 namespace {
-bool parseSwitch(const QString &word, bool *on)
+const QStringList switches{QStringLiteral("silent"), QStringLiteral("garble"), QStringLiteral("truncate")};
+}
+
+bool DriverControl::parseSwitch(const QString &word, bool *on)
 {
     if (word == QLatin1String("on"))
         *on = true;
@@ -12,9 +15,6 @@ bool parseSwitch(const QString &word, bool *on)
     else
         return false;
     return true;
-}
-
-const QStringList switches{QStringLiteral("silent"), QStringLiteral("garble"), QStringLiteral("truncate")};
 }
 
 DriverControl::Reply DriverControl::failure(const QString &error)

@@ -22,6 +22,8 @@ public:
     static Reply execute(SimulatedDriver &driver, const QStringList &words);
     static bool knows(const QString &command);
     static Reply failure(const QString &error);
+    // "on" or "off"; false for anything else.
+    static bool parseSwitch(const QString &word, bool *on);
 
 private:
     static Reply setSwitch(SimulatedDriver &driver, const QStringList &words);

@@ -16,21 +16,9 @@ constexpr char refusedAck = 0x00;
 constexpr int queryOffset = 0x10;   // a setting's query code is its write code + 0x10
 constexpr quint32 hoursLimit = 0xFFFFFF;
 
-// Integers as a user writes them: decimal, or hexadecimal after 0x.
-bool parseInteger(const QString &text, qint64 *value)
-{
-    bool ok = false;
-    const QString trimmed = text.trimmed();
-    if (trimmed.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        *value = trimmed.mid(2).toLongLong(&ok, 16);
-    else
-        *value = trimmed.toLongLong(&ok, 10);
-    return ok;
-}
-
 bool parseRanged(const QString &text, qint64 low, qint64 high, qint64 *value)
 {
-    return parseInteger(text, value) && *value >= low && *value <= high;
+    return DriverFields::parseRanged(text, low, high, value);
 }
 }
 

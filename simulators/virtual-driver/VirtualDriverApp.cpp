@@ -20,17 +20,6 @@ void onSignal(int)
     (void)ignored;
 }
 
-bool parseSwitch(const QString &word, bool *on)
-{
-    if (word == QLatin1String("on"))
-        *on = true;
-    else if (word == QLatin1String("off"))
-        *on = false;
-    else
-        return false;
-    return true;
-}
-
 VirtualDriverApp::Reply failure(const QString &error)
 {
     VirtualDriverApp::Reply reply;
@@ -277,7 +266,7 @@ VirtualDriverApp::Reply VirtualDriverApp::fromControl(const DriverControl::Reply
 VirtualDriverApp::Reply VirtualDriverApp::setPaced(const QStringList &words)
 {
     bool on = false;
-    if (words.size() != 2 || !parseSwitch(words.at(1), &on))
+    if (words.size() != 2 || !DriverControl::parseSwitch(words.at(1), &on))
         return failure(QStringLiteral("pace takes on or off"));
     m_shape.paced = on;
     return Reply();
