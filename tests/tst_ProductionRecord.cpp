@@ -582,8 +582,11 @@ private Q_SLOTS:
         QSignalSpy errors(&record, &ProductionRecord::errorOccurred);
         QSignalSpy stored(&record, &ProductionRecord::runsStored);
         QVERIFY(errors.wait(waitMs));   // opening tried the server
+        // The server sees the connection in this thread's event loop, maybe after the error.
+        // The client may try once more (without SSL) right after: let it.
+        QTRY_VERIFY_WITH_TIMEOUT(closing.connections() > 0, waitMs);
+        QTest::qWait(300);
         const int triedAtStart = closing.connections();
-        QVERIFY(triedAtStart > 0);
         QVERIFY2(record.lastError().contains(QStringLiteral("The record server 127.0.0.1:%1/ledconfig cannot take runs")
                                                  .arg(closing.port())),
                  qPrintable(record.lastError()));
