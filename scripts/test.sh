@@ -29,7 +29,9 @@ ctest --test-dir build/test --output-on-failure -j2
 echo "== Build and test with AddressSanitizer, UndefinedBehaviorSanitizer and the fuzzers (clang)"
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DLEDCONFIG_SANITIZE=ON -DLEDCONFIG_FUZZ=ON "${launcher[@]}" >/dev/null
-cmake --build build/sanitize -j2
+# Only what the tests run (the benchmarks and the window renderer are built by the gcc build).
+mapfile -t sanitized < <(ctest --test-dir build/sanitize -N | sed -n 's/^ *Test *#[0-9]*: //p')
+cmake --build build/sanitize -j2 --target "${sanitized[@]}"
 ctest --test-dir build/sanitize --output-on-failure -j2
 
 # ---- Packaging and Qt 6 -------------------------------------------------------------------
