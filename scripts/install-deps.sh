@@ -15,7 +15,7 @@ packages=(
 
 # Production record: Qt's SQLite and PostgreSQL drivers, and the PostgreSQL server that the
 # test command starts for the record's server tests.
-packages+=(libqt5sql5-sqlite libqt5sql5-psql postgresql)
+packages+=(libqt5sql5-sqlite libqt5sql5-psql libqt6sql6-sqlite libqt6sql6-psql postgresql)
 
 missing=()
 for package in "${packages[@]}"; do
