@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ccache pkg-config
+    build-essential cmake ninja-build ccache pkg-config
     qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev libqt5charts5-dev
     clang libclang-rt-14-dev
     fonts-urw-base35

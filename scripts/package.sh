@@ -9,8 +9,6 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 build=${LEDCONFIG_PACKAGE_BUILD:-build/package}
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
 # Build type None: only the flags below, optimised and hardened as Debian builds its packages.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
@@ -20,8 +18,8 @@ ldflags=$(dpkg-buildflags --get LDFLAGS)
 # The package takes only the installed programs: nothing else is built, and CPack installs
 # without building everything first. Progress goes to standard error, the .deb's path to output.
 {
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
-          -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" "${launcher[@]}" "$@" >/dev/null
+    bash scripts/configure.sh "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
+          -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" "$@"
     cmake --build "$build" -j2 --target packaged-programs
     rm -f "$build"/ledconfig_*.deb
     (cd "$build" && cpack -G DEB)

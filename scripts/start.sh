@@ -6,9 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S . -B build/app -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+bash scripts/configure.sh build/app -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # Only what the demo runs: the tool, the virtual driver and the stand-in NFC reader library.
 cmake --build build/app -j2 --target ledconfig virtual-driver CR95HF
 bin="$PWD/build/app/bin"

@@ -12,6 +12,7 @@ listing=$(dpkg-deb -c "$deb")
 contents=$(sed -E 's/^([^ ]+ +){5}//' <<<"$listing")
 expected=(
     ./usr/bin/ledconfig
+    ./usr/bin/ledconfig-cli
     "./usr/share/ledconfig/Product List_Norv.txt"
     ./usr/share/applications/ledconfig.desktop
     ./usr/share/metainfo/org.ledconfig.configurator.metainfo.xml
@@ -21,9 +22,6 @@ expected=(
 for size in 16 22 24 32 48 64 128 256; do
     expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/ledconfig.png")
 done
-if cmake --build build/package --target help | grep -qw ledconfig-cli; then
-    expected+=(./usr/bin/ledconfig-cli)
-fi
 failed=0
 for path in "${expected[@]}"; do
     if ! grep -qxF "$path" <<<"$contents"; then

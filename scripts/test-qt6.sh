@@ -5,14 +5,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 export QT_QPA_PLATFORM=offscreen
 # ccache hashes paths relative to the repository, so the same sources built in another clone
 # (as CI's is) reuse the objects compiled here; without -g the build folder's path is not hashed.
 export CCACHE_BASEDIR=$PWD
 
-cmake -S . -B build/qt6 -DCMAKE_BUILD_TYPE= -DLEDCONFIG_QT6=ON "${launcher[@]}" >/dev/null
+bash scripts/configure.sh build/qt6 -DCMAKE_BUILD_TYPE= -DLEDCONFIG_QT6=ON
 # Every CTest test is a program of the same name; building those pulls in what they need.
 mapfile -t tests < <(ctest --test-dir build/qt6 -N | sed -n 's/^ *Test *#[0-9]*: //p')
 cmake --build build/qt6 -j2 --target "${tests[@]}"

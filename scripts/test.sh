@@ -6,8 +6,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 export QT_QPA_PLATFORM=offscreen
 
 # ---- Production record: a throw-away PostgreSQL server for the record's server tests --------
@@ -22,13 +20,13 @@ bash scripts/test-postgres.sh start "$record_server"
 # ---- end of the production record block ------------------------------------------------------
 
 echo "== Build and test (gcc)"
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}" >/dev/null
+bash scripts/configure.sh build/test -DCMAKE_BUILD_TYPE=Debug
 cmake --build build/test -j2
 ctest --test-dir build/test --output-on-failure -j2
 
 echo "== Build and test with AddressSanitizer, UndefinedBehaviorSanitizer and the fuzzers (clang)"
-cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      -DLEDCONFIG_SANITIZE=ON -DLEDCONFIG_FUZZ=ON "${launcher[@]}" >/dev/null
+bash scripts/configure.sh build/sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DLEDCONFIG_SANITIZE=ON -DLEDCONFIG_FUZZ=ON
 # Only what the tests run (the benchmarks and the window renderer are built by the gcc build).
 mapfile -t sanitized < <(ctest --test-dir build/sanitize -N | sed -n 's/^ *Test *#[0-9]*: //p')
 cmake --build build/sanitize -j2 --target "${sanitized[@]}"

@@ -1,7 +1,7 @@
 // The constant lumen table checks: level range, time range, repeated times and the sorted result.
 #include "app/CloTable.h"
 
-#include <QtTest>
+#include <QTest>
 
 class CloTableTest : public QObject
 {

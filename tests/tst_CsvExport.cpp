@@ -5,7 +5,7 @@
 #include "support/CsvText.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 RunRecord sampleRun()

@@ -1,7 +1,7 @@
 // The thermal derating curve: positions 30 - R, points, markers and axis labels.
 #include "curves/DeratingCurvePoints.h"
 
-#include <QtTest>
+#include <QTest>
 
 class DeratingCurvePointsTest : public QObject
 {

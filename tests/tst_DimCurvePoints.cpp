@@ -1,7 +1,7 @@
 // The 0~10V dim curve's lines and markers for both modes.
 #include "curves/DimCurvePoints.h"
 
-#include <QtTest>
+#include <QTest>
 
 using Lines = QList<QList<QPointF>>;
 

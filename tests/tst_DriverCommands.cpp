@@ -6,7 +6,7 @@
 #include "link/DriverFrames.h"
 #include "link/DriverSettings.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 // One settings value for every write command; the frames below were worked out from it by hand.

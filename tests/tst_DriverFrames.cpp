@@ -6,7 +6,7 @@
 #include "link/DriverFrames.h"
 #include "link/DriverSettings.h"
 
-#include <QtTest>
+#include <QTest>
 #include <cmath>
 
 Q_DECLARE_METATYPE(DriverSettings)

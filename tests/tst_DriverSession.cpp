@@ -10,7 +10,7 @@
 #include "support/TraceRecorder.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 const int kRunLimitMs = 60000;

@@ -2,7 +2,7 @@
 #include "curves/EnergySaving.h"
 #include "support/SmartDimSteps.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 const QList<double> defaultDurations{2.0, 3.0, 2.0, 3.0, 2.0};

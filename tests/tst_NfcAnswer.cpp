@@ -1,7 +1,7 @@
 // Decoding of the reader library's answer texts and the tag command texts.
 #include "nfc/NfcAnswer.h"
 
-#include <QtTest>
+#include <QTest>
 
 class NfcAnswerTest : public QObject
 {

@@ -11,7 +11,7 @@
 #include <QMap>
 #include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 class NfcReaderLibraryTest : public QObject
 {

@@ -5,7 +5,7 @@
 
 #include <QDir>
 #include <QLibrary>
-#include <QtTest>
+#include <QTest>
 
 #include <cstring>
 #include <functional>

@@ -6,7 +6,7 @@
 #include "support/NfcStateFile.h"
 #include "support/TestPaths.h"
 
-#include <QtTest>
+#include <QTest>
 #include <functional>
 
 namespace {

@@ -1,7 +1,7 @@
 // The value encodings of the driver parameter set: rounding, scaling and byte order.
 #include "link/ParameterCodec.h"
 
-#include <QtTest>
+#include <QTest>
 #include <cmath>
 #include <limits>
 

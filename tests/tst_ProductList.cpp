@@ -8,7 +8,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 const QByteArray titleLine =

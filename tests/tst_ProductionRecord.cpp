@@ -20,8 +20,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
-#include <QtTest>
 
 #ifdef Q_OS_UNIX
 #include <csignal>

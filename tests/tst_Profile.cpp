@@ -3,7 +3,7 @@
 
 #include <QRandomGenerator>
 #include <QStringList>
-#include <QtTest>
+#include <QTest>
 
 #include <limits>
 

@@ -14,8 +14,8 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextStream>
-#include <QtTest>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>

@@ -9,7 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 // What an administrator's shell one-liner wrote for the password "N3w-Secret".

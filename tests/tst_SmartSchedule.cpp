@@ -2,7 +2,7 @@
 #include "curves/SmartSchedule.h"
 #include "support/SmartDimSteps.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 const QDate day(2026, 3, 10);

@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTest>
 #include <QTimer>
-#include <QtTest>
 
 class AdvanceViewTest : public QObject
 {

@@ -17,7 +17,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

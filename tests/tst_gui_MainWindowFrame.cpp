@@ -13,10 +13,10 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QtTest>
 
 class MainWindowFrameTest : public QObject
 {

@@ -11,7 +11,7 @@
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
-#include <QtTest>
+#include <QTest>
 
 using namespace QtCharts;
 

@@ -16,7 +16,7 @@
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QValueAxis>
-#include <QtTest>
+#include <QTest>
 
 using namespace QtCharts;
 

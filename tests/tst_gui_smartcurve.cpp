@@ -12,14 +12,14 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTimeEdit>
 #include <QtCharts/QAreaSeries>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QDateTimeAxis>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
-#include <QtTest>
+#include <QTest>
+#include <QTimeEdit>
 
 using namespace QtCharts;
 

@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 QString KeyPresses::name(int key)
 {

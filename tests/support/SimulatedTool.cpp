@@ -1,7 +1,5 @@
 #include "support/SimulatedTool.h"
 
-#include <QtTest>
-
 SimulatedTool::SimulatedTool(const QStringList &options)
     : use(virtualClock)
     , simulatedLink(virtualClock)
