@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the normal build, then an AddressSanitizer and
-# UndefinedBehaviorSanitizer build (clang) that also runs the fuzzers for a
-# bounded number of inputs. Any failure fails the command.
+# Builds and runs every test, each in two builds: with clang, Qt 5, AddressSanitizer and
+# UndefinedBehaviorSanitizer (which also runs the fuzzers for a bounded number of inputs), and
+# with gcc and Qt 6. Between the two it builds the Debian package (gcc, Qt 5, optimised) and
+# checks it. Any failure fails the command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -19,17 +20,10 @@ bash scripts/test-postgres.sh start "$record_server"
 . "$record_server/env"
 # ---- end of the production record block ------------------------------------------------------
 
-echo "== Build and test (gcc)"
-bash scripts/configure.sh build/test -DCMAKE_BUILD_TYPE=Debug
-cmake --build build/test -j2
-ctest --test-dir build/test --output-on-failure -j2
-
-echo "== Build and test with AddressSanitizer, UndefinedBehaviorSanitizer and the fuzzers (clang)"
+echo "== Build and test with clang, AddressSanitizer, UndefinedBehaviorSanitizer and the fuzzers"
 bash scripts/configure.sh build/sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DLEDCONFIG_SANITIZE=ON -DLEDCONFIG_FUZZ=ON
-# Only what the tests run (the benchmarks and the window renderer are built by the gcc build).
-mapfile -t sanitized < <(ctest --test-dir build/sanitize -N | sed -n 's/^ *Test *#[0-9]*: //p')
-cmake --build build/sanitize -j2 --target "${sanitized[@]}"
+cmake --build build/sanitize -j2
 ctest --test-dir build/sanitize --output-on-failure -j2
 
 # ---- Packaging and Qt 6 -------------------------------------------------------------------
