@@ -85,14 +85,6 @@ int productIndexOf(const QList<ProductRecord> &products, const Profile &profile)
     return -1;
 }
 
-int productIndexOf(const QList<ProductRecord> &products, quint16 modelCode)
-{
-    for (int i = 0; i < products.size(); ++i)
-        if (products.at(i).modelCode == modelCode)
-            return i;
-    return -1;
-}
-
 // Ends a command: the record takes what the runs left, then the exit code.
 int finish(ProductionRecord &record, int code)
 {
@@ -149,7 +141,7 @@ int readDriver(CliLink &link, Progress &progress)
 
 QString modelNameOf(const QList<ProductRecord> &products, quint16 modelCode)
 {
-    const int index = productIndexOf(products, modelCode);
+    const int index = ProductList::indexOfModel(products, modelCode);
     return index >= 0 ? products.at(index).name : QString();
 }
 }
@@ -235,7 +227,7 @@ int Commands::program(const QCommandLineParser &options)
     if (readCode != CliLink::Success)
         return finish(record, readCode);
     const DriverValues held = link.session().valuesRead();
-    const int index = productIndexOf(products, held.modelCode);
+    const int index = ProductList::indexOfModel(products, held.modelCode);
     if (index < 0 || !profile.matchesModelCode(held.modelCode)) {
         err(QStringLiteral("Model mismatch: the driver is %1, the profile is for %2")
                 .arg(held.modelCode)

@@ -102,3 +102,11 @@ bool ProductList::read(QList<ProductRecord> *records, QString *errorText)
         *records = parsed;
     return true;
 }
+
+int ProductList::indexOfModel(const QList<ProductRecord> &records, quint16 modelCode)
+{
+    for (int i = 0; i < records.size(); ++i)
+        if (records.at(i).modelCode == modelCode)
+            return i;
+    return -1;
+}

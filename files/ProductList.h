@@ -27,6 +27,9 @@ public:
     // the system's error text in *errorText and leaves *records untouched.
     static bool read(QList<ProductRecord> *records, QString *errorText);
 
+    // The first record of the model, or -1 when no record carries its code.
+    static int indexOfModel(const QList<ProductRecord> &records, quint16 modelCode);
+
 private:
     static bool recordFromLine(const QByteArray &line, ProductRecord *record);
 };

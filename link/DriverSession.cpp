@@ -1,6 +1,7 @@
 #include "link/DriverSession.h"
 
 #include "app/Trace.h"
+#include "files/ProductList.h"
 #include "link/CommandWord.h"
 #include "link/DriverAnswer.h"
 #include "link/DriverCommands.h"
@@ -745,10 +746,7 @@ void DriverSession::setDriverShown(int index, bool linked)
 
 int DriverSession::productIndexForCode(quint16 modelCode) const
 {
-    for (int i = 0; i < productList.size(); ++i)
-        if (productList.at(i).modelCode == modelCode)
-            return i;
-    return -1;
+    return ProductList::indexOfModel(productList, modelCode);
 }
 
 bool DriverSession::isChosenModel(quint16 modelCode) const
