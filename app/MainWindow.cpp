@@ -61,7 +61,7 @@ MainWindow::MainWindow(const Link &link, QWidget *parent)
     createDialogs();
     panels = std::make_unique<SettingPanels>(ui, this, dimCurveView, smartCurveView, mtpCurveView);
     DriverSession::Environment environment;
-    transport = link.transport ? link.transport : &thread;
+    transport = link.transport ? link.transport : &serialTransport;
     environment.transport = transport;
     environment.tools = link.tools ? link.tools : &ToolLocator::system();
     environment.clock = link.clock ? link.clock : &LinkClock::system();
@@ -222,10 +222,6 @@ void MainWindow::makeConnections()
         connect(timerEdit(i), &QLineEdit::editingFinished, this, &MainWindow::timeEditEndEditing);
         connect(levelEdit(i), &QLineEdit::editingFinished, this, &MainWindow::levelEditEndEditing);
     }
-    QObject *outcomes = transport->outcomes();
-    connect(outcomes, SIGNAL(response(QByteArray)), this, SLOT(showResponse(QByteArray)));
-    connect(outcomes, SIGNAL(error(QString)), this, SLOT(processError(QString)));
-    connect(outcomes, SIGNAL(timeout(QString)), this, SLOT(processTimeout(QString)));
     connect(dimCurveView, &dimcurve::hideDialog, this, &MainWindow::dimCurveDone);
     connect(mtpCurveView, &mtpcurve::hideDialog, this, &MainWindow::mtpCurveDone);
     connect(loginDialog, &LoginView::loginSuccess, this, &MainWindow::showAdvanceView);
@@ -254,8 +250,8 @@ void MainWindow::connectSession()
             [this](const QString &port, const QString &group) { RunMessages::portPermission(this, port, group); });
 }
 
-// The runs: the transport's outcomes reach the session through the window's slots, and
-// the progress, the values read and the batch view follow the session.
+// The runs: the progress, the values read and the batch view follow the session; a run
+// that has ended is recorded at once, and only then told in a box.
 void MainWindow::connectRuns()
 {
     DriverSession *s = session;
@@ -269,12 +265,10 @@ void MainWindow::connectRuns()
     connect(s, &DriverSession::batchStateChanged, programDialog, &programView::setState);
     connect(s, &DriverSession::batchDriverFound, this,
             [this] { showLinkedLed(driverDetectMovie, ui->driverLedLabel); });
-    connect(programDialog, &QDialog::accepted, s, &DriverSession::endBatch);
-    connect(s, &DriverSession::resetFinished, this, &MainWindow::showResetOutcome);
-    connect(s, &DriverSession::runFinished, this,
-            [this](const RunOutcome &outcome) { RunMessages::runOutcome(this, programDialog, outcome); });
-    connect(s, &DriverSession::runFinished, record,
-            [this](const RunOutcome &outcome) { record->add(RunRecordOf::outcome(outcome)); });
+    connect(s, &DriverSession::batchModelMismatch, programDialog, &programView::showModelMismatch);
+    // Done, Escape or the window closed: the series is over whichever way the view went.
+    connect(programDialog, &QDialog::finished, s, &DriverSession::endBatch);
+    connect(s, &DriverSession::runFinished, this, &MainWindow::recordAndTell);
     connect(record, &ProductionRecord::errorOccurred, this, &MainWindow::showRecordProblem);
     connect(record, &ProductionRecord::readOnlyChanged, this, [this](bool readOnly, const QString &reason) {
         if (readOnly)
@@ -414,14 +408,18 @@ void MainWindow::showResponse(const QByteArray &s)
     session->handleResponse(s);
 }
 
+// The session takes its transport's outcomes itself; these slots hand it outcomes that
+// arrive as the serial thread's texts.
 void MainWindow::processError(const QString &s)
 {
-    session->handleError(s);
+    session->handleFault(DriverTransport::Fault::CannotOpen, s);
 }
 
 void MainWindow::processTimeout(const QString &s)
 {
-    session->handleTimeout(s);
+    session->handleFault(DriverTransport::isReadTimeout(s) ? DriverTransport::Fault::ReadTimeout
+                                                           : DriverTransport::Fault::WriteTimeout,
+                         s);
 }
 
 void MainWindow::showInterfaceLinked(int, const QString &interfaceText, const QString &toolText)
@@ -605,11 +603,19 @@ void MainWindow::showBatchView()
         programDialog->show();
 }
 
-void MainWindow::showResetOutcome(bool accepted)
+void MainWindow::recordAndTell(const RunOutcome &outcome)
 {
-    if (accepted)
+    record->add(RunRecordOf::outcome(outcome));
+    RunMessages::batchNote(programDialog, outcome);
+    // Boxes wait until the session has finished reporting: the watch is running again.
+    QMetaObject::invokeMethod(this, [this, outcome] { tellRunOutcome(outcome); }, Qt::QueuedConnection);
+}
+
+void MainWindow::tellRunOutcome(const RunOutcome &outcome)
+{
+    if (outcome.action == RunOutcome::Action::Reset && outcome.result == RunOutcome::Result::Ok)
         panels->showHoursReset();
-    Prompt::information(nullptr, tr("Reset Operate Time"), accepted ? tr("Reset Successfully") : tr("Reset Failure"));
+    RunMessages::runOutcome(this, outcome);
 }
 
 void MainWindow::showNfcCurrentRead(int milliampere)
@@ -620,7 +626,6 @@ void MainWindow::showNfcCurrentRead(int milliampere)
 
 void MainWindow::showNfcCurrentWritten(int)
 {
-    Prompt::information(nullptr, tr("Programming"), tr("Programmed Successfully"));
     panels->showOutputCurrent(panels->outputCurrent());
 }
 

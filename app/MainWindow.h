@@ -8,7 +8,7 @@
 #include "files/ProductRecord.h"
 #include "files/Profile.h"
 #include "link/DriverSession.h"
-#include "link/MasterThread.h"
+#include "link/SerialTransport.h"
 #include "link/RunOutcome.h"
 #include "nfc/NfcReaderLibrary.h"
 #include "nfc/NfcTagTransfer.h"
@@ -148,7 +148,8 @@ private:
     void startReadProgress(int value, const QString &label);
     void showReadProgress(int value, const QString &label);
     void showBatchView();
-    void showResetOutcome(bool accepted);
+    void recordAndTell(const RunOutcome &outcome);
+    void tellRunOutcome(const RunOutcome &outcome);
     void showNfcCurrentRead(int milliampere);
     void showNfcCurrentWritten(int milliampere);
 
@@ -165,7 +166,7 @@ private:
     QAction *logAction = nullptr;
     QTimer *advanceTimer = nullptr;
     int advanceClickCount = 0;
-    MasterThread thread;
+    SerialTransport serialTransport;
     DriverTransport *transport = nullptr;
     NfcReaderLibrary nfcLibrary;
     dimcurve *dimCurveView = nullptr;

@@ -12,38 +12,53 @@ QString tr(const char *text)
 }
 }
 
-void RunMessages::nfcFailure(NfcTagTransfer::Outcome outcome)
+void RunMessages::nfcFailure(RunOutcome::TagFault fault)
 {
     const QString title = tr("Programming");
-    switch (outcome) {
-    case NfcTagTransfer::Outcome::TagFailure:
+    switch (fault) {
+    case RunOutcome::TagFault::TagFailure:
         Prompt::information(nullptr, title, tr("Programmed Failure"));
         break;
-    case NfcTagTransfer::Outcome::BoardNotConnected:
+    case RunOutcome::TagFault::BoardNotConnected:
         Prompt::information(nullptr, title, tr("Error : board not connected"));
         break;
-    case NfcTagTransfer::Outcome::CommunicationError:
+    case RunOutcome::TagFault::CommunicationError:
         Prompt::information(nullptr, title, tr("Communication error.\nPlease check the NFC tag."));
         break;
-    default:
+    case RunOutcome::TagFault::None:
+    case RunOutcome::TagFault::Other:
         break;
     }
 }
 
+void RunMessages::batchNote(programView *batchView, const RunOutcome &outcome)
+{
+    if (outcome.result == RunOutcome::Result::VerifyFailed)
+        batchView->showNote(tr("Verify failed: %1").arg(outcome.mismatches.join(QStringLiteral(", "))),
+                            tr("Verify failed: %1 values").arg(outcome.mismatches.size()));
+}
+
 // A read-back that differs after the user's own Program also gets a box; a driver arriving
 // in a batch only gets the note, so the line does not stop for it.
-void RunMessages::runOutcome(QWidget *window, programView *batchView, const RunOutcome &outcome)
+void RunMessages::runOutcome(QWidget *window, const RunOutcome &outcome)
 {
-    if (outcome.result == RunOutcome::Result::ModelMismatch) {
-        const QString found = outcome.modelName.isEmpty() ? QString::number(outcome.modelCode) : outcome.modelName;
-        batchView->showNote(tr("Model mismatch: %1 (expected %2)").arg(found, outcome.expectedModelName));
-    } else if (outcome.result == RunOutcome::Result::VerifyFailed) {
-        const QString names = outcome.mismatches.join(QStringLiteral(", "));
-        batchView->showNote(tr("Verify failed: %1").arg(names));
-        if (outcome.startedByUser)
-            Prompt::warning(window, tr("Programming"),
-                            tr("These values did not read back as they were written: %1.").arg(names));
+    if (outcome.action == RunOutcome::Action::Reset) {
+        const bool reset = outcome.result == RunOutcome::Result::Ok;
+        Prompt::information(nullptr, tr("Reset Operate Time"), reset ? tr("Reset Successfully") : tr("Reset Failure"));
+        return;
     }
+    if (outcome.tagFault != RunOutcome::TagFault::None) {
+        nfcFailure(outcome.tagFault);
+        return;
+    }
+    if (outcome.result == RunOutcome::Result::VerifyFailed && outcome.startedByUser) {
+        Prompt::warning(window, tr("Programming"),
+                        tr("These values did not read back as they were written: %1.")
+                            .arg(outcome.mismatches.join(QStringLiteral(", "))));
+        return;
+    }
+    if (outcome.overNfc && outcome.action == RunOutcome::Action::Program && outcome.result == RunOutcome::Result::Ok)
+        Prompt::information(nullptr, tr("Programming"), tr("Programmed Successfully"));
 }
 
 void RunMessages::portPermission(QWidget *window, const QString &port, const QString &group)

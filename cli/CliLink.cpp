@@ -40,15 +40,12 @@ CliLink::CliLink(const QList<ProductRecord> &products, const QString &portPath, 
     if (locator)
         tools = locator.get();
     DriverSession::Environment environment;
-    environment.transport = &thread;
+    environment.transport = &transport;
     environment.tools = tools;
     environment.clock = &LinkClock::system();
     environment.nfcLibrary = overNfc ? &nfcLibrary : nullptr;
     driverSession = new DriverSession(environment, this);
     driverSession->setProducts(products);
-    connect(&thread, &MasterThread::response, driverSession, &DriverSession::handleResponse);
-    connect(&thread, &MasterThread::error, driverSession, &DriverSession::handleError);
-    connect(&thread, &MasterThread::timeout, driverSession, &DriverSession::handleTimeout);
     connect(driverSession, &DriverSession::runFinished, this, &CliLink::finished);
     if (record)
         connect(driverSession, &DriverSession::runFinished, record,

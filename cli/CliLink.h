@@ -4,7 +4,7 @@
 
 #include "files/ProductRecord.h"
 #include "link/DriverSession.h"
-#include "link/MasterThread.h"
+#include "link/SerialTransport.h"
 #include "link/RunOutcome.h"
 #include "link/ToolLocator.h"
 #include "nfc/NfcReaderLibrary.h"
@@ -67,7 +67,7 @@ private:
 
     std::unique_ptr<ToolLocator> locator;
     ToolLocator *tools = nullptr;
-    MasterThread thread;
+    SerialTransport transport;
     NfcReaderLibrary nfcLibrary;
     DriverSession *driverSession = nullptr;
     bool overNfc;

@@ -8,12 +8,15 @@ bool scriptedMode = false;
 QQueue<QMessageBox::StandardButton> answers;
 QQueue<QString> fileNames;
 QList<Prompt::Shown> shownLog;
+std::function<void(const Prompt::Shown &)> watcher;
 
 void record(const QString &kind, const QString &title, const QString &text)
 {
     if (!scriptedMode)
         return;
     shownLog.append({kind, title, text});
+    if (watcher)
+        watcher(shownLog.last());
 }
 }
 
@@ -55,6 +58,11 @@ QString Prompt::openFileName(QWidget *parent, const QString &caption)
     if (!scriptedMode)
         return QFileDialog::getOpenFileName(parent, caption);
     return fileNames.isEmpty() ? QString() : fileNames.dequeue();
+}
+
+void Prompt::setWatcher(std::function<void(const Shown &)> watch)
+{
+    watcher = std::move(watch);
 }
 
 void Prompt::setScripted(bool scripted)

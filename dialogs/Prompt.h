@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMessageBox>
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -33,5 +34,8 @@ public:
     static void queueAnswer(QMessageBox::StandardButton answer);
     static void queueFileName(const QString &fileName);
     static QList<Shown> shown();
+    // Called as each box or dialog opens in scripted mode, so a test can look at the program
+    // at that moment; an empty function stops it.
+    static void setWatcher(std::function<void(const Shown &)> watch);
     static void clearShown();
 };

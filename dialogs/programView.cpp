@@ -62,20 +62,47 @@ void programView::showState(const QString &title, const QString &bandStyle, bool
     ui->doneBtn->setEnabled(doneEnabled);
     ui->loadProfileBtn->setEnabled(doneEnabled);
     ui->subTitleLabel->setText(subTitle);
+    ui->subTitleLabel->setToolTip(QString());
 }
 
-void programView::showNote(const QString &text)
+void programView::showNote(const QString &text, const QString &shortText)
 {
-    ui->subTitleLabel->setText(text);
+    QLabel *line = ui->subTitleLabel;
+    const QRect room = line->contentsRect();
+    const QRect needed = line->fontMetrics().boundingRect(room, Qt::TextWordWrap | line->alignment(), text);
+    const bool fits = needed.width() <= room.width() && needed.height() <= room.height();
+    line->setText(fits || shortText.isEmpty() ? text : shortText);
+    line->setToolTip(text);
 }
 
-void programView::doneBtnClicked()
+void programView::showModelMismatch(int foundModelCode, int expectedModelCode)
+{
+    showState(QStringLiteral("Wrong LED Driver Model ....!"), QStringLiteral("background-color: rgb(255, 170, 127)"),
+              true, tr("Model %1, expected %2").arg(foundModelCode).arg(expectedModelCode));
+}
+
+void programView::clearCounts()
 {
     successCount = 0;
     failCount = 0;
     retryTotal = 0;
     ui->successLabel->setText(QLatin1String(noCount));
     ui->failLabel->setText(QLatin1String(noCount));
+}
+
+void programView::doneBtnClicked()
+{
+    clearCounts();
     // accept() hides the view and tells the window the series is over.
     accept();
+}
+
+// While a driver is being programmed (Done disabled) the view stays; otherwise Escape and
+// closing end the series as Done does.
+void programView::reject()
+{
+    if (!ui->doneBtn->isEnabled())
+        return;
+    clearCounts();
+    QDialog::reject();
 }

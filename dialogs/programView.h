@@ -19,13 +19,19 @@ public:
     // 0 programming, 1 succeeded, 2 failed, 3 retrying, 4 waiting for a driver;
     // any other value changes nothing.
     void setState(const int &state);
-    // Says why the driver in hand failed, in the line under the title, until the next state.
-    void showNote(const QString &text);
+    // Says why the driver in hand failed, in the line under the title, until the next state:
+    // the whole text where it fits, else shortText; the whole text is the line's tool tip.
+    void showNote(const QString &text, const QString &shortText = QString());
+    // A driver of another model (codes) is on the tool; the counts stay as they are.
+    void showModelMismatch(int foundModelCode, int expectedModelCode);
+    // Escape or the window's close: as Done, except while a driver is being programmed.
+    void reject() override;
 
 private Q_SLOTS:
     void doneBtnClicked();
 
 private:
+    void clearCounts();
     void showState(const QString &title, const QString &bandStyle, bool doneEnabled, const QString &subTitle);
 
     Ui::programView *ui;

@@ -17,7 +17,8 @@ DriverAnswer DriverAnswer::parse(const QByteArray &bytes)
         return answer;
     answer.m_key = ParameterCodec::readLe16(bytes, 0);
     const DriverCommand *command = DriverCommands::byAnswerKey(answer.m_key);
-    if (command && bytes.size() >= 2 + command->answerLength()) {
+    // A payload whose CRC does not check was spoilt on the line: its values are not taken.
+    if (command && isWholeFrame(bytes.left(2 + command->answerLength() + 2))) {
         answer.m_command = command;
         answer.m_payload = bytes.mid(2, command->answerLength());
     }

@@ -14,7 +14,8 @@ public:
     struct FunctionFlags { bool mtp; bool clo; bool eol; bool otp; };
     struct Derating { int minLevel; double deratingStart; double deratingEnd; };
 
-    // Never reads past the end; shorter than 2 + announced length => unrecognised.
+    // Never reads past the end. Recognised only when the key is known and the announced
+    // payload is followed by its CRC-16 (high byte first); bytes after the CRC are ignored.
     static DriverAnswer parse(const QByteArray &bytes);
 
     // The trace text of a key of the command table; empty for resetOperationTime and unknown keys.

@@ -4,10 +4,7 @@
 #include "files/ProductList.h"
 #include "link/CommandWord.h"
 #include "link/DriverAnswer.h"
-#include "link/DriverCommands.h"
-#include "link/DriverFields.h"
 #include "link/DriverFrames.h"
-#include "link/DriverTransport.h"
 #include "link/LinkClock.h"
 #include "link/ToolLocator.h"
 #include "nfc/NfcReaderLibrary.h"
@@ -15,65 +12,23 @@
 #include <QFileInfo>
 
 namespace {
-// The read run asks these in order; the label is shown while its query is asked.
-const DriverSession::ReadStep readStepTable[DriverSession::readSteps] = {
-    {CommandWord::queryDriverSn, QT_TRANSLATE_NOOP("DriverSession", "Reading Output Current...")},
-    {CommandWord::queryOutputCurrent, QT_TRANSLATE_NOOP("DriverSession", "Reading Output Current...")},
-    {CommandWord::queryDimmingMode, QT_TRANSLATE_NOOP("DriverSession", "Reading Dim Function...")},
-    {CommandWord::queryDimFunction, QT_TRANSLATE_NOOP("DriverSession", "Reading Dim Function...")},
-    {CommandWord::queryScheduleDimTimmer, QT_TRANSLATE_NOOP("DriverSession", "Reading Dim Function...")},
-    {CommandWord::queryScheduleDimLevel, QT_TRANSLATE_NOOP("DriverSession", "Reading Dim Function...")},
-    {CommandWord::queryFunctionEnable, QT_TRANSLATE_NOOP("DriverSession", "Reading Dim Function...")},
-    {CommandWord::queryModuleThermalDerating, QT_TRANSLATE_NOOP("DriverSession", "Reading Module Thermal Protection...")},
-    {CommandWord::queryConstantLumenTimmer, QT_TRANSLATE_NOOP("DriverSession", "Reading Constant Lumen Output...")},
-    {CommandWord::queryConstantLumenLevel, QT_TRANSLATE_NOOP("DriverSession", "Reading Constant Lumen Output...")},
-    {CommandWord::queryOperationTime, QT_TRANSLATE_NOOP("DriverSession", "Reading Operation Time...")},
-    {CommandWord::queryFwVersion, QT_TRANSLATE_NOOP("DriverSession", "Reading FW Version...")},
-};
-
-// Extra trace lines of the program run when a step's acknowledgement arrives.
-struct ProgramStepTrace
+RunOutcome::TagFault tagFaultOf(NfcTagTransfer::Outcome outcome)
 {
-    int command;
-    const char *accepted;
-    const char *refused;
-};
-
-const ProgramStepTrace programStepTraces[] = {
-    {CommandWord::setDimMode, "setDimMode Successfully", "setDimMode Failure"},
-    {CommandWord::setDimFunction, "setDimFunction Successfully", nullptr},
-    {CommandWord::setFunctionEnable, "setFunctionEnable Successfully", nullptr},
-    {CommandWord::setConstantLumenTimmer, nullptr, "setConstantLumenTimmer fail"},
-};
-
-void traceProgramStep(int command, bool accepted)
-{
-    for (const ProgramStepTrace &step : programStepTraces) {
-        const char *text = accepted ? step.accepted : step.refused;
-        if (step.command == command && text)
-            Trace::line(QString::fromLatin1(text));
+    switch (outcome) {
+    case NfcTagTransfer::Outcome::Done:
+        return RunOutcome::TagFault::None;
+    case NfcTagTransfer::Outcome::TagFailure:
+        return RunOutcome::TagFault::TagFailure;
+    case NfcTagTransfer::Outcome::BoardNotConnected:
+        return RunOutcome::TagFault::BoardNotConnected;
+    case NfcTagTransfer::Outcome::CommunicationError:
+        return RunOutcome::TagFault::CommunicationError;
+    case NfcTagTransfer::Outcome::NotResolved:
+    case NfcTagTransfer::Outcome::OtherFailure:
+        break;
     }
+    return RunOutcome::TagFault::Other;
 }
-}
-
-const DriverSession::ReadStep &DriverSession::readStep(int position)
-{
-    return readStepTable[position];
-}
-
-QList<int> DriverSession::programPlan(const DriverSettings &settings)
-{
-    QList<int> commands{CommandWord::setOutputCurrent, CommandWord::setDimMode};
-    if (settings.dimMode == 0)
-        commands << CommandWord::setDimFunction;
-    else
-        commands << CommandWord::setScheduleDimTimmer << CommandWord::setScheduleDimLevel;
-    commands << CommandWord::setFunctionEnable;
-    if (settings.mtpEnabled)
-        commands << CommandWord::setModuleThermalDerating;
-    if (settings.cloEnabled)
-        commands << CommandWord::setConstantLumenTimmer << CommandWord::setConstantLumenLevel;
-    return commands;
 }
 
 DriverSession::DriverSession(const Environment &environment, QObject *parent)
@@ -85,30 +40,49 @@ DriverSession::DriverSession(const Environment &environment, QObject *parent)
     , watchTimer(environment.clock->createTimer(QStringLiteral("checkConnTimer"), this))
 {
     qRegisterMetaType<RunOutcome>();
+    qRegisterMetaType<DriverSession::State>();
+    qRegisterMetaType<DriverSession::Series>();
     connect(searchTimer, &LinkTimer::timeout, this, &DriverSession::detectProgrammerInterface);
     connect(watchTimer, &LinkTimer::timeout, this, &DriverSession::checkConnection);
+    connect(transport, &DriverTransport::answered, this, &DriverSession::handleResponse);
+    connect(transport, &DriverTransport::failed, this, &DriverSession::handleFault);
 }
+
+DriverSession::~DriverSession() = default;
 
 void DriverSession::setProducts(const QList<ProductRecord> &products)
 {
     productList = products;
 }
 
-DriverSession::State DriverSession::state() const
+void DriverSession::setState(State state)
 {
-    switch (run) {
-    case Run::Reading:
-        return State::Reading;
-    case Run::Programming:
-        return State::Programming;
-    case Run::Resetting:
-        return State::Resetting;
-    case Run::None:
-        break;
-    }
+    if (state == current)
+        return;
+    current = state;
+    emit stateChanged(state);
+}
+
+// The state between runs follows from the interface and whether a driver is shown.
+DriverSession::State DriverSession::restingState() const
+{
     if (interfaceKind == Interface::None)
         return State::Searching;
     return driverShown ? State::DriverShown : State::Linked;
+}
+
+void DriverSession::setSeries(Series series)
+{
+    if (series == seriesState)
+        return;
+    seriesState = series;
+    emit seriesChanged(series);
+}
+
+void DriverSession::setBatchState(BatchState state)
+{
+    batch = state;
+    emit batchStateChanged(int(state));
 }
 
 // ---------------------------------------------------------------------------
@@ -117,7 +91,7 @@ DriverSession::State DriverSession::state() const
 void DriverSession::detectProgrammerInterface()
 {
     // A search tick that comes while a run holds the link only ends the search.
-    if (run != Run::None) {
+    if (run) {
         searchTimer->stopIfActive();
         return;
     }
@@ -138,6 +112,7 @@ void DriverSession::detectProgrammerInterface()
     searchTimer->stopIfActive();
     Trace::line(QStringLiteral("Start checkConnTimer"));
     watchTimer->startIfIdle(watchIntervalMs);
+    setState(restingState());
 
     const bool overNfc = interfaceKind == Interface::NfcReader;
     emit interfaceLinked(int(interfaceKind), overNfc ? nfcInterfaceText : serialPortInfo.portName,
@@ -182,17 +157,23 @@ void DriverSession::checkConnection()
 void DriverSession::connectionLost()
 {
     interfaceKind = Interface::None;
-    endRunOnLoss();
+    inFlight = 0;
+    heldBack = 0;
+    const bool watching = watchTimer->isActive();
+    if (run)
+        finish(RunOutcome::Result::PortError);
     emit interfaceLost();
-    if (batchOpen) {
+    if (isBatchOpen()) {
         driverShown = false;
         emit driverLost();
+        setSeries(Series::Waiting);
         setBatchState(BatchState::Waiting);
     } else {
         showNoDriver();
     }
+    setState(State::Searching);
     emit driverActionsEnabled(false);
-    if (watchTimer->isActive()) {
+    if (watching) {
         watchTimer->stop();
         detectProgrammerInterface();
     }
@@ -205,19 +186,6 @@ void DriverSession::showNoDriver()
     chosenIndex = 0;
     setDriverShown(0, false);
     emit protectionCleared();
-}
-
-void DriverSession::endRunOnLoss()
-{
-    if (run == Run::Reading) {
-        progressStep = 0;
-        emit readEnded();
-    }
-    if (run != Run::None)
-        report(runAction(), RunOutcome::Result::PortError);
-    run = Run::None;
-    inFlight = 0;
-    heldBack = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -244,7 +212,7 @@ void DriverSession::send(int commandWord)
 }
 
 // Ends the exchange in flight. False when its outcome no longer matters because a run has
-// started meanwhile: the held-back command goes out instead.
+// started meanwhile (the held-back command goes out instead), or when none was awaited.
 bool DriverSession::takeOutcome()
 {
     const bool awaited = inFlight != 0;
@@ -269,29 +237,43 @@ void DriverSession::handleResponse(const QByteArray &bytes)
     const int request = inFlight;
     if (!takeOutcome())
         return;
-    if (answer.commandWord() == request || belongsToRun(answer))
-        handleAnswer(answer);
+    // A model answer while a reset waits is the driver asking for the reset again.
+    const bool resetAskedAgain = current == State::Resetting && answer.commandWord() == CommandWord::queryDriverSn;
+    if (answer.isRecognised() && (answer.commandWord() == request || resetAskedAgain))
+        handleAnswer(answer, request);
     else
         handleUnrecognisedAnswer();
 }
 
-void DriverSession::handleError(const QString &text)
+void DriverSession::handleFault(DriverTransport::Fault fault, const QString &text)
 {
-    Trace::line(QStringLiteral("Status: Not running, %1.").arg(text));
-    reportPermissionOnce(text);
-    inFlight = 0;
-    heldBack = 0;
-    // A port that is listed but cannot be opened (in use, no rights) would be found again at
-    // once and fail again without pause; the next try waits for the search timer.
-    watchTimer->stopIfActive();
-    connectionLost();
+    if (fault == DriverTransport::Fault::CannotOpen || fault == DriverTransport::Fault::NoPermission) {
+        Trace::line(QStringLiteral("Status: Not running, %1.").arg(text));
+        reportPermissionOnce(fault);
+        inFlight = 0;
+        heldBack = 0;
+        // A port that is listed but cannot be opened (in use, no rights) would be found again
+        // at once and fail again without pause; the next try waits for the search timer.
+        watchTimer->stopIfActive();
+        connectionLost();
+        return;
+    }
+    Trace::line(QStringLiteral("Status: Running, %1.").arg(text));
+    permissionReported = false;
+    if (!takeOutcome())
+        return;
+    // A write timeout leaves a run just as stuck as a missing answer, so both end it.
+    if (run)
+        finish(RunOutcome::Result::Timeout);
+    else
+        handleWatchTimeout();
 }
 
 // Without the rights to the port every search tick fails the same way; the user is told once
 // what to do, and again only after a port has opened in between.
-void DriverSession::reportPermissionOnce(const QString &errorText)
+void DriverSession::reportPermissionOnce(DriverTransport::Fault fault)
 {
-    if (DriverTransport::errorCodeOf(errorText) != DriverTransport::permissionErrorCode || permissionReported)
+    if (fault != DriverTransport::Fault::NoPermission || permissionReported)
         return;
     permissionReported = true;
     const QString location = serialPortInfo.systemLocation.isEmpty() ? serialPortInfo.portName
@@ -304,72 +286,37 @@ void DriverSession::reportPermissionOnce(const QString &errorText)
     emit portPermissionDenied(location, group);
 }
 
-void DriverSession::handleTimeout(const QString &text)
+void DriverSession::handleAnswer(const DriverAnswer &answer, int request)
 {
-    Trace::line(QStringLiteral("Status: Running, %1.").arg(text));
-    permissionReported = false;
-    if (!takeOutcome())
-        return;
-    // A write timeout leaves a run just as stuck as a missing answer, so both end it.
-    endAfterTimeout(RunOutcome::Result::Timeout);
-}
-
-// A model answer while a reset waits is the driver asking for the reset again.
-bool DriverSession::belongsToRun(const DriverAnswer &answer) const
-{
-    return run == Run::Resetting && answer.commandWord() == CommandWord::queryDriverSn;
-}
-
-void DriverSession::handleAnswer(const DriverAnswer &answer)
-{
-    switch (run) {
-    case Run::Reading:
-        handleReadAnswer(answer);
-        break;
-    case Run::Programming:
-        handleProgramAnswer(answer);
-        break;
-    case Run::Resetting:
-        handleResetAnswer(answer);
-        break;
-    case Run::None:
-        if (batchOpen)
-            handleBatchAnswer(answer.modelCode());
+    if (!run) {
+        if (isBatchOpen())
+            handleSeriesAnswer(answer.modelCode());
         else
             handleWatchAnswer(answer.modelCode());
-        break;
+        return;
     }
+    if (current == State::Reading) {
+        afterReadAnswer(answer);
+        return;
+    }
+    if (request == CommandWord::setOutputCurrent && current == State::Programming)
+        emit currentProgrammed(programmed.outputCurrent);
+    carryOut(run->take(answer));
 }
 
-// Unknown keys, short payloads and answers to another command than the one asked.
+// Unknown keys, short payloads, a CRC that does not check, answers to another command.
 void DriverSession::handleUnrecognisedAnswer()
 {
-    if (run == Run::Programming)
-        finishProgram(false);
-    else if (run != Run::None)
-        endAfterTimeout(RunOutcome::Result::Failed);
+    if (run)
+        carryOut(run->takeUnrecognised());
 }
 
-void DriverSession::endAfterTimeout(RunOutcome::Result result)
+// No answer to the watch's model query: the driver is off the tool.
+void DriverSession::handleWatchTimeout()
 {
-    if (run != Run::None)
-        report(runAction(), result);
-    if (batchOpen) {
-        setBatchState(BatchState::Waiting);
-    } else if (driverShown) {
-        // The driver that was shown is gone.
-        chosenIndex = 0;
-        setDriverShown(0, false);
-    } else {
-        // No driver was shown: the product and panels the user chose stay as they are.
-        emit driverActionsEnabled(false);
-    }
+    settleAfterLostDriver();
     retries = 0;
-    if (run == Run::Reading) {
-        progressStep = 0;
-        emit readEnded();
-    }
-    run = Run::None;
+    setState(restingState());
     watchTimer->startIfIdle(watchIntervalMs);
 }
 
@@ -387,22 +334,23 @@ void DriverSession::handleWatchAnswer(quint16 modelCode)
         if (driverShown) {
             chosenIndex = 0;
             setDriverShown(0, false);
+            setState(restingState());
         }
         return;
     }
     chosenIndex = index;
-    startedByUser = false;
-    beginReadOfIdentifiedDriver(modelCode);
+    beginReadOfIdentifiedDriver(modelCode, false);
 }
 
-void DriverSession::handleBatchAnswer(quint16 modelCode)
+void DriverSession::handleSeriesAnswer(quint16 modelCode)
 {
     if (modelCode == 0) {
+        setSeries(Series::Waiting);
         setBatchState(BatchState::Waiting);
         return;
     }
-    const bool ready = batch == BatchState::Programming || batch == BatchState::Waiting;
-    if (!ready)
+    // The driver the series has just dealt with is still on the tool.
+    if (seriesState == Series::Done && modelCode == seriesDriverCode)
         return;
     if (!isChosenModel(modelCode)) {
         rejectOtherModel(modelCode);
@@ -412,321 +360,324 @@ void DriverSession::handleBatchAnswer(quint16 modelCode)
     shownModelCode = modelCode;
     emit batchDriverFound();
     Trace::line(QStringLiteral("programBtnClicked"));
-    startedByUser = false;
-    startProgramRun();
+    startProgramRun(false);
+}
+
+// A driver of another model than the series programs is not programmed. It is told and
+// recorded once, while it stays on the tool; the counts stay as they are.
+void DriverSession::rejectOtherModel(quint16 modelCode)
+{
+    if (chosenIndex <= 0 || chosenIndex >= productList.size())
+        return;
+    Trace::line(QStringLiteral("Model mismatch: %1").arg(modelCode));
+    auto refused = std::make_unique<DirectRun>(RunOutcome::Action::Program, false);
+    refused->attempts = 0;
+    refused->modelCode = modelCode;
+    run = std::move(refused);
+    finish(RunOutcome::Result::ModelMismatch);
+}
+
+// ---------------------------------------------------------------------------
+// Runs
+
+void DriverSession::begin(std::unique_ptr<DriverRun> newRun, State runState)
+{
+    watchTimer->stopIfActive();
+    run = std::move(newRun);
+    runInterface = interfaceKind;
+    setState(runState);
+}
+
+void DriverSession::carryOut(const RunStep &step)
+{
+    switch (step.kind) {
+    case RunStep::Kind::Send:
+        send(step.command);
+        break;
+    case RunStep::Kind::Retry:
+        retry();
+        break;
+    case RunStep::Kind::Finish:
+        finish(step.result);
+        break;
+    }
+}
+
+// A refused or unrecognised answer: the whole run again, while retries are left.
+void DriverSession::retry()
+{
+    if (retries >= retryLimit) {
+        finish(RunOutcome::Result::Failed);
+        return;
+    }
+    ++retries;
+    if (auto *program = dynamic_cast<ProgramRun *>(run.get())) {
+        Trace::line(QStringLiteral("retry"));
+        setBatchState(BatchState::Retrying);
+        carryOut(program->restart());
+    } else if (auto *reset = dynamic_cast<ResetRun *>(run.get())) {
+        carryOut(reset->restart());
+    } else {
+        finish(RunOutcome::Result::Failed);
+    }
+}
+
+// The one place where a run ends: the session settles, the watch (or the search) goes on,
+// and the ending is reported once.
+void DriverSession::finish(RunOutcome::Result result)
+{
+    if (!run)
+        return;
+    const std::unique_ptr<DriverRun> ended = std::move(run);
+    const RunOutcome outcome = describe(*ended, result);
+    if (ended->action() != RunOutcome::Action::Program || result == RunOutcome::Result::Ok
+        || result == RunOutcome::Result::Timeout)
+        retries = 0;
+    switch (ended->action()) {
+    case RunOutcome::Action::Read:
+        settleAfterRead(result);
+        break;
+    case RunOutcome::Action::Program:
+        settleAfterProgram(outcome);
+        break;
+    case RunOutcome::Action::Reset:
+        break;
+    }
+    setState(restingState());
+    if (interfaceKind != Interface::None) {
+        const bool wroteOverSerial = outcome.wrote && !outcome.overNfc;
+        // A program run ends by asking the driver for its model once more.
+        if (wroteOverSerial && result != RunOutcome::Result::Timeout && result != RunOutcome::Result::PortError)
+            checkConnection();
+        watchTimer->startIfIdle(watchIntervalMs);
+    }
+    emit runFinished(outcome);
+}
+
+RunOutcome DriverSession::describe(const DriverRun &ended, RunOutcome::Result result) const
+{
+    RunOutcome outcome;
+    outcome.action = ended.action();
+    outcome.result = result;
+    outcome.overNfc = runInterface == Interface::NfcReader;
+    outcome.toolSerial = outcome.overNfc ? QString() : serialPortInfo.serialNumber;
+    outcome.modelCode = driverShown ? shownModelCode : -1;
+    outcome.startedByUser = ended.startedByUser();
+    if (chosenIndex > 0 && chosenIndex < productList.size()) {
+        outcome.expectedModelName = productList.at(chosenIndex).name;
+        outcome.expectedModelCode = productList.at(chosenIndex).modelCode;
+    }
+    outcome.settings = programmed;
+    ended.describe(outcome);
+    const int index = outcome.modelCode >= 0 ? productIndexForCode(quint16(outcome.modelCode)) : -1;
+    outcome.modelName = index >= 0 ? productList.at(index).name : QString();
+    return outcome;
+}
+
+void DriverSession::settleAfterRead(RunOutcome::Result result)
+{
+    if (result == RunOutcome::Result::Ok) {
+        emit readProgress(progressStep, QString());
+        emit readEnded();
+        return;
+    }
+    progressStep = 0;
+    emit readEnded();
+    if (result == RunOutcome::Result::PortError || runInterface == Interface::NfcReader)
+        return;
+    settleAfterLostDriver();
+}
+
+// A run that got no answer or no sense from the driver: the driver shown is gone.
+void DriverSession::settleAfterLostDriver()
+{
+    if (isBatchOpen()) {
+        setSeries(Series::Waiting);
+        setBatchState(BatchState::Waiting);
+    } else if (driverShown) {
+        chosenIndex = 0;
+        setDriverShown(0, false);
+    } else {
+        // No driver was shown: the product and panels the user chose stay as they are.
+        emit driverActionsEnabled(false);
+    }
+}
+
+void DriverSession::settleAfterProgram(const RunOutcome &outcome)
+{
+    switch (outcome.result) {
+    case RunOutcome::Result::Ok:
+        setSeries(Series::Done);
+        seriesDriverCode = quint16(qMax(outcome.modelCode, 0));
+        setBatchState(BatchState::Succeeded);
+        break;
+    case RunOutcome::Result::Failed:
+    case RunOutcome::Result::VerifyFailed:
+        setSeries(Series::Done);
+        seriesDriverCode = quint16(qMax(outcome.modelCode, 0));
+        setBatchState(BatchState::Failed);
+        break;
+    case RunOutcome::Result::ModelMismatch:
+        // Written to (the driver was swapped during the run): it counts as failed. Turned
+        // away before anything was sent: the counts stay.
+        setSeries(Series::Done);
+        seriesDriverCode = quint16(qMax(outcome.modelCode, 0));
+        if (outcome.wrote)
+            setBatchState(BatchState::Failed);
+        emit batchModelMismatch(outcome.modelCode, outcome.expectedModelCode);
+        break;
+    case RunOutcome::Result::Timeout:
+    case RunOutcome::Result::PortError:
+        setSeries(Series::Waiting);
+        setBatchState(BatchState::Waiting);
+        break;
+    }
 }
 
 // ---------------------------------------------------------------------------
 // Read run
 
-void DriverSession::read()
+bool DriverSession::read()
 {
-    if (interfaceKind == Interface::None)
-        return;
-    startedByUser = true;
-    run = Run::Reading;
-    readPosition = 0;
-    watchTimer->stopIfActive();
-    emit readStarted(progressStep, tr(readStep(0).label));
+    if (interfaceKind == Interface::None || run)
+        return false;
     if (interfaceKind == Interface::NfcReader) {
-        // The tag transfer is complete when it returns.
-        const bool read = nfcIdentify();
-        report(RunOutcome::Action::Read, read ? RunOutcome::Result::Ok : RunOutcome::Result::Failed);
-        finishRun();
-        progressStep = 0;
-        emit readEnded();
-        return;
+        emit readStarted(progressStep, tr(readStep(0).label));
+        nfcRead(true);
+        return true;
     }
-    send(CommandWord::queryDriverSn);
+    begin(std::make_unique<ReadRun>(true, 0, values, [this](quint16 code) { return identifyForRead(code); }),
+          State::Reading);
+    emit readStarted(progressStep, tr(readStep(0).label));
+    carryOut(run->start());
+    return true;
 }
 
-void DriverSession::handleReadAnswer(const DriverAnswer &answer)
+void DriverSession::afterReadAnswer(const DriverAnswer &answer)
 {
-    if (readPosition == 0) {
-        identifyForRead(answer.modelCode());
-        return;
+    auto *read = static_cast<ReadRun *>(run.get());
+    const int position = read->position();
+    const RunStep step = read->take(answer);
+    if (position > 0) {
+        values = read->values();
+        if (answer.commandWord() == CommandWord::queryOutputCurrent)
+            setDriverShown(chosenIndex, true);
+        emit answerRead(answer.commandWord(), values);
+        ++progressStep;
     }
-    values.take(answer);
-    if (answer.commandWord() == CommandWord::queryOutputCurrent)
-        setDriverShown(chosenIndex, true);
-    emit answerRead(answer.commandWord(), values);
-    ++progressStep;
-    if (readPosition + 1 < readSteps)
-        askReadStep(readPosition + 1);
-    else
-        finishRead();
+    if (step.kind == RunStep::Kind::Send)
+        emit readProgress(progressStep, tr(readStep(read->position()).label));
+    carryOut(step);
 }
 
-void DriverSession::identifyForRead(quint16 modelCode)
+// The model the driver answered when Read was pressed: known, or shown under the product
+// chosen before; a driver nobody can name ends the read.
+bool DriverSession::identifyForRead(quint16 modelCode)
 {
     const int found = productIndexForCode(modelCode);
     if (found >= 0)
         chosenIndex = found;
     if (chosenIndex == 0) {
-        // An unidentified driver ends the read; its dialog must not stay up.
         setDriverShown(0, false);
-        progressStep = 0;
-        emit readEnded();
-        report(RunOutcome::Action::Read, RunOutcome::Result::Failed);
-        finishRun();
-        return;
+        return false;
     }
-    beginReadOfIdentifiedDriver(modelCode);
-}
-
-void DriverSession::beginReadOfIdentifiedDriver(quint16 modelCode)
-{
-    run = Run::Reading;
     shownModelCode = modelCode;
     values.modelCode = modelCode;
     emit driverChoiceLocked();
     progressStep = 1;
-    watchTimer->stopIfActive();
-    askReadStep(1);
+    return true;
 }
 
-void DriverSession::askReadStep(int position)
+void DriverSession::beginReadOfIdentifiedDriver(quint16 modelCode, bool byUser)
 {
-    readPosition = position;
-    emit readProgress(progressStep, tr(readStep(position).label));
-    send(readStep(position).command);
-}
-
-void DriverSession::finishRead()
-{
-    emit readProgress(progressStep, QString());
-    emit readEnded();
-    report(RunOutcome::Action::Read, RunOutcome::Result::Ok);
-    finishRun();
+    shownModelCode = modelCode;
+    values.modelCode = modelCode;
+    begin(std::make_unique<ReadRun>(byUser, 1, values, [](quint16) { return true; }), State::Reading);
+    emit driverChoiceLocked();
+    progressStep = 1;
+    emit readProgress(progressStep, tr(readStep(1).label));
+    carryOut(run->start());
 }
 
 // ---------------------------------------------------------------------------
 // Program run
 
-void DriverSession::program(const DriverSettings &settings)
+bool DriverSession::program(const DriverSettings &settings)
 {
+    if (run)
+        return false;
     Trace::line(QStringLiteral("programBtnClicked"));
     programmed = settings;
-    startedByUser = true;
-    startProgramRun();
+    startProgramRun(true);
+    return true;
 }
 
 void DriverSession::startBatch(const DriverSettings &settings)
 {
     programmed = settings;
-    if (!batchOpen) {
-        batchOpen = true;
+    const bool opening = !isBatchOpen();
+    setSeries(Series::Waiting);
+    if (opening)
         emit batchOpened();
-    }
     setBatchState(BatchState::Waiting);
     watchTimer->startIfIdle(watchIntervalMs);
-    if (run == Run::None)
+    if (!run)
         checkConnection();
 }
 
-void DriverSession::startProgramRun()
+void DriverSession::startProgramRun(bool byUser)
 {
-    watchTimer->stopIfActive();
-    run = Run::Programming;
-    attempts = 1;
-    verifying = false;
-    verifyPlan.clear();
-    verifyPosition = 0;
-    mismatches.clear();
-    readBack = DriverValues();
     setBatchState(BatchState::Programming);
-    if (!batchOpen) {
-        batchOpen = true;
+    if (!isBatchOpen()) {
+        setSeries(Series::Programming);
         emit batchOpened();
     }
     switch (interfaceKind) {
     case Interface::None:
         // Nothing to program yet: the series waits for a tool with a driver.
-        run = Run::None;
+        setSeries(Series::Waiting);
         setBatchState(BatchState::Waiting);
         break;
-    case Interface::NfcReader: {
-        // The tag transfer is complete when it returns: the batch view shows its outcome.
-        const bool written = nfcWriteCurrent();
-        setBatchState(written ? BatchState::Succeeded : BatchState::Failed);
-        report(RunOutcome::Action::Program, written                 ? RunOutcome::Result::Ok
-                                            : mismatches.isEmpty() ? RunOutcome::Result::Failed
-                                                                   : RunOutcome::Result::VerifyFailed);
-        finishRun();
+    case Interface::NfcReader:
+        setSeries(Series::Programming);
+        nfcProgram(byUser);
         break;
-    }
     case Interface::ProgrammingTool:
-        plan = programPlan(programmed);
-        planPosition = 0;
-        send(plan.first());
+        setSeries(Series::Programming);
+        begin(std::make_unique<ProgramRun>(byUser, programmed, verifyAfterProgramming, expectedModelCode()),
+              State::Programming);
+        carryOut(run->start());
         break;
     }
 }
 
-void DriverSession::handleProgramAnswer(const DriverAnswer &answer)
+// The model the driver being programmed must stay: the driver shown (in a series, always
+// one of the chosen model), or with none shown the product chosen.
+quint16 DriverSession::expectedModelCode() const
 {
-    if (verifying) {
-        handleVerifyAnswer(answer);
-        return;
-    }
-    const int command = plan.at(planPosition);
-    if (command == CommandWord::setOutputCurrent)
-        emit currentProgrammed(programmed.outputCurrent);
-    const bool accepted = answer.isAccepted();
-    traceProgramStep(command, accepted);
-    if (!accepted)
-        finishProgram(false);
-    else if (++planPosition < plan.size())
-        send(plan.at(planPosition));
-    else if (verifyAfterProgramming)
-        startVerify();
-    else
-        finishProgram(true);
-}
-
-// Reads back each value the run wrote, with the query of the read run for it.
-void DriverSession::startVerify()
-{
-    verifying = true;
-    verifyPlan.clear();
-    for (int write : qAsConst(plan))
-        if (const DriverCommand *query = DriverCommands::queryFor(write))
-            verifyPlan << query->word;
-    // The counters and the firmware revision go into the record of the driver as well.
-    verifyPlan << CommandWord::queryOperationTime << CommandWord::queryFwVersion;
-    verifyPosition = 0;
-    send(verifyPlan.first());
-}
-
-// Compares as the driver encodes: both sides go through the same value fields, so a value
-// written as counts or tenths of a volt compares as what the driver holds.
-void DriverSession::handleVerifyAnswer(const DriverAnswer &answer)
-{
-    readBack.take(answer);
-    if (verifyPosition < plan.size())
-        compareWithWrite(plan.at(verifyPosition), answer);
-    if (++verifyPosition < verifyPlan.size())
-        send(verifyPlan.at(verifyPosition));
-    else
-        finishVerify();
-}
-
-void DriverSession::compareWithWrite(int write, const DriverAnswer &answer)
-{
-    const DriverCommand *written = DriverCommands::byWord(write);
-    const QByteArray sent = DriverFrames::build(write, programmed).mid(2, written->requestLength());
-    for (const DriverField &field : DriverFields::all()) {
-        if (field.code == written->code() && field.checked
-            && DriverFields::format(field, sent) != DriverFields::format(field, answer.payload()))
-            mismatches << QString::fromLatin1(field.name);
-    }
-}
-
-void DriverSession::finishVerify()
-{
-    verifying = false;
-    if (mismatches.isEmpty()) {
-        finishProgram(true);
-        return;
-    }
-    Trace::line(QStringLiteral("Verify failed: %1").arg(mismatches.join(QStringLiteral(", "))));
-    endProgramRun(BatchState::Failed, RunOutcome::Result::VerifyFailed);
-}
-
-// A driver of another model than the batch programs is not programmed; it counts as failed once.
-void DriverSession::rejectOtherModel(quint16 modelCode)
-{
-    if (chosenIndex <= 0 || chosenIndex >= productList.size())
-        return;
-    rejectedModelCode = modelCode;
-    startedByUser = false;
-    Trace::line(QStringLiteral("Model mismatch: %1").arg(modelCode));
-    setBatchState(BatchState::Failed);
-    report(RunOutcome::Action::Program, RunOutcome::Result::ModelMismatch);
-}
-
-void DriverSession::finishProgram(bool success)
-{
-    if (success) {
-        retries = 0;
-        endProgramRun(BatchState::Succeeded, RunOutcome::Result::Ok);
-    } else if (retries < retryLimit) {
-        Trace::line(QStringLiteral("retry"));
-        setBatchState(BatchState::Retrying);
-        ++retries;
-        ++attempts;
-        planPosition = 0;
-        send(plan.first());
-    } else {
-        endProgramRun(BatchState::Failed, RunOutcome::Result::Failed);
-    }
-}
-
-void DriverSession::endProgramRun(BatchState state, RunOutcome::Result result)
-{
-    setBatchState(state);
-    report(RunOutcome::Action::Program, result);
-    run = Run::None;
-    checkConnection();
-    watchTimer->startIfIdle(watchIntervalMs);
-}
-
-void DriverSession::finishRun()
-{
-    run = Run::None;
-    watchTimer->startIfIdle(watchIntervalMs);
-}
-
-void DriverSession::setBatchState(BatchState state)
-{
-    batch = state;
-    emit batchStateChanged(int(state));
+    return driverShown ? shownModelCode : chosenModelCode();
 }
 
 void DriverSession::endBatch()
 {
-    batchOpen = false;
+    setSeries(Series::Closed);
     // With no driver attached, the panels go back to the unidentified entry as after any loss.
     if (!driverShown)
         showNoDriver();
+    setState(run ? current : restingState());
 }
 
 // ---------------------------------------------------------------------------
 // Reset of the LED module hours
 
-void DriverSession::resetHours()
+bool DriverSession::resetHours()
 {
-    if (interfaceKind == Interface::None)
-        return;
-    watchTimer->stopIfActive();
-    run = Run::Resetting;
-    startedByUser = true;
-    if (interfaceKind == Interface::NfcReader) {
-        // Nothing is reset over NFC; the link watch goes on as after any run.
-        finishRun();
-        return;
-    }
-    send(CommandWord::resetOperationTime);
-}
-
-void DriverSession::handleResetAnswer(const DriverAnswer &answer)
-{
-    if (answer.commandWord() == CommandWord::queryDriverSn) {
-        if (retries < retryLimit) {
-            ++retries;
-            send(CommandWord::resetOperationTime);
-            return;
-        }
-        retries = 0;
-        report(RunOutcome::Action::Reset, RunOutcome::Result::Failed);
-        finishRun();
-        emit resetFinished(false);
-        return;
-    }
-    retries = 0;
-    report(RunOutcome::Action::Reset, answer.isAccepted() ? RunOutcome::Result::Ok : RunOutcome::Result::Failed);
-    finishRun();
-    emit resetFinished(answer.isAccepted());
+    // Nothing is reset over NFC.
+    if (interfaceKind != Interface::ProgrammingTool || run)
+        return false;
+    begin(std::make_unique<ResetRun>(true), State::Resetting);
+    carryOut(run->start());
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -736,6 +687,8 @@ void DriverSession::chooseProduct(int index)
 {
     chosenIndex = index;
     setDriverShown(index, false);
+    if (!run)
+        setState(restingState());
 }
 
 void DriverSession::setDriverShown(int index, bool linked)
@@ -754,40 +707,9 @@ bool DriverSession::isChosenModel(quint16 modelCode) const
     return chosenIndex >= 0 && chosenIndex < productList.size() && productList.at(chosenIndex).modelCode == modelCode;
 }
 
-RunOutcome::Action DriverSession::runAction() const
+quint16 DriverSession::chosenModelCode() const
 {
-    switch (run) {
-    case Run::Programming:
-        return RunOutcome::Action::Program;
-    case Run::Resetting:
-        return RunOutcome::Action::Reset;
-    default:
-        return RunOutcome::Action::Read;
-    }
-}
-
-void DriverSession::report(RunOutcome::Action action, RunOutcome::Result result)
-{
-    RunOutcome outcome;
-    outcome.action = action;
-    outcome.result = result;
-    outcome.overNfc = interfaceKind == Interface::NfcReader;
-    outcome.toolSerial = outcome.overNfc ? QString() : serialPortInfo.serialNumber;
-    const quint16 code = result == RunOutcome::Result::ModelMismatch ? rejectedModelCode : shownModelCode;
-    const int index = productIndexForCode(code);
-    outcome.modelCode = driverShown || result == RunOutcome::Result::ModelMismatch ? code : -1;
-    outcome.modelName = index >= 0 ? productList.at(index).name : QString();
-    if (chosenIndex >= 0 && chosenIndex < productList.size())
-        outcome.expectedModelName = productList.at(chosenIndex).name;
-    const bool programRun = action == RunOutcome::Action::Program && result != RunOutcome::Result::ModelMismatch;
-    outcome.attempts = programRun ? attempts : (result == RunOutcome::Result::ModelMismatch ? 0 : 1);
-    outcome.wrote = programRun;
-    outcome.settings = programmed;
-    outcome.readBack = action == RunOutcome::Action::Read || (programRun && verifyPosition > 0);
-    outcome.values = action == RunOutcome::Action::Read ? values : readBack;
-    outcome.mismatches = mismatches;
-    outcome.startedByUser = startedByUser;
-    emit runFinished(outcome);
+    return chosenIndex >= 0 && chosenIndex < productList.size() ? productList.at(chosenIndex).modelCode : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -798,28 +720,21 @@ NfcTagTransfer DriverSession::tag() const
     return NfcTagTransfer(*nfcLibrary);
 }
 
+// Outside a run (the driver identified when the reader links): a failure is told at once.
 void DriverSession::sendNfcCommand(int commandWord)
 {
-    switch (commandWord) {
-    case CommandWord::queryDriverSn:
-        nfcIdentify();
-        break;
-    case CommandWord::queryOutputCurrent:
-        nfcReadCurrent();
-        break;
-    case CommandWord::setOutputCurrent:
-        nfcWriteCurrent();
-        break;
-    default:
-        break;
-    }
+    RunOutcome::TagFault fault = RunOutcome::TagFault::None;
+    if (commandWord == CommandWord::queryDriverSn && !nfcIdentify(&fault))
+        emit nfcFailed(fault);
+    else if (commandWord == CommandWord::queryOutputCurrent && !nfcReadCurrent(&fault))
+        emit nfcFailed(fault);
 }
 
-bool DriverSession::nfcIdentify()
+bool DriverSession::nfcIdentify(RunOutcome::TagFault *fault)
 {
     const NfcTagTransfer::BlockRead read = tag().readBlock(NfcTagTransfer::modelCodeBlock);
     if (read.outcome != NfcTagTransfer::Outcome::Done) {
-        emit nfcFailed(read.outcome);
+        *fault = tagFaultOf(read.outcome);
         return false;
     }
     const quint16 modelCode = static_cast<quint16>(read.value);
@@ -830,14 +745,16 @@ bool DriverSession::nfcIdentify()
     values.modelCode = modelCode;
     emit driverChoiceLocked();
     setDriverShown(chosenIndex, true);
-    return nfcReadCurrent();
+    if (!run)
+        setState(restingState());
+    return nfcReadCurrent(fault);
 }
 
-bool DriverSession::nfcReadCurrent()
+bool DriverSession::nfcReadCurrent(RunOutcome::TagFault *fault)
 {
     const NfcTagTransfer::BlockRead read = tag().readBlock(NfcTagTransfer::outputCurrentBlock);
     if (read.outcome != NfcTagTransfer::Outcome::Done) {
-        emit nfcFailed(read.outcome);
+        *fault = tagFaultOf(read.outcome);
         return false;
     }
     const qint16 current = static_cast<qint16>(read.value);
@@ -847,28 +764,51 @@ bool DriverSession::nfcReadCurrent()
     return true;
 }
 
-bool DriverSession::nfcWriteCurrent()
+void DriverSession::nfcRead(bool byUser)
 {
-    const qint16 current = static_cast<qint16>(programmed.outputCurrent);
-    Trace::line(QStringLiteral("outputCurrentValue: %1").arg(current));
-    const NfcTagTransfer::Outcome outcome = tag().writeOutputCurrent(programmed.outputCurrent);
-    if (outcome != NfcTagTransfer::Outcome::Done) {
-        emit nfcFailed(outcome);
-        return false;
-    }
-    emit nfcCurrentWritten(current);
-    return !verifyAfterProgramming || nfcCurrentReadsBack();
+    auto tagRun = std::make_unique<DirectRun>(RunOutcome::Action::Read, byUser);
+    DirectRun *read = tagRun.get();
+    begin(std::move(tagRun), State::Reading);
+    const bool ok = nfcIdentify(&read->fault);
+    read->readBack = ok;
+    read->values = values;
+    finish(ok ? RunOutcome::Result::Ok : RunOutcome::Result::Failed);
 }
 
-// The tag's current block read back after a write must hold what was written.
-bool DriverSession::nfcCurrentReadsBack()
+// Writes the current, then (when asked for) reads the block back: the run has succeeded
+// only once the tag holds what was written.
+void DriverSession::nfcProgram(bool byUser)
 {
-    const NfcTagTransfer::BlockRead read = tag().readBlock(NfcTagTransfer::outputCurrentBlock);
-    verifyPosition = 1;
-    readBack.settings.outputCurrent = static_cast<quint16>(read.value);
-    if (read.outcome == NfcTagTransfer::Outcome::Done && static_cast<quint16>(read.value) == programmed.outputCurrent)
-        return true;
-    mismatches << QStringLiteral("outputCurrent");
-    Trace::line(QStringLiteral("Verify failed: outputCurrent"));
-    return false;
+    auto tagRun = std::make_unique<DirectRun>(RunOutcome::Action::Program, byUser);
+    DirectRun *write = tagRun.get();
+    begin(std::move(tagRun), State::Programming);
+    write->settings = programmed;
+    const qint16 current = static_cast<qint16>(programmed.outputCurrent);
+    Trace::line(QStringLiteral("outputCurrentValue: %1").arg(current));
+    const NfcTagTransfer::Outcome written = tag().writeOutputCurrent(programmed.outputCurrent);
+    write->wrote = written == NfcTagTransfer::Outcome::Done;
+    if (!write->wrote) {
+        write->fault = tagFaultOf(written);
+        finish(RunOutcome::Result::Failed);
+        return;
+    }
+    if (verifyAfterProgramming) {
+        const NfcTagTransfer::BlockRead read = tag().readBlock(NfcTagTransfer::outputCurrentBlock);
+        if (read.outcome != NfcTagTransfer::Outcome::Done) {
+            write->fault = tagFaultOf(read.outcome);
+            finish(RunOutcome::Result::Failed);
+            return;
+        }
+        write->readBack = true;
+        write->values.modelCode = shownModelCode;
+        write->values.settings.outputCurrent = static_cast<quint16>(read.value);
+        if (static_cast<quint16>(read.value) != programmed.outputCurrent) {
+            write->mismatches << QStringLiteral("outputCurrent");
+            Trace::line(QStringLiteral("Verify failed: outputCurrent"));
+            finish(RunOutcome::Result::VerifyFailed);
+            return;
+        }
+    }
+    emit nfcCurrentWritten(current);
+    finish(RunOutcome::Result::Ok);
 }

@@ -1,11 +1,13 @@
 // The run state of the link to a driver: which programming interface is linked, which
-// driver is shown, and the read, program and reset runs with their retries and batch
-// programming. Everything the window shows follows from its signals; the window never
-// decides what the driver is sent next.
+// driver is shown, the batch series, and the read, program and reset runs. Everything the
+// window shows follows from its signals; the window never decides what the driver is sent
+// next. The state is stored and changes only in setState(); every run ends in finish().
 #pragma once
 
 #include "files/ProductRecord.h"
+#include "link/DriverRuns.h"
 #include "link/DriverSettings.h"
+#include "link/DriverTransport.h"
 #include "link/DriverValues.h"
 #include "link/RunOutcome.h"
 #include "link/SerialPortEntry.h"
@@ -14,9 +16,9 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <memory>
 
 class DriverAnswer;
-class DriverTransport;
 class LinkClock;
 class LinkTimer;
 class NfcReaderLibrary;
@@ -34,6 +36,10 @@ public:
     enum class Interface { None = 0, ProgrammingTool = 1, NfcReader = 2 };
     // As the batch programming view numbers its states.
     enum class BatchState { Programming = 0, Succeeded = 1, Failed = 2, Retrying = 3, Waiting = 4 };
+    // The batch series: closed (no batch view), waiting for the next driver of the chosen
+    // model, programming one, or done with the driver on the tool until it is taken off.
+    enum class Series { Closed, Waiting, Programming, Done };
+    Q_ENUM(Series)
 
     struct Environment
     {
@@ -47,20 +53,14 @@ public:
     static constexpr int exchangeTimeoutMs = 400;
     // A failed program attempt is retried while fewer than this many retries were made.
     static constexpr int retryLimit = 10;
-    static constexpr int readSteps = 12;
+    static constexpr int readSteps = ReadRun::steps;
 
-    // The read run's steps in order: the query and the progress label shown while it is asked.
-    struct ReadStep
-    {
-        int command;
-        const char *label;
-    };
-    static const ReadStep &readStep(int position);
+    static const ReadRun::Step &readStep(int position) { return ReadRun::step(position); }
+    static QList<int> programPlan(const DriverSettings &settings) { return ProgramRun::plan(settings); }
 
-    // The commands of a program run for these settings, in the order they are sent.
-    static QList<int> programPlan(const DriverSettings &settings);
-
+    // Connects itself to the transport's outcomes.
     DriverSession(const Environment &environment, QObject *parent = nullptr);
+    ~DriverSession() override;
 
     void setProducts(const QList<ProductRecord> &products);
     const QList<ProductRecord> &products() const { return productList; }
@@ -77,14 +77,15 @@ public:
     // transfer (identify, read or write the current); anything else does nothing.
     void sendCommand(int commandWord);
 
-    // The user's actions.
-    void read();
-    void program(const DriverSettings &settings);
+    // The user's actions. A run asked for while another is under way is refused (false).
+    bool read();
+    bool program(const DriverSettings &settings);
     // Opens a batch series that waits for the first driver of the chosen model, as after a
     // driver was taken off: each one that answers is programmed with these settings.
     void startBatch(const DriverSettings &settings);
-    void resetHours();
+    bool resetHours();
     void chooseProduct(int index);
+    // The batch view is finished (Done, Escape, closed): no further driver is programmed.
     void endBatch();
 
     // After the last write of a program run, read back what was written and compare (on by
@@ -92,16 +93,16 @@ public:
     void setVerifyAfterProgramming(bool verify) { verifyAfterProgramming = verify; }
     bool verifiesAfterProgramming() const { return verifyAfterProgramming; }
 
-    // Outcomes of the transport's exchanges.
+    // Outcomes of the transport's exchanges (connected to the transport's signals).
     void handleResponse(const QByteArray &bytes);
-    void handleError(const QString &text);
-    void handleTimeout(const QString &text);
+    void handleFault(DriverTransport::Fault fault, const QString &text);
 
-    State state() const;
+    State state() const { return current; }
+    Series series() const { return seriesState; }
     Interface linkedInterface() const { return interfaceKind; }
     int productIndex() const { return chosenIndex; }
     BatchState batchState() const { return batch; }
-    bool isBatchOpen() const { return batchOpen; }
+    bool isBatchOpen() const { return seriesState != Series::Closed; }
     int progressValue() const { return progressStep; }
     int retryCount() const { return retries; }
     const DriverValues &valuesRead() const { return values; }
@@ -110,6 +111,8 @@ public:
     LinkTimer *checkConnTimer() const { return watchTimer; }
 
 Q_SIGNALS:
+    void stateChanged(DriverSession::State state);
+    void seriesChanged(DriverSession::Series series);
     // An interface was found: the labels' texts (port and serial number, or NFC mode and reader).
     void interfaceLinked(int kind, const QString &interfaceText, const QString &toolText);
     // No interface is linked any more.
@@ -134,63 +137,67 @@ Q_SIGNALS:
     void currentProgrammed(int milliampere);
     void batchOpened();
     void batchStateChanged(int state);
+    // A driver of another model than the series programs is on the tool: nothing was
+    // written to it and the counts stay; found and expected are model codes.
+    void batchModelMismatch(int foundModelCode, int expectedModelCode);
     // A driver of the chosen model arrived while the batch view waited for one.
     void batchDriverFound();
-    void resetFinished(bool accepted);
-    // Over NFC: the current read from the tag, the current the tag took, or a failure.
+    // Over NFC: the current read from the tag, the current the tag took and read back.
     void nfcCurrentRead(int milliampere);
     void nfcCurrentWritten(int milliampere);
-    void nfcFailed(NfcTagTransfer::Outcome outcome);
+    // Over NFC, outside a run (the driver identified when the reader links): a failure.
+    void nfcFailed(RunOutcome::TagFault fault);
     // The programming tool's port may not be opened by this user; said once until a port opens.
     void portPermissionDenied(const QString &portName, const QString &group);
-    // A read, program or reset run has ended, however it ended.
+    // A read, program or reset run has ended, however it ended: emitted once per run, after
+    // the session has settled (state, watch), so what reacts to it may open a box.
     void runFinished(const RunOutcome &outcome);
 
 private:
-    enum class Run { None, Reading, Programming, Resetting };
+    void setState(State state);
+    State restingState() const;
+    void setSeries(Series series);
+    void setBatchState(BatchState state);
 
     void showNoDriver();
-    void endRunOnLoss();
     void send(int commandWord);
     bool takeOutcome();
+    void reportPermissionOnce(DriverTransport::Fault fault);
 
-    bool belongsToRun(const DriverAnswer &answer) const;
-    void handleAnswer(const DriverAnswer &answer);
+    void handleAnswer(const DriverAnswer &answer, int request);
     void handleUnrecognisedAnswer();
+    void handleWatchTimeout();
     void handleWatchAnswer(quint16 modelCode);
-    void handleBatchAnswer(quint16 modelCode);
-    void handleReadAnswer(const DriverAnswer &answer);
-    void handleProgramAnswer(const DriverAnswer &answer);
-    void handleResetAnswer(const DriverAnswer &answer);
-    void endAfterTimeout(RunOutcome::Result result);
-    void reportPermissionOnce(const QString &errorText);
-
-    void identifyForRead(quint16 modelCode);
-    void beginReadOfIdentifiedDriver(quint16 modelCode);
-    void askReadStep(int position);
-    void finishRead();
-    void startProgramRun();
-    void finishProgram(bool success);
-    void startVerify();
-    void handleVerifyAnswer(const DriverAnswer &answer);
-    void compareWithWrite(int write, const DriverAnswer &answer);
-    void finishVerify();
+    void handleSeriesAnswer(quint16 modelCode);
     void rejectOtherModel(quint16 modelCode);
-    void endProgramRun(BatchState state, RunOutcome::Result result);
-    void report(RunOutcome::Action action, RunOutcome::Result result);
-    RunOutcome::Action runAction() const;
-    void finishRun();
-    void setBatchState(BatchState state);
+
+    // Runs: one at a time; every ending goes through finish().
+    void begin(std::unique_ptr<DriverRun> newRun, State runState);
+    void carryOut(const RunStep &step);
+    void retry();
+    void afterReadAnswer(const DriverAnswer &answer);
+    void finish(RunOutcome::Result result);
+    RunOutcome describe(const DriverRun &ended, RunOutcome::Result result) const;
+    void settleAfterRead(RunOutcome::Result result);
+    void settleAfterProgram(const RunOutcome &outcome);
+    void settleAfterLostDriver();
+
+    bool identifyForRead(quint16 modelCode);
+    void beginReadOfIdentifiedDriver(quint16 modelCode, bool byUser);
+    
+    void startProgramRun(bool byUser);
+    quint16 expectedModelCode() const;
     void setDriverShown(int index, bool linked);
     int productIndexForCode(quint16 modelCode) const;
     bool isChosenModel(quint16 modelCode) const;
+    quint16 chosenModelCode() const;
 
     NfcTagTransfer tag() const;
     void sendNfcCommand(int commandWord);
-    bool nfcIdentify();
-    bool nfcReadCurrent();
-    bool nfcWriteCurrent();
-    bool nfcCurrentReadsBack();
+    bool nfcIdentify(RunOutcome::TagFault *fault);
+    bool nfcReadCurrent(RunOutcome::TagFault *fault);
+    void nfcRead(bool byUser);
+    void nfcProgram(bool byUser);
 
     DriverTransport *transport;
     ToolLocator *tools;
@@ -204,28 +211,21 @@ private:
     QString nfcReaderText;
     Interface interfaceKind = Interface::None;
 
-    Run run = Run::None;
+    State current = State::Searching;
+    std::unique_ptr<DriverRun> run;      // the run under way, none between runs
+    Interface runInterface = Interface::None;
+    Series seriesState = Series::Closed;
+    quint16 seriesDriverCode = 0;        // the model code of the driver the series dealt with last
+    BatchState batch = BatchState::Programming;
+
     bool driverShown = false;       // the panels show an attached driver as linked
     quint16 shownModelCode = 0;     // the code that driver answered with
     int chosenIndex = 0;            // the product chosen by the user or by the driver
     int progressStep = 0;           // the value the read progress shows
-    int readPosition = 0;           // the read step being asked
-    QList<int> plan;                // the commands of the program run in hand
-    int planPosition = 0;
     DriverSettings programmed;      // what the program runs write
     int retries = 0;
-    bool batchOpen = false;
-    BatchState batch = BatchState::Programming;
     DriverValues values;
     bool verifyAfterProgramming = true;
-    bool verifying = false;
-    QList<int> verifyPlan;          // the queries that read back the run's writes
-    int verifyPosition = 0;
-    DriverValues readBack;
-    QStringList mismatches;
-    int attempts = 0;               // of the program run in hand
-    quint16 rejectedModelCode = 0;
-    bool startedByUser = false;
     bool permissionReported = false;
 
     int inFlight = 0;               // the command whose outcome is awaited, 0 when none

@@ -11,6 +11,12 @@ QString timeOfDay()
 }
 }
 
+DriverTransport::DriverTransport(QObject *parent)
+    : QObject(parent)
+{
+    qRegisterMetaType<DriverTransport::Fault>("DriverTransport::Fault");
+}
+
 QString DriverTransport::openFailureText(const QString &portName, int errorCode)
 {
     return QCoreApplication::translate("MasterThread", "Can't open %1, error code %2").arg(portName).arg(errorCode);
@@ -31,9 +37,7 @@ bool DriverTransport::isReadTimeout(const QString &text)
     return text.split(QLatin1Char(' ')).value(1) == QLatin1String("read");
 }
 
-int DriverTransport::errorCodeOf(const QString &openFailureText)
+DriverTransport::Fault DriverTransport::openFault(int errorCode)
 {
-    bool ok = false;
-    const int code = openFailureText.section(QLatin1Char(' '), -1).toInt(&ok);
-    return ok ? code : -1;
+    return errorCode == permissionErrorCode ? Fault::NoPermission : Fault::CannotOpen;
 }

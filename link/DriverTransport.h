@@ -3,31 +3,37 @@
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 
-class QObject;
-
-class DriverTransport
+class DriverTransport : public QObject
 {
-public:
-    virtual ~DriverTransport() = default;
+    Q_OBJECT
 
-    // Hands over one request and returns at once. Its outcome arrives later, on the
-    // thread of the object outcomes() returns, as exactly one of its signals
-    // response(QByteArray), error(QString) or timeout(QString).
+public:
+    // How an exchange failed. CannotOpen and NoPermission mean the tool is not usable;
+    // the two timeouts mean the driver did not answer (or the line took no bytes).
+    enum class Fault { CannotOpen, NoPermission, WriteTimeout, ReadTimeout };
+    Q_ENUM(Fault)
+
+    explicit DriverTransport(QObject *parent = nullptr);
+
+    // Hands over one request and returns at once. Its outcome arrives later, on this
+    // object's thread, as exactly one of answered() or failed().
     virtual void sendRequest(const QString &portName, int waitTimeout, const QByteArray &request) = 0;
 
-    // The object that emits the three outcome signals.
-    virtual QObject *outcomes() = 0;
-
-    // The outcome texts every transport uses, so the session can tell them apart.
+    // The outcome texts every transport uses for its trace lines.
     static QString openFailureText(const QString &portName, int errorCode);
     static QString writeTimeoutText();
     static QString readTimeoutText();
     // Whether a timeout text says that no answer came (its second word is "read").
     static bool isReadTimeout(const QString &text);
-    // The error code an open-failure text carries, -1 when it carries none.
-    static int errorCodeOf(const QString &openFailureText);
     // QSerialPort's code for a port the user may not open.
     static constexpr int permissionErrorCode = 2;
+    static Fault openFault(int errorCode);
+
+Q_SIGNALS:
+    void answered(const QByteArray &bytes);
+    // text: the trace text of the failure ("Can't open ..., error code 2", "Wait read ...").
+    void failed(DriverTransport::Fault fault, const QString &text);
 };

@@ -79,7 +79,10 @@ MasterThread::Outcome MasterThread::performExchange(QSerialPort &serial, const E
             const QMutexLocker locker(&guard);
             failedName = portName;
         }
-        emit error(openFailureText(failedName, static_cast<int>(serial.error())));
+        const int code = static_cast<int>(serial.error());
+        const QString text = DriverTransport::openFailureText(failedName, code);
+        emit error(text);
+        emit faulted(DriverTransport::openFault(code), text);
         return Outcome::OpenFailed;
     }
     exchangeOnOpenPort(serial, exchange);
@@ -93,11 +96,15 @@ void MasterThread::exchangeOnOpenPort(QSerialPort &serial, const Exchange &excha
 {
     serial.write(exchange.request);
     if (!serial.waitForBytesWritten(exchange.timeoutMs)) {
-        emit timeout(writeTimeoutText());
+        const QString text = DriverTransport::writeTimeoutText();
+        emit timeout(text);
+        emit faulted(DriverTransport::Fault::WriteTimeout, text);
         return;
     }
     if (!serial.waitForReadyRead(exchange.timeoutMs)) {
-        emit timeout(readTimeoutText());
+        const QString text = DriverTransport::readTimeoutText();
+        emit timeout(text);
+        emit faulted(DriverTransport::Fault::ReadTimeout, text);
         return;
     }
     emit response(collectAnswer(serial, exchange));

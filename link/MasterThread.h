@@ -11,7 +11,7 @@
 
 class QSerialPort;
 
-class MasterThread : public QThread, public DriverTransport
+class MasterThread : public QThread
 {
     Q_OBJECT
 
@@ -21,8 +21,7 @@ public:
 
     // Hands over the next exchange and returns at once; its outcome arrives later as
     // exactly one of response, error or timeout.
-    void sendRequest(const QString &portName, int waitTimeout, const QByteArray &request) override;
-    QObject *outcomes() override { return this; }
+    void sendRequest(const QString &portName, int waitTimeout, const QByteArray &request);
 
     // Off (the default): an answer ends as soon as the bytes received form one whole answer
     // frame; anything else still ends when the line has been quiet for the time limit. On:
@@ -33,6 +32,8 @@ Q_SIGNALS:
     void response(const QByteArray &s);
     void error(const QString &s);
     void timeout(const QString &s);
+    // Emitted with error and timeout: the kind of failure, so no one parses the text.
+    void faulted(DriverTransport::Fault fault, const QString &s);
 
 private:
     // The worker's own copy of one exchange, taken under guard.

@@ -13,6 +13,8 @@ struct RunOutcome
 {
     enum class Action { Program, Read, Reset };
     enum class Result { Ok, Failed, VerifyFailed, ModelMismatch, Timeout, PortError };
+    // Over NFC: why the tag exchange failed, as the user is told.
+    enum class TagFault { None, TagFailure, BoardNotConnected, CommunicationError, Other };
 
     Action action = Action::Read;
     Result result = Result::Ok;
@@ -28,6 +30,8 @@ struct RunOutcome
     DriverValues values;
     QStringList mismatches;         // the values that did not read back as written
     QString expectedModelName;      // a model mismatch: the model the batch programs
+    int expectedModelCode = -1;
+    TagFault tagFault = TagFault::None;
 
     // "program", "read", "reset"
     static QString actionText(Action action);

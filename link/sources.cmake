@@ -9,11 +9,13 @@ list(APPEND LEDCONFIG_CORE_SOURCES
     link/DriverAnswer.h link/DriverAnswer.cpp
     link/DriverTransport.h link/DriverTransport.cpp
     link/MasterThread.h link/MasterThread.cpp
+    link/SerialTransport.h link/SerialTransport.cpp
     link/LinkClock.h link/LinkClock.cpp
     link/ToolLocator.h link/ToolLocator.cpp
     link/DriverValues.h link/DriverValues.cpp
     link/DriverFields.h link/DriverFields.cpp
     link/RunOutcome.h link/RunOutcome.cpp
+    link/DriverRuns.h link/DriverRuns.cpp
     link/DriverSession.h link/DriverSession.cpp
     link/SerialPortEntry.h link/SerialPortScanner.h link/SerialPortScanner.cpp
 )

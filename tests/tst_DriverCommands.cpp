@@ -1,6 +1,7 @@
 // The driver command table byte by byte: each command's request frame, answer key, trace text and
 // kind, and how answers are recognised by their key. Every expected byte is written out here.
 #include "link/CommandWord.h"
+#include "link/Crc16.h"
 #include "link/DriverAnswer.h"
 #include "link/DriverCommands.h"
 #include "link/DriverFrames.h"
@@ -91,10 +92,19 @@ void addCommandRows()
 }
 
 // An answer with the key's code and length and that many bytes of 0x7E (an acceptance for writes).
+QByteArray withCrc(const char *hex)
+{
+    QByteArray frame = QByteArray::fromHex(hex);
+    Crc16::appendHighFirst(frame);
+    return frame;
+}
+
 QByteArray completeAnswer(int answerKey)
 {
     const int length = answerKey >> 8;
-    return QByteArray(1, char(answerKey & 0xFF)) + char(length) + QByteArray(length, '\x7e');
+    QByteArray frame = QByteArray(1, char(answerKey & 0xFF)) + char(length) + QByteArray(length, '\x7e');
+    Crc16::appendHighFirst(frame);
+    return frame;
 }
 }
 
@@ -162,11 +172,20 @@ void DriverCommandsTest::recognisesTheAnswerByItsKey()
     QVERIFY(DriverAnswer::isKnownKey(answerKey));
     if (writes)
         QVERIFY(answer.isAccepted());
-    // One payload byte short of what the key announces: not recognised, no command, no trace text.
-    const DriverAnswer cut = DriverAnswer::parse(complete.left(complete.size() - 1));
-    QVERIFY(!cut.isRecognised());
-    QCOMPARE(cut.commandWord(), 0);
-    QVERIFY(cut.traceText().isEmpty());
+    // Short of what the key announces, or spoilt on the line: not recognised, no command,
+    // no trace text.
+    QByteArray spoilt = complete;
+    spoilt[2] = char(spoilt.at(2) ^ 0x10);
+    const QList<QByteArray> unrecognised{complete.left(2 + (answerKey >> 8) - 1), complete.left(complete.size() - 1),
+                                         complete.left(complete.size() - 2), spoilt};
+    for (const QByteArray &bytes : unrecognised) {
+        const DriverAnswer cut = DriverAnswer::parse(bytes);
+        QVERIFY2(!cut.isRecognised(), bytes.toHex().constData());
+        QCOMPARE(cut.commandWord(), 0);
+        QVERIFY(cut.traceText().isEmpty());
+    }
+    // Bytes after a whole answer do not spoil it.
+    QVERIFY(DriverAnswer::parse(complete + QByteArray::fromHex("00ff")).isRecognised());
 }
 
 void DriverCommandsTest::tableHoldsExactlyTheTestedCommands()
@@ -202,11 +221,19 @@ void DriverCommandsTest::recognisesAnswers_data()
     QTest::addColumn<QByteArray>("payload");
     QTest::addColumn<bool>("accepted");
 
+    // A recognised answer is followed by its CRC, which the row adds.
     auto row = [](const char *tag, const char *hex, int word, int key, const char *payloadHex, bool accepted) {
-        QTest::newRow(tag) << QByteArray::fromHex(hex) << word << key << QByteArray::fromHex(payloadHex) << accepted;
+        QByteArray bytes = QByteArray::fromHex(hex);
+        if (word != 0)
+            Crc16::appendHighFirst(bytes);
+        QTest::newRow(tag) << bytes << word << key << QByteArray::fromHex(payloadHex) << accepted;
     };
     row("setDimMode accepted", "02017e", CommandWord::setDimMode, 0x0102, "7e", true);
-    row("accepted with CRC after it", "02017e1234", CommandWord::setDimMode, 0x0102, "7e", true);
+    QTest::newRow("accepted, bytes after its CRC") << QByteArray::fromHex("02017e" "b051" "1234")
+                                                   << int(CommandWord::setDimMode) << 0x0102 << QByteArray::fromHex("7e")
+                                                   << true;
+    row("no CRC", "02017e", 0, 0x0102, "", false);
+    row("CRC of another payload", "0102002a" "0000", 0, 0x0201, "", false);
     row("setDimMode refused", "020100", CommandWord::setDimMode, 0x0102, "00", false);
     row("key 0x0202 not in the table", "02027e", 0, 0x0202, "", false);
     row("model code", "0102002a", CommandWord::queryDriverSn, 0x0201, "002a", false);
@@ -238,9 +265,9 @@ void DriverCommandsTest::recognisesAnswers()
 
 void DriverCommandsTest::decodesTheDocumentedAnswers()
 {
-    QCOMPARE(int(DriverAnswer::parse(QByteArray::fromHex("0102002a")).modelCode()), 42);
-    QCOMPARE(int(DriverAnswer::parse(QByteArray::fromHex("13022a00")).outputCurrent()), 42);
-    const DriverAnswer hours = DriverAnswer::parse(QByteArray::fromHex("1c06e80300102700"));
+    QCOMPARE(int(DriverAnswer::parse(QByteArray::fromHex("0102002a" "c721")).modelCode()), 42);
+    QCOMPARE(int(DriverAnswer::parse(withCrc("13022a00")).outputCurrent()), 42);
+    const DriverAnswer hours = DriverAnswer::parse(withCrc("1c06e80300102700"));
     QCOMPARE(qint64(hours.ledModuleHours()), qint64(1000));
     QCOMPARE(qint64(hours.driverHours()), qint64(10000));
 }

@@ -12,6 +12,14 @@
 Q_DECLARE_METATYPE(DriverSettings)
 
 namespace {
+// An answer as the driver sends it: the hex bytes and their CRC-16, high byte first.
+QByteArray answerFrame(const char *hex)
+{
+    QByteArray frame = QByteArray::fromHex(hex);
+    Crc16::appendHighFirst(frame);
+    return frame;
+}
+
 DriverSettings withCurrent(quint16 milliAmpere)
 {
     DriverSettings settings;
@@ -140,24 +148,24 @@ void DriverFramesTest::buildsFrames()
 
 void DriverFramesTest::decodesNumbers()
 {
-    QCOMPARE(int(DriverAnswer::parse(QByteArray::fromHex("01020102")).modelCode()), 0x0102);
-    QCOMPARE(int(DriverAnswer::parse(QByteArray::fromHex("13020201")).outputCurrent()), 0x0102);
-    QCOMPARE(int(DriverAnswer::parse(QByteArray::fromHex("1302ffff")).outputCurrent()), -1);
-    QCOMPARE(int(DriverAnswer::parse(QByteArray::fromHex("120103")).dimMode()), 3);
-    QCOMPARE(int(DriverAnswer::parse(QByteArray::fromHex("1201ff")).dimMode()), -1);
-    QCOMPARE(int(DriverAnswer::parse(QByteArray::fromHex("1e01c8")).fwVersion()), 200);
-    QCOMPARE(qint64(DriverAnswer::parse(QByteArray::fromHex("1c06563412ffffff")).ledModuleHours()), qint64(1193046));
-    QCOMPARE(qint64(DriverAnswer::parse(QByteArray::fromHex("1c06563412ffffff")).driverHours()), qint64(0xFFFFFF));
+    QCOMPARE(int(DriverAnswer::parse(answerFrame("01020102")).modelCode()), 0x0102);
+    QCOMPARE(int(DriverAnswer::parse(answerFrame("13020201")).outputCurrent()), 0x0102);
+    QCOMPARE(int(DriverAnswer::parse(answerFrame("1302ffff")).outputCurrent()), -1);
+    QCOMPARE(int(DriverAnswer::parse(answerFrame("120103")).dimMode()), 3);
+    QCOMPARE(int(DriverAnswer::parse(answerFrame("1201ff")).dimMode()), -1);
+    QCOMPARE(int(DriverAnswer::parse(answerFrame("1e01c8")).fwVersion()), 200);
+    QCOMPARE(qint64(DriverAnswer::parse(answerFrame("1c06563412ffffff")).ledModuleHours()), qint64(1193046));
+    QCOMPARE(qint64(DriverAnswer::parse(answerFrame("1c06563412ffffff")).driverHours()), qint64(0xFFFFFF));
 }
 
 void DriverFramesTest::decodesDimFunction()
 {
-    const DriverAnswer::DimFunction dim = DriverAnswer::parse(QByteArray::fromHex("14050a64550c01")).dimFunction();
+    const DriverAnswer::DimFunction dim = DriverAnswer::parse(answerFrame("14050a64550c01")).dimFunction();
     QCOMPARE(dim.minDimLevel, 10);
     QCOMPARE(dim.startDimVoltage, 8.5);
     QCOMPARE(dim.endDimVoltage, 1.2);
     QCOMPARE(dim.minDimMode, 1);
-    const DriverAnswer::DimFunction negative = DriverAnswer::parse(QByteArray::fromHex("1405ff64f10f02")).dimFunction();
+    const DriverAnswer::DimFunction negative = DriverAnswer::parse(answerFrame("1405ff64f10f02")).dimFunction();
     QCOMPARE(negative.minDimLevel, -1);
     QCOMPARE(negative.startDimVoltage, -1.5);
     QCOMPARE(negative.endDimVoltage, 1.5);
@@ -166,20 +174,20 @@ void DriverFramesTest::decodesDimFunction()
 
 void DriverFramesTest::decodesSchedule()
 {
-    const QList<double> hours = DriverAnswer::parse(QByteArray::fromHex("1a053c96f05ab4")).scheduleHours();
+    const QList<double> hours = DriverAnswer::parse(answerFrame("1a053c96f05ab4")).scheduleHours();
     QCOMPARE(hours, (QList<double>{1.0, 2.5, 4.0, 1.5, 3.0}));
-    const QList<int> levels = DriverAnswer::parse(QByteArray::fromHex("1b0564503cc8ff")).scheduleLevels();
+    const QList<int> levels = DriverAnswer::parse(answerFrame("1b0564503cc8ff")).scheduleLevels();
     QCOMPARE(levels, (QList<int>{100, 80, 60, 200, 255}));
 }
 
 void DriverFramesTest::decodesFunctionFlags()
 {
-    const DriverAnswer::FunctionFlags flags = DriverAnswer::parse(QByteArray::fromHex("170401000200")).functionEnable();
+    const DriverAnswer::FunctionFlags flags = DriverAnswer::parse(answerFrame("170401000200")).functionEnable();
     QVERIFY(flags.mtp);
     QVERIFY(!flags.clo);
     QVERIFY(flags.eol);
     QVERIFY(!flags.otp);
-    const DriverAnswer::FunctionFlags others = DriverAnswer::parse(QByteArray::fromHex("17040080007e")).functionEnable();
+    const DriverAnswer::FunctionFlags others = DriverAnswer::parse(answerFrame("17040080007e")).functionEnable();
     QVERIFY(!others.mtp);
     QVERIFY(others.clo);
     QVERIFY(!others.eol);
@@ -188,18 +196,18 @@ void DriverFramesTest::decodesFunctionFlags()
 
 void DriverFramesTest::decodesDerating()
 {
-    const DriverAnswer::Derating derating = DriverAnswer::parse(QByteArray::fromHex("16063264000256019999")).derating();
+    const DriverAnswer::Derating derating = DriverAnswer::parse(answerFrame("1606326400025601")).derating();
     QCOMPARE(derating.minLevel, 50);
     QVERIFY2(near(derating.deratingStart, 9.9885), qPrintable(QString::number(derating.deratingStart)));
     QVERIFY2(near(derating.deratingEnd, 5.0103), qPrintable(QString::number(derating.deratingEnd)));
-    QCOMPARE(DriverAnswer::parse(QByteArray::fromHex("1606f6640000ffff")).derating().minLevel, -10);
+    QCOMPARE(DriverAnswer::parse(answerFrame("1606f6640000ffff")).derating().minLevel, -10);
 }
 
 void DriverFramesTest::decodesConstantLumenValues()
 {
-    QCOMPARE(DriverAnswer::parse(QByteArray::fromHex("1808000a14283c505a64")).cloValues(),
+    QCOMPARE(DriverAnswer::parse(answerFrame("1808000a14283c505a64")).cloValues(),
              (QList<int>{0, 10, 20, 40, 60, 80, 90, 100}));
-    QCOMPARE(DriverAnswer::parse(QByteArray::fromHex("1908ff80646464646464")).cloValues(),
+    QCOMPARE(DriverAnswer::parse(answerFrame("1908ff80646464646464")).cloValues(),
              (QList<int>{-1, -128, 100, 100, 100, 100, 100, 100}));
 }
 

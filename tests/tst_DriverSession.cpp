@@ -27,6 +27,17 @@ QList<ProductRecord> products()
     return list;
 }
 
+// 0~10V dimming with thermal protection and constant lumen on: seven writes.
+DriverSettings fullSettings()
+{
+    DriverSettings settings;
+    settings.outputCurrent = 1050;
+    settings.mtpEnabled = true;
+    settings.cloEnabled = true;
+    settings.cloTimer = DriverDefaults::cloTimer();
+    return settings;
+}
+
 // The command codes of frames, as two hex digits each.
 QStringList codesOf(const QStringList &frames)
 {
@@ -50,10 +61,9 @@ public:
         , readStarts(&session, &DriverSession::readStarted)
         , progress(&session, &DriverSession::readProgress)
         , cleared(&session, &DriverSession::protectionCleared)
+        , states(&session, &DriverSession::stateChanged)
+        , runs(&session, &DriverSession::runFinished)
     {
-        QObject::connect(&tool.link(), &SimulatedLink::response, &session, &DriverSession::handleResponse);
-        QObject::connect(&tool.link(), &SimulatedLink::error, &session, &DriverSession::handleError);
-        QObject::connect(&tool.link(), &SimulatedLink::timeout, &session, &DriverSession::handleTimeout);
         session.setProducts(products());
         if (detect)
             session.detectProgrammerInterface();
@@ -91,6 +101,25 @@ public:
     QSignalSpy readStarts;
     QSignalSpy progress;
     QSignalSpy cleared;
+    QSignalSpy states;
+    QSignalSpy runs;
+
+    QList<DriverSession::State> stateHistory() const
+    {
+        QList<DriverSession::State> history;
+        for (const QList<QVariant> &signal : states)
+            history << signal.at(0).value<DriverSession::State>();
+        return history;
+    }
+
+    RunOutcome lastRun() const { return runs.isEmpty() ? RunOutcome() : runs.last().at(0).value<RunOutcome>(); }
+
+    // Runs until the simulated driver has sent this many answers more than now.
+    bool untilAnswers(int more)
+    {
+        const int target = tool.sentAnswers().size() + more;
+        return runUntil([&] { return tool.sentAnswers().size() >= target; });
+    }
 
 private:
     DriverSession::Environment environment()
@@ -134,6 +163,11 @@ private Q_SLOTS:
         QCOMPARE(linked.session.productIndex(), 2);
         QCOMPARE(linked.session.valuesRead().fwVersion, 9);
         QVERIFY(linked.watching());
+        QCOMPARE(linked.stateHistory(), (QList<DriverSession::State>{DriverSession::State::Linked,
+                                                                     DriverSession::State::Reading,
+                                                                     DriverSession::State::DriverShown}));
+        QCOMPARE(linked.runs.size(), 1);
+        QCOMPARE(linked.lastRun().result, RunOutcome::Result::Ok);
     }
 
     void secondReadStartsFromWhereTheFirstEnded()
@@ -232,8 +266,9 @@ private Q_SLOTS:
 
         QStringList sent = codesOf(linked.tool.receivedFrames());
         QCOMPARE(sent.takeLast(), QString("01"));
-        QCOMPARE(sent, (QStringList{"03", "02", "04", "07", "06", "08", "09", "13", "12", "14", "17", "16", "18", "19",
-                                    "1c", "1e"}));
+        // The read-back lies between two model queries.
+        QCOMPARE(sent, (QStringList{"03", "02", "04", "07", "06", "08", "09", "01", "13", "12", "14", "17", "16", "18",
+                                    "19", "1c", "1e", "01"}));
         QCOMPARE(runs.size(), 1);
         const RunOutcome outcome = runs.first().at(0).value<RunOutcome>();
         QCOMPARE(outcome.mismatches, mismatches);
@@ -286,34 +321,44 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<int>("stateAfter");
         QTest::addColumn<int>("batchAfter");
+        QTest::addColumn<int>("result");
         const int shown = int(DriverSession::State::DriverShown);
         const int linkedNoDriver = int(DriverSession::State::Linked);
         const int searching = int(DriverSession::State::Searching);
-        QTest::newRow("read, no answer") << "read" << "silent on" << linkedNoDriver << -1;
-        QTest::newRow("read, spoilt key") << "read" << "garble on" << linkedNoDriver << -1;
-        QTest::newRow("read, short answer") << "read" << "truncate on" << linkedNoDriver << -1;
-        QTest::newRow("read, write timeout") << "read" << "stall" << linkedNoDriver << -1;
-        QTest::newRow("read, tool pulled out") << "read" << "unplug" << searching << -1;
-        QTest::newRow("program, no answer") << "program" << "silent on" << shown << 4;
-        QTest::newRow("program, spoilt key") << "program" << "garble on" << shown << 2;
-        QTest::newRow("program, write timeout") << "program" << "stall" << shown << 4;
-        QTest::newRow("program, tool pulled out") << "program" << "unplug" << searching << 4;
-        QTest::newRow("reset, no answer") << "reset" << "silent on" << linkedNoDriver << -1;
-        QTest::newRow("reset, spoilt key") << "reset" << "garble on" << linkedNoDriver << -1;
-        QTest::newRow("reset, tool pulled out") << "reset" << "unplug" << searching << -1;
+        const int timeout = int(RunOutcome::Result::Timeout);
+        const int failed = int(RunOutcome::Result::Failed);
+        const int portError = int(RunOutcome::Result::PortError);
+        QTest::newRow("read, no answer") << "read" << "silent on" << linkedNoDriver << -1 << timeout;
+        QTest::newRow("read, spoilt key") << "read" << "garble on" << linkedNoDriver << -1 << failed;
+        QTest::newRow("read, short answer") << "read" << "truncate on" << linkedNoDriver << -1 << failed;
+        QTest::newRow("read, bad CRC") << "read" << "corrupt all" << linkedNoDriver << -1 << failed;
+        QTest::newRow("read, write timeout") << "read" << "stall" << linkedNoDriver << -1 << timeout;
+        QTest::newRow("read, tool pulled out") << "read" << "unplug" << searching << -1 << portError;
+        QTest::newRow("program, no answer") << "program" << "silent on" << shown << 4 << timeout;
+        QTest::newRow("program, spoilt key") << "program" << "garble on" << shown << 2 << failed;
+        QTest::newRow("program, bad CRC") << "program" << "corrupt all" << shown << 2 << failed;
+        QTest::newRow("program, write timeout") << "program" << "stall" << shown << 4 << timeout;
+        QTest::newRow("program, tool pulled out") << "program" << "unplug" << searching << 4 << portError;
+        // A reset that fails leaves the driver shown: the next watch period tells whether it is there.
+        QTest::newRow("reset, no answer") << "reset" << "silent on" << shown << -1 << timeout;
+        QTest::newRow("reset, spoilt key") << "reset" << "garble on" << shown << -1 << failed;
+        QTest::newRow("reset, bad CRC") << "reset" << "corrupt all" << shown << -1 << failed;
+        QTest::newRow("reset, tool pulled out") << "reset" << "unplug" << searching << -1 << portError;
     }
 
-    // Whatever goes wrong in the middle of a run, the run ends, the watch or the search
-    // goes on, and a read's progress dialog goes.
+    // Whatever goes wrong in the middle of a run, the run ends once, with the ending that
+    // happened; the watch or the search goes on, and a read's progress dialog goes.
     void everyRunEndsOnEveryFault()
     {
         QFETCH(QString, run);
         QFETCH(QString, fault);
         QFETCH(int, stateAfter);
         QFETCH(int, batchAfter);
+        QFETCH(int, result);
         LinkedSession linked({"--model", "4102"});
         QVERIFY(linked.inState(DriverSession::State::DriverShown));
         linked.readsEnded.clear();
+        linked.runs.clear();
         linked.tool.clearFrames();
 
         const auto applyFault = [&] {
@@ -328,12 +373,12 @@ private Q_SLOTS:
         // after two answers.
         if (run == "reset") {
             applyFault();
-            linked.session.resetHours();
+            QVERIFY(linked.session.resetHours());
         } else {
             if (run == "read")
-                linked.session.read();
+                QVERIFY(linked.session.read());
             else
-                linked.session.program(DriverSettings());
+                QVERIFY(linked.session.program(DriverSettings()));
             QVERIFY(linked.runUntil([&] { return linked.tool.sentAnswers().size() >= 2; }));
             QVERIFY(LinkedSession::isRun(linked.session.state()));
             applyFault();
@@ -348,6 +393,207 @@ private Q_SLOTS:
         }
         if (batchAfter >= 0)
             QCOMPARE(int(linked.session.batchState()), batchAfter);
+        linked.tool.clock().advance(5000);
+        QCOMPARE(linked.runs.size(), 1);
+        QCOMPARE(RunOutcome::actionText(linked.runs.first().at(0).value<RunOutcome>().action), run);
+        QCOMPARE(int(linked.runs.first().at(0).value<RunOutcome>().result), result);
+    }
+
+    void spoiltAnswerAtEachReadPositionEndsTheReadUntaken_data()
+    {
+        QTest::addColumn<int>("position");
+        for (int position = 0; position < DriverSession::readSteps; ++position)
+            QTest::newRow(qPrintable(QStringLiteral("step %1").arg(position + 1))) << position;
+    }
+
+    // One answer of a read spoilt on the line (its CRC does not check): the read ends there
+    // as failed, and nothing of that answer is taken.
+    void spoiltAnswerAtEachReadPositionEndsTheReadUntaken()
+    {
+        QFETCH(int, position);
+        LinkedSession linked({"--model", "4102", "--set", "outputCurrent", "1050"});
+        QVERIFY(linked.inState(DriverSession::State::DriverShown));
+        QVERIFY(linked.tool.send("set outputCurrent 700"));
+        linked.runs.clear();
+        linked.tool.clearFrames();
+        const DriverValues before = linked.session.valuesRead();
+        const int command = DriverSession::readStep(position).command;
+        QVERIFY(linked.tool.send(QStringLiteral("corrupt 0x%1 1").arg(command & 0xFF, 2, 16, QLatin1Char('0'))));
+
+        QVERIFY(linked.session.read());
+        QVERIFY(linked.settled());
+
+        QStringList expected;
+        for (int step = 0; step <= position; ++step)
+            expected << QStringLiteral("%1").arg(DriverSession::readStep(step).command & 0xFF, 2, 16, QLatin1Char('0'));
+        QCOMPARE(codesOf(linked.tool.receivedFrames()), expected);
+        QCOMPARE(linked.runs.size(), 1);
+        QCOMPARE(linked.lastRun().result, RunOutcome::Result::Failed);
+        // Nothing of the spoilt answer is taken: its values stay as read before (the current
+        // stays 1050; 700 spoilt would read 684).
+        const DriverValues &after = linked.session.valuesRead();
+        const int valueKey = (command & 0xFF) - 0x10;
+        QCOMPARE(after.payloads.value(valueKey).toHex(), before.payloads.value(valueKey).toHex());
+        QCOMPARE(after.modelCode, quint16(4102));
+        if (position >= 1)
+            QCOMPARE(after.settings.outputCurrent, quint16(position == 1 ? 1050 : 700));
+        QCOMPARE(linked.session.progressValue(), 0);
+    }
+
+    void spoiltAnswerAtEachProgramPositionRestartsTheWholeRun_data()
+    {
+        QTest::addColumn<QString>("spoilt");
+        QTest::addColumn<int>("position");
+        const QStringList writes{"03", "02", "04", "07", "06", "08", "09"};
+        const QStringList readBack{"01", "13", "12", "14", "17", "16", "18", "19", "1c", "1e"};
+        for (int i = 0; i < writes.size(); ++i)
+            QTest::newRow(qPrintable("write " + writes.at(i))) << writes.at(i) << i;
+        for (int i = 0; i < readBack.size(); ++i)
+            QTest::newRow(qPrintable("read-back " + readBack.at(i))) << readBack.at(i) << writes.size() + i;
+    }
+
+    // A spoilt answer anywhere in a program run, in the writes or in the read-back, starts
+    // the whole run again: every write, then the whole read-back.
+    void spoiltAnswerAtEachProgramPositionRestartsTheWholeRun()
+    {
+        QFETCH(QString, spoilt);
+        QFETCH(int, position);
+        LinkedSession linked({"--model", "4102"});
+        QVERIFY(linked.inState(DriverSession::State::DriverShown));
+        linked.runs.clear();
+        linked.tool.clearFrames();
+        QVERIFY(linked.tool.send("corrupt 0x" + spoilt + " 1"));
+        TraceRecorder trace;
+
+        QVERIFY(linked.session.program(fullSettings()));
+        QVERIFY(linked.settled());
+
+        const QStringList whole{"03", "02", "04", "07", "06", "08", "09", "01", "13", "12",
+                                "14", "17", "16", "18", "19", "1c", "1e", "01"};
+        QStringList sent = codesOf(linked.tool.receivedFrames());
+        QCOMPARE(sent.takeLast(), QString("01"));   // the model query after the run
+        QCOMPARE(sent, whole.mid(0, position + 1) + whole);
+        QCOMPARE(linked.runs.size(), 1);
+        const RunOutcome outcome = linked.lastRun();
+        QCOMPARE(outcome.result, RunOutcome::Result::Ok);
+        QCOMPARE(outcome.attempts, 2);
+        QVERIFY(outcome.mismatches.isEmpty());
+        QCOMPARE(trace.count("retry"), 1);
+        QCOMPARE(linked.batchHistory(), (QList<int>{0, 3, 1}));
+    }
+
+    void driverSwappedAroundTheReadBackFailsAsModelMismatch_data()
+    {
+        QTest::addColumn<int>("answersBeforeSwap");
+        // Seven writes, then the model query, nine queries of the read-back and the model query.
+        QTest::newRow("before the read-back") << 7;
+        QTest::newRow("during the read-back") << 11;
+        QTest::newRow("before its last model query") << 17;
+    }
+
+    void driverSwappedAroundTheReadBackFailsAsModelMismatch()
+    {
+        QFETCH(int, answersBeforeSwap);
+        LinkedSession linked({"--model", "4102"});
+        QVERIFY(linked.inState(DriverSession::State::DriverShown));
+        linked.runs.clear();
+        QSignalSpy mismatches(&linked.session, &DriverSession::batchModelMismatch);
+
+        QVERIFY(linked.session.program(fullSettings()));
+        QVERIFY(linked.untilAnswers(answersBeforeSwap));
+        QVERIFY(linked.tool.send("model 4103"));
+        QVERIFY(linked.settled());
+        linked.tool.clock().advance(5000);
+
+        QCOMPARE(linked.runs.size(), 1);
+        const RunOutcome outcome = linked.lastRun();
+        QCOMPARE(outcome.result, RunOutcome::Result::ModelMismatch);
+        QCOMPARE(outcome.modelCode, 4103);
+        QCOMPARE(outcome.expectedModelCode, 4102);
+        QVERIFY(outcome.wrote);
+        QCOMPARE(outcome.attempts, 1);
+        // Written to: it counts as failed, and the view says why.
+        QCOMPARE(linked.batchHistory(), (QList<int>{0, 2}));
+        QCOMPARE(mismatches.size(), 1);
+        QCOMPARE(mismatches.first(), (QList<QVariant>{4103, 4102}));
+        QCOMPARE(linked.session.series(), DriverSession::Series::Done);
+    }
+
+    // Right after a success, another model on the tool: the series says so once, records it
+    // as a mismatch without writing, and leaves both counts alone.
+    void driverOfAnotherModelRightAfterASuccessIsTurnedAway()
+    {
+        LinkedSession linked({"--model", "4102"});
+        QVERIFY(linked.inState(DriverSession::State::DriverShown));
+        QSignalSpy mismatches(&linked.session, &DriverSession::batchModelMismatch);
+        linked.runs.clear();
+        QVERIFY(linked.session.program(fullSettings()));
+        QVERIFY(linked.settled());
+        QCOMPARE(linked.lastRun().result, RunOutcome::Result::Ok);
+        QVERIFY(linked.tool.send("model 4103"));
+        linked.tool.clearFrames();
+        linked.tool.clock().advance(10000);
+
+        QCOMPARE(linked.runs.size(), 2);
+        const RunOutcome turnedAway = linked.lastRun();
+        QCOMPARE(turnedAway.result, RunOutcome::Result::ModelMismatch);
+        QCOMPARE(turnedAway.modelCode, 4103);
+        QVERIFY(!turnedAway.wrote);
+        QCOMPARE(turnedAway.attempts, 0);
+        QCOMPARE(mismatches.size(), 1);
+        QCOMPARE(linked.batchHistory(), (QList<int>{0, 1}));
+        const QStringList codes = codesOf(linked.tool.receivedFrames());
+        QCOMPARE(codes.count("01"), codes.size());
+    }
+
+    // Read, Program or Reset while a run is under way are refused; the run goes on to its end.
+    void actionsDuringARunAreRefused()
+    {
+        LinkedSession linked({"--model", "4102"});
+        QVERIFY(linked.inState(DriverSession::State::DriverShown));
+        linked.runs.clear();
+        QVERIFY(linked.session.program(DriverSettings()));
+        QVERIFY(linked.untilAnswers(2));
+        QVERIFY(!linked.session.read());
+        QVERIFY(!linked.session.program(DriverSettings()));
+        QVERIFY(!linked.session.resetHours());
+        QCOMPARE(linked.session.state(), DriverSession::State::Programming);
+        QVERIFY(linked.settled());
+        QCOMPARE(linked.runs.size(), 1);
+        QCOMPARE(linked.lastRun().action, RunOutcome::Action::Program);
+        QCOMPARE(linked.lastRun().result, RunOutcome::Result::Ok);
+    }
+
+    // Once the series is over (its view finished however it was), a driver put on is read,
+    // not programmed.
+    void driverPutOnAfterTheSeriesEndedIsReadNotProgrammed()
+    {
+        LinkedSession linked({"--model", "4102"});
+        QVERIFY(linked.inState(DriverSession::State::DriverShown));
+        QVERIFY(linked.session.program(DriverSettings()));
+        QVERIFY(linked.settled());
+        QVERIFY(linked.tool.send("silent on"));
+        QVERIFY(linked.runUntil([&] { return linked.session.series() == DriverSession::Series::Waiting; }));
+
+        linked.session.endBatch();
+        QCOMPARE(linked.session.series(), DriverSession::Series::Closed);
+        linked.tool.clearFrames();
+        linked.runs.clear();
+        // The same model again changes nothing; another model is read.
+        QVERIFY(linked.tool.send("silent off"));
+        linked.tool.clock().advance(6000);
+        QStringList codes = codesOf(linked.tool.receivedFrames());
+        QCOMPARE(codes.count("01"), codes.size());
+        QVERIFY(linked.runs.isEmpty());
+
+        QVERIFY(linked.tool.send("model 4103"));
+        QVERIFY(linked.inState(DriverSession::State::Reading));
+        QVERIFY(linked.inState(DriverSession::State::DriverShown));
+        codes = codesOf(linked.tool.receivedFrames());
+        QVERIFY2(!codes.contains("03"), qPrintable(codes.join(' ')));
+        QCOMPARE(linked.runs.size(), 1);
+        QCOMPARE(linked.lastRun().action, RunOutcome::Action::Read);
+        QCOMPARE(linked.session.productIndex(), 3);
     }
 
     void toolPulledOutDuringAReadIsReadAgainWhenBack()
@@ -419,8 +665,10 @@ private Q_SLOTS:
         }
         QCOMPARE(linked.batchHistory().count(1), 5);
 
-        // A driver of another model is not programmed; it counts as failed once, however long it stays.
+        // A driver of another model is not programmed; it is recorded once, however long it
+        // stays, and neither count moves.
         QSignalSpy runs(&linked.session, &DriverSession::runFinished);
+        linked.batchStates.clear();
         QVERIFY(linked.tool.send("silent on"));
         QVERIFY(linked.runUntil([&] { return linked.session.batchState() == DriverSession::BatchState::Waiting; }));
         QVERIFY(linked.tool.send("model 4103"));
@@ -430,7 +678,8 @@ private Q_SLOTS:
         const QStringList watchCodes = codesOf(linked.tool.receivedFrames());
         QVERIFY(!watchCodes.isEmpty());
         QCOMPARE(watchCodes.count("01"), watchCodes.size());
-        QCOMPARE(linked.session.batchState(), DriverSession::BatchState::Failed);
+        QCOMPARE(linked.session.batchState(), DriverSession::BatchState::Waiting);
+        QVERIFY(!linked.batchHistory().contains(int(DriverSession::BatchState::Failed)));
         QCOMPARE(runs.size(), 1);
         const RunOutcome mismatch = runs.first().at(0).value<RunOutcome>();
         QCOMPARE(mismatch.result, RunOutcome::Result::ModelMismatch);

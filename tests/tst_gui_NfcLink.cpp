@@ -98,8 +98,11 @@ private:
         return commands;
     }
 
+    // The boxes a run opens come once it has ended and been recorded, at the next turn of
+    // the event loop.
     static QStringList messages(const QString &kind)
     {
+        QCoreApplication::processEvents();
         QStringList texts;
         for (const Prompt::Shown &shown : Prompt::shown()) {
             if (shown.kind == kind)
@@ -383,6 +386,47 @@ private Q_SLOTS:
         QCOMPARE(window.currentBatchState(), 1);
         verifyBatchView(QStringLiteral("Programmed Successfully ....!"), "successLabel");
         verifyLinkedOverNfc(window);
+    }
+
+    void readBackAfterAWriteDecidesTheOutcome_data()
+    {
+        QTest::addColumn<QString>("tagLine");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("tag gone before the read-back")
+            << "tag_after_write=absent" << "information" << "Programming|Communication error.\nPlease check the NFC tag."
+            << "** Connect the next LED driver **";
+        QTest::newRow("tag kept its old current")
+            << "writes=ignored" << "warning"
+            << "Programming|These values did not read back as they were written: outputCurrent."
+            << "Verify failed: outputCurrent";
+    }
+
+    // The write went out, but the read-back did not confirm it: one box that says why, never
+    // "Programmed Successfully", and the driver counts as failed.
+    void readBackAfterAWriteDecidesTheOutcome()
+    {
+        QFETCH(QString, tagLine);
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        QFETCH(QString, note);
+        NfcStateFile state(driverTag() + QStringList{tagLine});
+        SimulatedTool tool;
+        tool.stop();
+        MainWindow window(SimulatedWindow::linkOf(tool));
+        QVERIFY(window.driverSession().verifiesAfterProgramming());
+        verifyShownCurrent(window, 350);
+        chooseListedCurrent(window, 500);
+        Prompt::clearShown();
+
+        action(window, "programAction")->trigger();
+
+        QCOMPARE(messages(kind), QStringList{message});
+        QCOMPARE(Prompt::shown().size(), 1);
+        QCOMPARE(window.currentBatchState(), 2);
+        verifyBatchView(QStringLiteral("Programmed Failed ....!"), "failLabel");
+        QCOMPARE(Find::child<QLabel>(*Find::topLevelOrNull<programView>(), "subTitleLabel")->text(), note);
     }
 
     void watchRunsAgainAfterAProgram()

@@ -5,6 +5,7 @@
 #include "dialogs/programView.h"
 #include "files/Profile.h"
 #include "link/DriverSession.h"
+#include "link/LinkClock.h"
 #include "records/ProductionRecord.h"
 #include "support-gui/Find.h"
 #include "support-gui/SimulatedWindow.h"
@@ -47,6 +48,16 @@ private:
     }
 
     static QLabel *batchLabel(const char *name) { return Find::child<QLabel>(*Find::topLevel<programView>(), name); }
+
+    static void closeView(programView &view, const QString &how)
+    {
+        if (how == QLatin1String("Done"))
+            Find::child<QPushButton>(view, "doneBtn")->click();
+        else if (how == QLatin1String("Escape"))
+            QTest::keyClick(&view, Qt::Key_Escape);
+        else
+            view.close();
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -126,8 +137,21 @@ private Q_SLOTS:
         Find::child<QRadioButton>(window, "currentRadioBtn_2")->click();
         Find::child<QSpinBox>(window, "customSpinBox")->setValue(900);
 
+        // The box opens once the run has ended: recorded, and the link watched again.
+        int recordedWhenShown = -1;
+        bool watchingWhenShown = false;
+        Prompt::setWatcher([&](const Prompt::Shown &) {
+            RecordFilter programs;
+            programs.action = QStringLiteral("program");
+            recordedWhenShown = record.flush(10000) ? record.lookUp(programs, 0, 10000).runs.size() : -2;
+            watchingWhenShown = Find::child<LinkTimer>(window, "checkConnTimer")->isActive();
+        });
         Find::child<QAction>(window, "programAction")->trigger();
         QVERIFY(waitForBatchState(window, 2));
+        QVERIFY(TraceRecorder::waitUntil([] { return !Prompt::shown().isEmpty(); }, kWaitMs));
+        Prompt::setWatcher({});
+        QCOMPARE(recordedWhenShown, 1);
+        QVERIFY(watchingWhenShown);
         QCOMPARE(batchLabel("failLabel")->text(), QString("1 pcs"));
         QCOMPARE(batchLabel("subTitleLabel")->text(), QString("Verify failed: outputCurrent"));
         QCOMPARE(Prompt::shown().size(), 1);
@@ -140,6 +164,85 @@ private Q_SLOTS:
         const RecordLookup lookup = record.lookUp(programs, 0, 10000);
         QCOMPARE(lookup.runs.size(), 1);
         QCOMPARE(lookup.runs.first().result, QString("verify-failed"));
+    }
+
+    void batchViewEndsTheSeriesHoweverItIsClosed_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("state");
+        for (const char *how : {"Done", "Escape", "close"}) {
+            for (const int state : {1, 2, 4})
+                QTest::newRow(qPrintable(QStringLiteral("%1 in state %2").arg(how).arg(state))) << how << state;
+        }
+    }
+
+    // Done, Escape or the window's close in any state in which the view may go: the view goes,
+    // the series is over, and a driver put on afterwards is not programmed.
+    void batchViewEndsTheSeriesHoweverItIsClosed()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, state);
+        SimulatedTool driver({"--model", "4102"});
+        MainWindow window(SimulatedWindow::linkOf(driver));
+        QVERIFY(TraceRecorder::waitUntil([&] { return window.fwRevision() == 3; }, kWaitMs));
+        if (state == 2)
+            QVERIFY(driver.send("refuse all"));
+        Find::child<QAction>(window, "programAction")->trigger();
+        QVERIFY(waitForBatchState(window, state == 2 ? 2 : 1));
+        if (state == 4) {
+            QVERIFY(driver.send("silent on"));
+            QVERIFY(waitForBatchState(window, 4));
+        }
+        programView *view = Find::topLevel<programView>();
+        QVERIFY(view->isVisible());
+
+        closeView(*view, how);
+
+        QVERIFY(!view->isVisible());
+        QCOMPARE(window.driverSession().series(), DriverSession::Series::Closed);
+        QCOMPARE(batchLabel("successLabel")->text(), QString("------"));
+        QVERIFY(driver.send("refuse none"));
+        QVERIFY(driver.send("silent on"));
+        QVERIFY(driver.send("set outputCurrent 700"));
+        QVERIFY(TraceRecorder::waitUntil([&] { return window.driverSession().state() == DriverSession::State::Linked
+                                                      || window.driverSession().state() == DriverSession::State::Searching; },
+                                         kWaitMs));
+        driver.clearFrames();
+        QVERIFY(driver.send("silent off"));
+        QVERIFY(TraceRecorder::waitUntil([&] { return window.driverSession().state() == DriverSession::State::DriverShown; },
+                                         kWaitMs));
+        QVERIFY2(!driver.receivedFrames().join(' ').contains(QStringLiteral("0302")),
+                 qPrintable(driver.receivedFrames().join(' ')));
+        QCOMPARE(driver.dump().value("outputCurrent"), QString("700"));
+        QVERIFY(!view->isVisible());
+    }
+
+    // While a driver is being programmed or retried, neither Escape nor closing takes the
+    // view away: the run goes on in sight, and the view can be closed once it has ended.
+    void batchViewStaysWhileADriverIsProgrammed()
+    {
+        SimulatedTool driver({"--model", "4102", "--refuse", "all"});
+        MainWindow window(SimulatedWindow::linkOf(driver));
+        QVERIFY(TraceRecorder::waitUntil([&] { return window.fwRevision() == 3; }, kWaitMs));
+        Find::child<QAction>(window, "programAction")->trigger();
+        programView *view = Find::topLevel<programView>();
+        QCOMPARE(window.currentBatchState(), 0);
+        for (const char *how : {"Escape", "close"}) {
+            closeView(*view, how);
+            QVERIFY(view->isVisible());
+        }
+        QVERIFY(waitForBatchState(window, 3));
+        for (const char *how : {"Escape", "close"}) {
+            closeView(*view, how);
+            QVERIFY(view->isVisible());
+        }
+        QCOMPARE(window.driverSession().series(), DriverSession::Series::Programming);
+        QVERIFY(waitForBatchState(window, 2));
+        QVERIFY(view->isVisible());
+        QCOMPARE(batchLabel("failLabel")->text(), QString("1 pcs"));
+        closeView(*view, "Escape");
+        QVERIFY(!view->isVisible());
+        QCOMPARE(window.driverSession().series(), DriverSession::Series::Closed);
     }
 
     void verifyCanBeTurnedOffAndStaysOff()

@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -62,6 +63,19 @@ QString commaList(const QList<int> &values)
         parts << QString::number(value);
     return parts.join(QLatin1Char(','));
 }
+}
+
+// The batch view after a driver of model 4103 came while it programs 4102: said in the state
+// line, whole; the counts as they were.
+void verifyMismatchShown(programView &view, const char *successes, const char *failures)
+{
+    QCOMPARE(Find::child<QLabel>(view, "titleLabel")->text(), QString("Wrong LED Driver Model ....!"));
+    QLabel *line = Find::child<QLabel>(view, "subTitleLabel");
+    QCOMPARE(line->text(), QString("Model 4103, expected 4102"));
+    QVERIFY(line->fontMetrics().horizontalAdvance(line->text()) <= line->contentsRect().width());
+    QCOMPARE(Find::child<QLabel>(view, "successLabel")->text(), QString(successes));
+    QCOMPARE(Find::child<QLabel>(view, "failLabel")->text(), QString(failures));
+    QVERIFY(Find::child<QPushButton>(view, "doneBtn")->isEnabled());
 }
 
 class ReadProgramTest : public QObject
@@ -549,7 +563,8 @@ private Q_SLOTS:
         QCOMPARE(window->chosenProductIndex(), qint16(2));
         QVERIFY(trace.countStartingWith("Status: Running, Wait read response timeout ") > 0);
 
-        // A driver of another model is not programmed: it counts as failed, once.
+        // A driver of another model is not programmed; the view says so in its state line,
+        // and neither count moves.
         QVERIFY(driver.send("model 4103"));
         QVERIFY(driver.send("set outputCurrent 700"));
         QVERIFY(driver.send("silent off"));
@@ -557,11 +572,7 @@ private Q_SLOTS:
         QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
         QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
         QVERIFY(onlyModelQueries(driver.receivedFrames()));
-        QCOMPARE(window->currentBatchState(), 2);
-        QCOMPARE(Find::child<QLabel>(*view, "successLabel")->text(), QString("1 pcs"));
-        QCOMPARE(Find::child<QLabel>(*view, "failLabel")->text(), QString("1 pcs"));
-        QCOMPARE(Find::child<QLabel>(*view, "subTitleLabel")->text(),
-                 QString("Model mismatch: SL-075-2100 75W Street Light Driver (expected SL-060-1400 60W Street Light Driver)"));
+        verifyMismatchShown(*view, "1 pcs", "------");
 
         // Taken off, and a driver of the chosen model put on: programmed by itself.
         QVERIFY(driver.send("silent on"));
@@ -585,6 +596,14 @@ private Q_SLOTS:
         QVERIFY(onlyModelQueries(driver.receivedFrames()));
         QCOMPARE(window->currentBatchState(), 1);
         QCOMPARE(Find::child<QLabel>(*view, "successLabel")->text(), QString("2 pcs"));
+
+        // Swapped for a driver of another model within one watch period: noticed all the same.
+        QVERIFY(driver.send("model 4103"));
+        QVERIFY(TraceRecorder::waitUntil(
+            [&] { return Find::child<QLabel>(*view, "titleLabel")->text() != QString("Programmed Successfully ....!"); },
+            kLinkTimeoutMs));
+        verifyMismatchShown(*view, "2 pcs", "------");
+        QCOMPARE(driver.dump().value("outputCurrent"), QString("1200"));
     }
 
     void timeoutInTheMiddleOfAReadKeepsTheValuesRead()
@@ -728,6 +747,20 @@ private Q_SLOTS:
         QCOMPARE(Prompt::shown().at(1).text, QString("Reset Failure"));
         QCOMPARE(driver.dump().value("operationHours"), QString("4000"));
         QVERIFY(Find::child<LinkTimer>(*window, "checkConnTimer")->isActive());
+
+        // No answer, or one spoilt on the line: said as a failure too; the driver stays shown
+        // until the watch finds it gone.
+        QVERIFY(driver.send("refuse none"));
+        for (const char *fault : {"silent on", "corrupt all"}) {
+            QVERIFY(waitForIdleLink(trace));
+            QVERIFY(driver.send(fault));
+            Prompt::clearShown();
+            reset->trigger();
+            QVERIFY(TraceRecorder::waitUntil([] { return Prompt::shown().size() == 2; }, kLinkTimeoutMs));
+            QCOMPARE(Prompt::shown().at(1).text, QString("Reset Failure"));
+            QCOMPARE(window->chosenProductIndex(), qint16(2));
+            QVERIFY(driver.send(QString::fromLatin1(fault).startsWith("silent") ? "silent off" : "corrupt none"));
+        }
     }
 };
 

@@ -20,6 +20,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -162,6 +163,28 @@ private Q_SLOTS:
         QCOMPARE(window->chosenProductIndex(), qint16(2));
         QCOMPARE(Find::child<QSpinBox>(*window, "customSpinBox")->value(), 1000);
         QCOMPARE(window->heldOutputCurrent(), qint16(1000));
+    }
+
+    // One answer spoilt on the line (a payload bit flipped, its CRC no longer checks) over the
+    // real serial stack: the read ends there, the value is never shown, and the watch reads
+    // the driver again.
+    void answerSpoiltOnTheLineIsNeverShown()
+    {
+        VirtualDriverProcess driver;
+        const QString path = driver.start({"--model", "4102"});
+        QVERIFY2(!path.isEmpty(), qPrintable(driver.errorText()));
+        QVERIFY(driver.send("corrupt queryOutputCurrent 1"));
+        TraceRecorder trace;
+        std::unique_ptr<MainWindow> window = VirtualPortWindow::create(path);
+        QSignalSpy shownCurrents(Find::child<QSpinBox>(*window, "customSpinBox"), SIGNAL(valueChanged(int)));
+
+        QVERIFY(TraceRecorder::waitUntil([&] { return trace.lines().contains("Response data: 1302ac026154"); },
+                                         kReadTimeoutMs));
+        QVERIFY(waitForWholeRead(*window));
+        QCOMPARE(Find::child<QSpinBox>(*window, "customSpinBox")->value(), 700);
+        for (const QList<QVariant> &shown : shownCurrents)
+            QVERIFY2(shown.at(0).toInt() != 684, "a spoilt answer was shown");
+        QCOMPARE(driver.receivedFrames().filter(QRegularExpression("^1300")).size(), 2);
     }
 
     void toolPulledOutDuringAReadIsReadAgainWhenItComesBack()

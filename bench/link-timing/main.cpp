@@ -5,7 +5,7 @@
 
 #include "app/MainWindow.h"
 #include "app/Trace.h"
-#include "link/MasterThread.h"
+#include "link/SerialTransport.h"
 #include "dialogs/Prompt.h"
 
 #include <QApplication>
@@ -52,10 +52,10 @@ int positiveOption(const QCommandLineParser &parser, const QString &name, int fa
 bool runMode(bool waitForQuiet, DriverProcess &driver, int runs, int drivers, TimingTable &printer, bool exchanges,
              ModeSummary *summary)
 {
-    MasterThread thread;
-    thread.setWaitForQuiet(waitForQuiet);
+    SerialTransport transport;
+    transport.thread().setWaitForQuiet(waitForQuiet);
     MainWindow::Link link;
-    link.transport = &thread;
+    link.transport = &transport;
     MainWindow window(link);
     window.show();
     LinkTimingBench bench(window, driver);

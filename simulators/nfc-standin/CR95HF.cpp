@@ -99,7 +99,13 @@ int exchangeWithTag(ReaderState &state, const std::vector<uint8_t> &frame, std::
         return Success;
     }
     if (command == WriteSingleBlock && frame.size() == 7) {
-        state.set(blockKey(frame[2]), HexText::encode(std::vector<uint8_t>(frame.begin() + 3, frame.end())));
+        // writes=ignored: a tag that acknowledges a write and keeps its old data.
+        if (state.value("writes", "kept") == "kept")
+            state.set(blockKey(frame[2]), HexText::encode(std::vector<uint8_t>(frame.begin() + 3, frame.end())));
+        // tag_after_write: the tag's presence once it has taken a write (it leaves the field).
+        const std::string after = state.value("tag_after_write", "");
+        if (!after.empty())
+            state.set("tag", after);
         if (!state.save())
             return CommunicationError;
         answer = tagAnswer(resultCode, {0x00});

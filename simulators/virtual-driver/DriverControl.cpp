@@ -29,7 +29,7 @@ bool DriverControl::knows(const QString &command)
 {
     return switches.contains(command) || command == QLatin1String("model") || command == QLatin1String("refuse")
            || command == QLatin1String("set") || command == QLatin1String("dump") || command == QLatin1String("tail")
-           || command == QLatin1String("forget");
+           || command == QLatin1String("forget") || command == QLatin1String("corrupt");
 }
 
 DriverControl::Reply DriverControl::execute(SimulatedDriver &driver, const QStringList &words)
@@ -41,6 +41,8 @@ DriverControl::Reply DriverControl::execute(SimulatedDriver &driver, const QStri
         return setRefusal(driver, words);
     if (command == QLatin1String("forget"))
         return setForgetting(driver, words);
+    if (command == QLatin1String("corrupt"))
+        return setCorruption(driver, words);
     if (command == QLatin1String("model")) {
         if (words.size() != 2)
             return failure(QStringLiteral("model takes one code"));
@@ -104,6 +106,31 @@ DriverControl::Reply DriverControl::setForgetting(SimulatedDriver &driver, const
             return failure(QStringLiteral("forget: %1 is not a command code").arg(words.at(1)));
         driver.forgetCode(code);
     }
+    return Reply();
+}
+
+// corrupt none|all|<code> [times]: answers with a payload bit flipped and the true CRC.
+DriverControl::Reply DriverControl::setCorruption(SimulatedDriver &driver, const QStringList &words)
+{
+    if (words.size() < 2 || words.size() > 3)
+        return failure(QStringLiteral("corrupt takes none, all or a command code, and a count"));
+    if (words.at(1) == QLatin1String("none")) {
+        if (words.size() != 2)
+            return failure(QStringLiteral("corrupt none takes no count"));
+        driver.corruptNone();
+        return Reply();
+    }
+    const int code = words.at(1) == QLatin1String("all") ? -1 : SimulatedDriver::commandCodeFrom(words.at(1));
+    if (code < 0 && words.at(1) != QLatin1String("all"))
+        return failure(QStringLiteral("corrupt: %1 is not a command code").arg(words.at(1)));
+    int times = -1;
+    if (words.size() == 3) {
+        bool ok = false;
+        times = words.at(2).toInt(&ok);
+        if (!ok || times < 1)
+            return failure(QStringLiteral("corrupt: %1 is not a count").arg(words.at(2)));
+    }
+    driver.corruptAnswers(code, times);
     return Reply();
 }
 

@@ -29,6 +29,7 @@ private:
     static Reply setSwitch(SimulatedDriver &driver, const QStringList &words);
     static Reply setRefusal(SimulatedDriver &driver, const QStringList &words);
     static Reply setTail(SimulatedDriver &driver, const QStringList &words);
+    static Reply setCorruption(SimulatedDriver &driver, const QStringList &words);
     static Reply setForgetting(SimulatedDriver &driver, const QStringList &words);
     static Reply setValue(SimulatedDriver &driver, const QString &name, const QString &value);
     static Reply dump(const SimulatedDriver &driver);

@@ -45,11 +45,36 @@ QByteArray SimulatedDriver::answerTo(const QByteArray &request)
         return QByteArray();
     const QByteArray payload = request.mid(2, length);
     QByteArray answer = command->writes ? acknowledge(code, payload) : frameAnswer(code, queryPayload(code));
+    if (takeCorruption(code))
+        answer[2] = static_cast<char>(answer.at(2) ^ 0x10);
     if (m_garbled)
         answer[0] = static_cast<char>(answer.at(0) | 0x80);   // a key that no answer has
     if (m_truncated)
         answer.truncate(2);
     return answer + m_tail;
+}
+
+void SimulatedDriver::corruptAnswers(int commandCode, int times)
+{
+    m_corruptions.append({commandCode, times});
+}
+
+void SimulatedDriver::corruptNone()
+{
+    m_corruptions.clear();
+}
+
+bool SimulatedDriver::takeCorruption(int code)
+{
+    for (int i = 0; i < m_corruptions.size(); ++i) {
+        Corruption &corruption = m_corruptions[i];
+        if (corruption.code != -1 && corruption.code != code)
+            continue;
+        if (corruption.remaining > 0 && --corruption.remaining == 0)
+            m_corruptions.removeAt(i);
+        return true;
+    }
+    return false;
 }
 
 QByteArray SimulatedDriver::acknowledge(int code, const QByteArray &payload)

@@ -21,6 +21,11 @@ public:
     void setSilent(bool silent);
     void setGarbled(bool garbled);
     void setTruncated(bool truncated);
+    // Answers to this command code (-1: to every command) go out with one payload bit
+    // flipped and the CRC of the true answer, as a bit spoilt on the line; times < 0: every
+    // such answer, else only the next that many.
+    void corruptAnswers(int commandCode, int times);
+    void corruptNone();
     // Bytes sent after every answer (none by default).
     void setTail(const QByteArray &tail);
     void refuseAll();
@@ -47,6 +52,13 @@ private:
     QByteArray queryPayload(int code) const;
     bool isRefused(int code) const;
     QByteArray frameAnswer(int code, const QByteArray &payload) const;
+    bool takeCorruption(int code);
+
+    struct Corruption
+    {
+        int code;        // -1: every command
+        int remaining;   // < 0: without end
+    };
 
     quint16 m_modelCode = 4101;
     quint32 m_ledModuleHours = 1000;
@@ -56,6 +68,7 @@ private:
     bool m_silent = false;
     bool m_garbled = false;
     bool m_truncated = false;
+    QList<Corruption> m_corruptions;
     QByteArray m_tail;
     bool m_refuseAll = false;
     QSet<int> m_refusedCodes;

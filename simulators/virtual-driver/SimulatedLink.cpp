@@ -7,7 +7,7 @@
 #include <cmath>
 
 SimulatedLink::SimulatedLink(VirtualClock &clock, QObject *parent)
-    : QObject(parent)
+    : DriverTransport(parent)
     , clock(clock)
 {
 }
@@ -22,11 +22,11 @@ void SimulatedLink::sendRequest(const QString &portName, int waitTimeout, const 
     if (!plugged || portName != port || openError != 0) {
         const int code = plugged && portName == port ? openError : int(QSerialPort::DeviceNotFoundError);
         const QString text = openFailureText(portName, code);
-        clock.schedule(0, [this, text] { emit error(text); });
+        clock.schedule(0, [this, code, text] { emit failed(openFault(code), text); });
         return;
     }
     if (writeStalled) {
-        clock.schedule(waitTimeout, [this] { emit timeout(writeTimeoutText()); });
+        clock.schedule(waitTimeout, [this] { emit failed(Fault::WriteTimeout, writeTimeoutText()); });
         return;
     }
     received.append({clock.now(), QString::fromLatin1(request.toHex())});
@@ -38,12 +38,12 @@ void SimulatedLink::answer(const QByteArray &request, int waitTimeout)
 {
     const QByteArray bytes = simulated.answerTo(request);
     if (bytes.isEmpty()) {
-        clock.schedule(waitTimeout, [this] { emit timeout(readTimeoutText()); });
+        clock.schedule(waitTimeout, [this] { emit failed(Fault::ReadTimeout, readTimeoutText()); });
         return;
     }
     clock.schedule(lineTimeMs(bytes.size()), [this, bytes] {
         sent.append({clock.now(), QString::fromLatin1(bytes.toHex())});
-        emit response(bytes);
+        emit answered(bytes);
     });
 }
 

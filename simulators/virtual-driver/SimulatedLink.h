@@ -15,7 +15,7 @@
 
 class VirtualClock;
 
-class SimulatedLink : public QObject, public DriverTransport, public ToolLocator
+class SimulatedLink : public DriverTransport, public ToolLocator
 {
     Q_OBJECT
 
@@ -33,7 +33,6 @@ public:
     // DriverTransport: the answer comes after the bytes' time on the line; no answer is a
     // read timeout after the time limit; an unplugged tool cannot be opened.
     void sendRequest(const QString &portName, int waitTimeout, const QByteArray &request) override;
-    QObject *outcomes() override { return this; }
 
     // ToolLocator: the tool is there while plugged.
     SerialPortEntry findTool() override;
@@ -58,11 +57,6 @@ public:
     QList<Event> receivedEvents() const { return received; }
     QStringList sentAnswers() const;
     void clearFrames();
-
-Q_SIGNALS:
-    void response(const QByteArray &s);
-    void error(const QString &s);
-    void timeout(const QString &s);
 
 private:
     static qint64 lineTimeMs(int bytes);

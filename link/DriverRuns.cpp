@@ -1,0 +1,249 @@
+#include "link/DriverRuns.h"
+
+#include "app/Trace.h"
+#include "link/CommandWord.h"
+#include "link/DriverAnswer.h"
+#include "link/DriverCommands.h"
+#include "link/DriverFields.h"
+#include "link/DriverFrames.h"
+
+
+namespace {
+const ReadRun::Step readSteps[ReadRun::steps] = {
+    {CommandWord::queryDriverSn, QT_TRANSLATE_NOOP("DriverSession", "Reading Output Current...")},
+    {CommandWord::queryOutputCurrent, QT_TRANSLATE_NOOP("DriverSession", "Reading Output Current...")},
+    {CommandWord::queryDimmingMode, QT_TRANSLATE_NOOP("DriverSession", "Reading Dim Function...")},
+    {CommandWord::queryDimFunction, QT_TRANSLATE_NOOP("DriverSession", "Reading Dim Function...")},
+    {CommandWord::queryScheduleDimTimmer, QT_TRANSLATE_NOOP("DriverSession", "Reading Dim Function...")},
+    {CommandWord::queryScheduleDimLevel, QT_TRANSLATE_NOOP("DriverSession", "Reading Dim Function...")},
+    {CommandWord::queryFunctionEnable, QT_TRANSLATE_NOOP("DriverSession", "Reading Dim Function...")},
+    {CommandWord::queryModuleThermalDerating, QT_TRANSLATE_NOOP("DriverSession", "Reading Module Thermal Protection...")},
+    {CommandWord::queryConstantLumenTimmer, QT_TRANSLATE_NOOP("DriverSession", "Reading Constant Lumen Output...")},
+    {CommandWord::queryConstantLumenLevel, QT_TRANSLATE_NOOP("DriverSession", "Reading Constant Lumen Output...")},
+    {CommandWord::queryOperationTime, QT_TRANSLATE_NOOP("DriverSession", "Reading Operation Time...")},
+    {CommandWord::queryFwVersion, QT_TRANSLATE_NOOP("DriverSession", "Reading FW Version...")},
+};
+
+// Extra trace lines of the program run when a write's acknowledgement arrives.
+struct WriteTrace
+{
+    int command;
+    const char *accepted;
+    const char *refused;
+};
+
+const WriteTrace writeTraces[] = {
+    {CommandWord::setDimMode, "setDimMode Successfully", "setDimMode Failure"},
+    {CommandWord::setDimFunction, "setDimFunction Successfully", nullptr},
+    {CommandWord::setFunctionEnable, "setFunctionEnable Successfully", nullptr},
+    {CommandWord::setConstantLumenTimmer, nullptr, "setConstantLumenTimmer fail"},
+};
+}
+
+void DriverRun::describe(RunOutcome &outcome) const
+{
+    outcome.attempts = 1;
+}
+
+// ---------------------------------------------------------------------------
+
+const ReadRun::Step &ReadRun::step(int position)
+{
+    return readSteps[position];
+}
+
+ReadRun::ReadRun(bool startedByUser, int firstPosition, const DriverValues &previous,
+                 const std::function<bool(quint16)> &identify)
+    : DriverRun(startedByUser)
+    , at(firstPosition)
+    , identify(identify)
+    , read(previous)
+{
+}
+
+RunStep ReadRun::start()
+{
+    return RunStep::send(step(at).command);
+}
+
+RunStep ReadRun::take(const DriverAnswer &answer)
+{
+    if (at == 0) {
+        read.modelCode = answer.modelCode();
+        if (!identify(answer.modelCode()))
+            return RunStep::finish(RunOutcome::Result::Failed);
+    } else {
+        read.take(answer);
+    }
+    if (++at < steps)
+        return RunStep::send(step(at).command);
+    return RunStep::finish(RunOutcome::Result::Ok);
+}
+
+void ReadRun::describe(RunOutcome &outcome) const
+{
+    DriverRun::describe(outcome);
+    outcome.readBack = true;
+    outcome.values = read;
+}
+
+// ---------------------------------------------------------------------------
+
+QList<int> ProgramRun::plan(const DriverSettings &settings)
+{
+    QList<int> commands{CommandWord::setOutputCurrent, CommandWord::setDimMode};
+    if (settings.dimMode == 0)
+        commands << CommandWord::setDimFunction;
+    else
+        commands << CommandWord::setScheduleDimTimmer << CommandWord::setScheduleDimLevel;
+    commands << CommandWord::setFunctionEnable;
+    if (settings.mtpEnabled)
+        commands << CommandWord::setModuleThermalDerating;
+    if (settings.cloEnabled)
+        commands << CommandWord::setConstantLumenTimmer << CommandWord::setConstantLumenLevel;
+    return commands;
+}
+
+ProgramRun::ProgramRun(bool startedByUser, const DriverSettings &settings, bool verify, quint16 expectedModelCode)
+    : DriverRun(startedByUser)
+    , written(settings)
+    , verify(verify)
+    , expectedModel(expectedModelCode)
+    , writes(plan(settings))
+{
+    // The model query on both sides of the read-back: the values must come from the driver
+    // that was written, from start to end.
+    readBackPlan << CommandWord::queryDriverSn;
+    for (int write : qAsConst(writes))
+        if (const DriverCommand *query = DriverCommands::queryFor(write))
+            readBackPlan << query->word;
+    // The counters and the firmware revision go into the record of the driver as well.
+    readBackPlan << CommandWord::queryOperationTime << CommandWord::queryFwVersion << CommandWord::queryDriverSn;
+}
+
+RunStep ProgramRun::start()
+{
+    return restart();
+}
+
+RunStep ProgramRun::restart()
+{
+    ++attemptCount;
+    at = 0;
+    readingBack = false;
+    readBack = DriverValues();
+    readBackTaken = false;
+    differences.clear();
+    otherModel = 0;
+    return RunStep::send(writes.first());
+}
+
+RunStep ProgramRun::take(const DriverAnswer &answer)
+{
+    return readingBack ? takeReadBackAnswer(answer) : takeWriteAnswer(answer);
+}
+
+RunStep ProgramRun::takeWriteAnswer(const DriverAnswer &answer)
+{
+    const int command = writes.at(at);
+    const bool accepted = answer.isAccepted();
+    for (const WriteTrace &trace : writeTraces) {
+        const char *text = accepted ? trace.accepted : trace.refused;
+        if (trace.command == command && text)
+            Trace::line(QString::fromLatin1(text));
+    }
+    if (!accepted)
+        return RunStep::retry();
+    if (++at < writes.size())
+        return RunStep::send(writes.at(at));
+    if (!verify)
+        return RunStep::finish(RunOutcome::Result::Ok);
+    readingBack = true;
+    readBackTaken = true;
+    at = 0;
+    return RunStep::send(readBackPlan.first());
+}
+
+RunStep ProgramRun::takeReadBackAnswer(const DriverAnswer &answer)
+{
+    const int query = readBackPlan.at(at);
+    if (query == CommandWord::queryDriverSn) {
+        if (answer.modelCode() != expectedModel) {
+            otherModel = answer.modelCode();
+            Trace::line(QStringLiteral("Model mismatch: %1").arg(otherModel));
+            return RunStep::finish(RunOutcome::Result::ModelMismatch);
+        }
+        readBack.modelCode = answer.modelCode();
+    } else {
+        readBack.take(answer);
+        const int write = at - 1;
+        if (write < writes.size())
+            compareWithWrite(writes.at(write), answer);
+    }
+    if (++at < readBackPlan.size())
+        return RunStep::send(readBackPlan.at(at));
+    if (differences.isEmpty())
+        return RunStep::finish(RunOutcome::Result::Ok);
+    Trace::line(QStringLiteral("Verify failed: %1").arg(differences.join(QStringLiteral(", "))));
+    return RunStep::finish(RunOutcome::Result::VerifyFailed);
+}
+
+// Compares as the driver encodes: both sides go through the same value fields, so a value
+// written as counts or tenths of a volt compares as what the driver holds.
+void ProgramRun::compareWithWrite(int write, const DriverAnswer &answer)
+{
+    const DriverCommand *command = DriverCommands::byWord(write);
+    const QByteArray sent = DriverFrames::build(write, written).mid(2, command->requestLength());
+    for (const DriverField &field : DriverFields::all()) {
+        if (field.code == command->code() && field.checked
+            && DriverFields::format(field, sent) != DriverFields::format(field, answer.payload()))
+            differences << QString::fromLatin1(field.name);
+    }
+}
+
+void ProgramRun::describe(RunOutcome &outcome) const
+{
+    outcome.attempts = attemptCount;
+    outcome.wrote = true;
+    outcome.settings = written;
+    outcome.readBack = readBackTaken;
+    outcome.values = readBack;
+    outcome.mismatches = differences;
+    if (otherModel != 0)
+        outcome.modelCode = otherModel;
+}
+
+// ---------------------------------------------------------------------------
+
+RunStep ResetRun::start()
+{
+    return RunStep::send(CommandWord::resetOperationTime);
+}
+
+// A model answer while the reset waits is the driver asking for the reset again.
+RunStep ResetRun::take(const DriverAnswer &answer)
+{
+    if (answer.commandWord() == CommandWord::queryDriverSn)
+        return RunStep::retry();
+    return RunStep::finish(answer.isAccepted() ? RunOutcome::Result::Ok : RunOutcome::Result::Failed);
+}
+
+RunStep ResetRun::restart()
+{
+    return start();
+}
+
+// ---------------------------------------------------------------------------
+
+void DirectRun::describe(RunOutcome &outcome) const
+{
+    outcome.attempts = attempts;
+    if (modelCode >= 0)
+        outcome.modelCode = modelCode;
+    outcome.wrote = wrote;
+    outcome.settings = settings;
+    outcome.readBack = readBack;
+    outcome.values = values;
+    outcome.mismatches = mismatches;
+    outcome.tagFault = fault;
+}
