@@ -1,12 +1,18 @@
 #include "app/CloTable.h"
 
+#include "files/SettingLimits.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace {
-const QString kLevelRange = QStringLiteral("Input should be a number 50 ~ 100");
-const QString kTimeRange = QStringLiteral("Input should be a number 1 ~ 100");
 const QString kRepeatedTime = QStringLiteral("The number exist in table");
+
+// "Input should be a number 50 ~ 100": the range as the table's message says it.
+QString rangeMessage(const SettingRange &range)
+{
+    return QStringLiteral("Input should be a number %1 ~ %2").arg(range.low).arg(range.high);
+}
 
 QString number(int value)
 {
@@ -25,11 +31,12 @@ double CloTable::truncatedValue(const QString &text)
 
 CloTable::Pass CloTable::checkLevels(const QStringList &edits, const QList<int> &held)
 {
+    const SettingRange range = SettingLimits::cloLevel();
     Pass pass;
     for (int i = 0; i < edits.size(); ++i) {
         const double value = truncatedValue(edits.at(i));
-        if (value < 50.0 || value > 100.0) {
-            pass.error = kLevelRange;
+        if (value < range.low || value > range.high) {
+            pass.error = rangeMessage(range);
             pass.texts.append(number(held.value(i)));
             pass.values.clear();
             return pass;
@@ -46,10 +53,14 @@ CloTable::Pass CloTable::checkTimes(const QStringList &edits, const QList<int> &
     Pass pass;
     QList<int> times;
     for (int i = 0; i < edits.size(); ++i) {
+        const SettingRange range = SettingLimits::cloTime(i);
         const double value = truncatedValue(edits.at(i));
-        const bool belowRange = i > 0 && value < 1.0;
-        if (value > 100.0 || belowRange) {
-            pass.error = kTimeRange;
+        // The first column is not typed into: it keeps whatever time the driver or a profile
+        // gave it, so a pass over the other columns does not stall on it below its range. The
+        // message names the range of the columns a user types into.
+        const bool belowRange = i > 0 && value < range.low;
+        if (value > range.high || belowRange) {
+            pass.error = rangeMessage(SettingLimits::cloTime(1));
             for (int j = 0; j < i; ++j)
                 pass.texts.append(edits.at(j));
             pass.texts.append(number(held.value(i)));

@@ -18,12 +18,14 @@ public:
     };
 
     // Levels: each edit, in order, is read as a number (no number gives 0) and truncated;
-    // the pass stops at the first value outside 50 ~ 100 and puts the held level back there.
+    // the pass stops at the first value outside 50 ~ 100 (SettingLimits::cloLevel) and puts
+    // the held level back there.
     static Pass checkLevels(const QStringList &edits, const QList<int> &held);
 
     // Times: each edit is read and truncated; a value above 100, or below 1 anywhere but
-    // in the fixed first column, stops the pass and puts the held time back there. The
-    // accepted times are sorted; a repeated time rejects the pass and restores all edits.
+    // in the fixed first column (SettingLimits::cloTime), stops the pass and puts the held
+    // time back there. The accepted times are sorted; a repeated time rejects the pass and
+    // restores all edits.
     static Pass checkTimes(const QStringList &edits, const QList<int> &held);
 
     // A cell's text as a whole number: the number truncated toward zero; text that is

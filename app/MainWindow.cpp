@@ -38,6 +38,8 @@ const int kAdvanceClicks = 5;
 const QString kDetectLed = QStringLiteral(":/image/detectLED.gif");
 const QString kConnectedLed = QStringLiteral(":/image/connectedLED.png");
 const QString kNoLink = QStringLiteral("---------------");
+// How long the window waits for the record to store a run before telling its ending in a box.
+const int kRecordBeforeBoxMs = 3000;
 }
 
 // ---------------------------------------------------------------------------
@@ -196,6 +198,12 @@ void MainWindow::showProductionLog()
     logWindow->raise();
 }
 
+void MainWindow::showRecordStatus(const QString &message)
+{
+    ui->recordStatusLabel->setText(message.isEmpty() ? QString() : tr("Production record: %1").arg(message));
+    ui->recordStatusLabel->setVisible(!message.isEmpty());
+}
+
 void MainWindow::showRecordProblem(const QString &message)
 {
     Prompt::warning(this, tr("Production record"), message);
@@ -269,11 +277,15 @@ void MainWindow::connectRuns()
     // Done, Escape or the window closed: the series is over whichever way the view went.
     connect(programDialog, &QDialog::finished, s, &DriverSession::endBatch);
     connect(s, &DriverSession::runFinished, this, &MainWindow::recordAndTell);
+    // The record's problem stays in the window's status line until a store takes the runs.
+    connect(record, &ProductionRecord::errorOccurred, this, &MainWindow::showRecordStatus);
+    connect(record, &ProductionRecord::errorCleared, this, [this] { showRecordStatus(QString()); });
     connect(record, &ProductionRecord::errorOccurred, this, &MainWindow::showRecordProblem);
     connect(record, &ProductionRecord::readOnlyChanged, this, [this](bool readOnly, const QString &reason) {
         if (readOnly)
             showRecordProblem(reason);
     });
+    showRecordStatus(record->lastError());
 }
 
 void MainWindow::setDriverActionsEnabled(bool enable)
@@ -355,19 +367,7 @@ void MainWindow::applyProduct(bool driverLinked, qint16 index)
     ui->progressBar->setValue(record.minCurrent - 10);
     ui->progressBar->setFormat(tr("---- mA"));
 
-    ui->currentComboBox->clear();
-    for (int current = record.minCurrent; current <= record.maxCurrent; current += 50)
-        ui->currentComboBox->addItem(QString::number(current), current);
-    ui->customSpinBox->setRange(record.minCurrent, record.maxCurrent);
-    ui->customSpinBox->setValue(record.minCurrent);
-    ui->minDimSpinBox->setValue(record.minDim);
-
-    const bool wideDimRange = record.dimRangeCode == 4;
-    const double startMaximum = wideDimRange ? 9.2 : 8.5;
-    const double endMinimum = wideDimRange ? 0.7 : 1.2;
-    ui->startDimDoubleSpinBox->setMaximum(startMaximum);
-    ui->endDimDoubleSpinBox->setMinimum(endMinimum);
-    dimCurveView->setVoltageLimits(startMaximum, endMinimum);
+    panels->showProduct(record);
 }
 
 // ---------------------------------------------------------------------------
@@ -607,7 +607,12 @@ void MainWindow::recordAndTell(const RunOutcome &outcome)
 {
     record->add(RunRecordOf::outcome(outcome));
     RunMessages::batchNote(programDialog, outcome);
-    // Boxes wait until the session has finished reporting: the watch is running again.
+    if (!RunMessages::opensBox(outcome))
+        return;
+    // A box may stay up for long: the run is in a store before it opens (a tool closed or
+    // killed meanwhile loses nothing), and it opens once the session has finished reporting,
+    // with the link watched again.
+    record->flush(kRecordBeforeBoxMs);
     QMetaObject::invokeMethod(this, [this, outcome] { tellRunOutcome(outcome); }, Qt::QueuedConnection);
 }
 

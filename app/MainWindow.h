@@ -130,6 +130,7 @@ private:
     void buildSettingsMenu();
     void showProductionLog();
     void showRecordProblem(const QString &message);
+    void showRecordStatus(const QString &message);
     void makeConnections();
     void connectSession();
     void connectRuns();

@@ -33,9 +33,20 @@ void RunMessages::nfcFailure(RunOutcome::TagFault fault)
 
 void RunMessages::batchNote(programView *batchView, const RunOutcome &outcome)
 {
-    if (outcome.result == RunOutcome::Result::VerifyFailed)
-        batchView->showNote(tr("Verify failed: %1").arg(outcome.mismatches.join(QStringLiteral(", "))),
-                            tr("Verify failed: %1 values").arg(outcome.mismatches.size()));
+    if (outcome.result != RunOutcome::Result::VerifyFailed)
+        return;
+    // The values with what was written and read where that fits, else their names, else their number.
+    const QString names = tr("Verify failed: %1").arg(outcome.mismatches.join(QStringLiteral(", ")));
+    batchView->showNote(tr("Verify failed: %1").arg(outcome.reason()),
+                        batchView->fitsNote(names) ? names : tr("Verify failed: %1 values").arg(outcome.mismatches.size()));
+}
+
+bool RunMessages::opensBox(const RunOutcome &outcome)
+{
+    const bool tagFaultTold = outcome.tagFault != RunOutcome::TagFault::None && outcome.tagFault != RunOutcome::TagFault::Other;
+    return outcome.action == RunOutcome::Action::Reset || tagFaultTold
+           || (outcome.result == RunOutcome::Result::VerifyFailed && outcome.startedByUser)
+           || (outcome.overNfc && outcome.action == RunOutcome::Action::Program && outcome.result == RunOutcome::Result::Ok);
 }
 
 // A read-back that differs after the user's own Program also gets a box; a driver arriving

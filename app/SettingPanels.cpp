@@ -4,16 +4,42 @@
 #include "app/CloTable.h"
 #include "app/Trace.h"
 #include "curves/smartcurve.h"
+#include "files/SettingLimits.h"
 #include "link/CommandWord.h"
 #include "link/DriverDefaults.h"
 #include "link/DriverValues.h"
 
 #include <QCoreApplication>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
 
 namespace {
+const int smartDimSteps = 5;
+
 QString tr(const char *text)
 {
     return QCoreApplication::translate("MainWindow", text);
+}
+
+void limit(QSpinBox *box, const SettingRange &range)
+{
+    if (box)
+        box->setRange(static_cast<int>(range.low), static_cast<int>(range.high));
+}
+
+// The decimals first: a spin box rounds its range to them.
+void limit(QDoubleSpinBox *box, const SettingRange &range)
+{
+    if (!box)
+        return;
+    box->setDecimals(range.decimals);
+    box->setRange(range.low, range.high);
+}
+
+template<typename Box>
+Box *input(QWidget *owner, const QString &name)
+{
+    return owner->findChild<Box *>(name);
 }
 }
 
@@ -27,6 +53,53 @@ SettingPanels::SettingPanels(Ui::MainWindow *ui, QWidget *window, dimcurve *dimC
     , cloTimer(DriverDefaults::cloTimer())
     , cloLevel(DriverDefaults::cloLevel())
 {
+    applyFixedLimits();
+}
+
+// The ranges that are the same for every product, in the panels and in the curve dialogs that
+// show the same settings; the dim voltages start at the limits of a product of the narrow range.
+void SettingPanels::applyFixedLimits()
+{
+    const ProductRecord narrowRange;
+    limit(ui->minDimSpinBox, SettingLimits::minDimLevel());
+    limit(ui->startDimDoubleSpinBox, SettingLimits::startDimVoltage(narrowRange));
+    limit(ui->endDimDoubleSpinBox, SettingLimits::endDimVoltage(narrowRange));
+    limit(ui->MTPStartDoubleSpinBox, SettingLimits::deratingResistance());
+    limit(ui->MTPEndDoubleSpinBox, SettingLimits::deratingResistance());
+    limit(ui->MTPMinLevelSpinBox, SettingLimits::mtpMinLevel());
+
+    limit(input<QSpinBox>(dimCurveView, QStringLiteral("minDimSpinBox")), SettingLimits::minDimLevel());
+    limit(input<QDoubleSpinBox>(dimCurveView, QStringLiteral("startDimDoubleSpinBox")),
+          SettingLimits::startDimVoltage(narrowRange));
+    limit(input<QDoubleSpinBox>(dimCurveView, QStringLiteral("endDimDoubleSpinBox")),
+          SettingLimits::endDimVoltage(narrowRange));
+    limit(input<QDoubleSpinBox>(mtpCurveView, QStringLiteral("MTPStartDoubleSpinBox")),
+          SettingLimits::deratingResistance());
+    limit(input<QDoubleSpinBox>(mtpCurveView, QStringLiteral("MTPEndDoubleSpinBox")),
+          SettingLimits::deratingResistance());
+    limit(input<QSpinBox>(mtpCurveView, QStringLiteral("MTPMinLevelSpinBox")), SettingLimits::mtpMinLevel());
+    for (int step = 0; step < smartDimSteps; ++step) {
+        limit(input<QSpinBox>(smartCurveView, QStringLiteral("levelSpinBox%1").arg(step + 1)),
+              SettingLimits::smartDimLevel());
+        limit(input<QDoubleSpinBox>(smartCurveView, QStringLiteral("durationSpinBox%1").arg(step + 1)),
+              SettingLimits::smartDimHours(step));
+    }
+}
+
+void SettingPanels::showProduct(const ProductRecord &record)
+{
+    ui->currentComboBox->clear();
+    for (int current : SettingLimits::presetCurrents(record))
+        ui->currentComboBox->addItem(QString::number(current), current);
+    limit(ui->customSpinBox, SettingLimits::customCurrent(record));
+    ui->customSpinBox->setValue(record.minCurrent);
+    ui->minDimSpinBox->setValue(record.minDim);
+
+    const double startMaximum = SettingLimits::startDimVoltage(record).high;
+    const double endMinimum = SettingLimits::endDimVoltage(record).low;
+    ui->startDimDoubleSpinBox->setMaximum(startMaximum);
+    ui->endDimDoubleSpinBox->setMinimum(endMinimum);
+    dimCurveView->setVoltageLimits(startMaximum, endMinimum);
 }
 
 // ---------------------------------------------------------------------------

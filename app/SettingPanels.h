@@ -6,6 +6,7 @@
 
 #include "curves/dimcurve.h"
 #include "curves/mtpcurve.h"
+#include "files/ProductRecord.h"
 #include "files/Profile.h"
 #include "link/DriverSettings.h"
 
@@ -27,8 +28,13 @@ class SettingPanels
 public:
     static constexpr int cloColumns = 8;
 
+    // Gives the inputs of the panels and the curve dialogs their ranges from SettingLimits.
     SettingPanels(Ui::MainWindow *ui, QWidget *window, dimcurve *dimCurveView, smartcurve *smartCurveView,
                   mtpcurve *mtpCurveView);
+
+    // A product chosen: its preset current list and custom current range, its minimum dim level
+    // as the level shown, and its dim voltage limits in the panel and the dim curve dialog.
+    void showProduct(const ProductRecord &record);
 
     // How the panels react to the user.
     void selectPresetCurrent();
@@ -73,6 +79,7 @@ public:
     QList<int> cloLevels() const { return cloLevel; }
 
 private:
+    void applyFixedLimits();
     QLineEdit *timerEdit(int column) const;
     QLineEdit *levelEdit(int column) const;
     quint16 currentFromPanel() const;

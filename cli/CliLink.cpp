@@ -1,10 +1,16 @@
 #include "cli/CliLink.h"
 
+#include "files/ProductList.h"
 #include "link/LinkClock.h"
 #include "records/ProductionRecord.h"
 #include "records/RunRecordOf.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QSerialPortInfo>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
@@ -14,13 +20,44 @@ NamedPortLocator::NamedPortLocator(const QString &path)
 {
 }
 
+namespace {
+// Whether the device at path is a terminal (a serial port, a pseudo-terminal). A device this
+// user may not open counts as one: opening it for the exchange says what is wrong.
+bool isTerminal(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return errno == EACCES || errno == EPERM || errno == EBUSY;
+    const bool terminal = ::isatty(fd) == 1;
+    ::close(fd);
+    return terminal;
+}
+
+// The adapter's serial number as the system lists it; for a port the system does not list
+// (a pseudo-terminal), the port itself.
+QString serialNumberOf(const QString &path)
+{
+    const QString location = QFileInfo(path).canonicalFilePath();
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        if (info.systemLocation() == location && !info.serialNumber().isEmpty())
+            return info.serialNumber();
+    return QStringLiteral("port %1").arg(path);
+}
+}
+
 SerialPortEntry NamedPortLocator::findTool()
 {
     SerialPortEntry tool;
+    notUsable.clear();
     if (!QFileInfo::exists(path))
         return tool;
+    if (!isTerminal(path)) {
+        notUsable = QStringLiteral("%1 is not a serial port").arg(path);
+        return tool;
+    }
     tool.portName = path;
     tool.systemLocation = path;
+    tool.serialNumber = serialNumberOf(path);
     return tool;
 }
 
@@ -35,8 +72,11 @@ CliLink::CliLink(const QList<ProductRecord> &products, const QString &portPath, 
     tools = &ToolLocator::system();
     if (overNfc)
         locator = std::make_unique<NoToolLocator>();
-    else if (!portPath.isEmpty())
-        locator = std::make_unique<NamedPortLocator>(portPath);
+    else if (!portPath.isEmpty()) {
+        auto named = std::make_unique<NamedPortLocator>(portPath);
+        namedPort = named.get();
+        locator = std::move(named);
+    }
     if (locator)
         tools = locator.get();
     DriverSession::Environment environment;
@@ -47,6 +87,11 @@ CliLink::CliLink(const QList<ProductRecord> &products, const QString &portPath, 
     driverSession = new DriverSession(environment, this);
     driverSession->setProducts(products);
     connect(driverSession, &DriverSession::runFinished, this, &CliLink::finished);
+    connect(driverSession, &DriverSession::portPermissionDenied, this, [this](const QString &port, const QString &group) {
+        permissionProblem = QStringLiteral("You may not open the programming tool's port %1: add your user to the group "
+                                           "\"%2\" (sudo usermod -aG %2 $USER), then log out and in again.")
+                                .arg(port, group);
+    });
     if (record)
         connect(driverSession, &DriverSession::runFinished, record,
                 [record](const RunOutcome &outcome) { record->add(RunRecordOf::outcome(outcome)); });
@@ -62,6 +107,13 @@ bool CliLink::link()
 {
     driverSession->detectProgrammerInterface();
     return driverSession->linkedInterface() != DriverSession::Interface::None;
+}
+
+QString CliLink::linkProblem() const
+{
+    if (!permissionProblem.isEmpty())
+        return permissionProblem;
+    return namedPort ? namedPort->problem() : QString();
 }
 
 RunOutcome CliLink::runAndWait(const std::function<void()> &start, int timeoutMs, bool *ended)
@@ -82,9 +134,25 @@ RunOutcome CliLink::runAndWait(const std::function<void()> &start, int timeoutMs
     return result;
 }
 
+RunOutcome CliLink::turnedAway(int foundModelCode, int expectedModelCode)
+{
+    RunOutcome outcome;
+    outcome.action = RunOutcome::Action::Program;
+    outcome.result = RunOutcome::Result::ModelMismatch;
+    outcome.overNfc = overNfc;
+    outcome.toolSerial = overNfc ? QString() : driverSession->tool().serialNumber;
+    outcome.modelCode = foundModelCode;
+    const int found = ProductList::indexOfModel(driverSession->products(), quint16(foundModelCode));
+    outcome.modelName = found >= 0 ? driverSession->products().at(found).name : QString();
+    outcome.expectedModelCode = expectedModelCode;
+    outcome.attempts = 0;
+    outcome.startedByUser = true;
+    return outcome;
+}
+
 bool CliLink::toolGone(const RunOutcome &outcome)
 {
-    return outcome.result == RunOutcome::Result::PortError
+    return outcome.result == RunOutcome::Result::PortError || !permissionProblem.isEmpty()
            || (outcome.result == RunOutcome::Result::Timeout && !overNfc
                && !tools->isPresent(driverSession->tool()));
 }
@@ -112,18 +180,21 @@ int CliLink::exitCodeFor(const RunOutcome &outcome)
 
 QString CliLink::describe(const RunOutcome &outcome)
 {
+    if (!permissionProblem.isEmpty())
+        return permissionProblem;
     if (toolGone(outcome))
         return QStringLiteral("the programming tool is gone");
     switch (outcome.result) {
     case RunOutcome::Result::Ok:
         return QStringLiteral("ok");
     case RunOutcome::Result::Failed:
+        if (outcome.action == RunOutcome::Action::Read && outcome.modelCode >= 0 && outcome.modelName.isEmpty())
+            return QStringLiteral("the driver reports model %1, which is not in the product list").arg(outcome.modelCode);
         if (outcome.action == RunOutcome::Action::Read)
-            return QStringLiteral("the driver is not identified (its model is not in the product list) or its "
-                                  "answers are spoilt");
+            return QStringLiteral("the driver's answers are spoilt or not understood");
         return QStringLiteral("the driver refused a write after %1 attempts").arg(outcome.attempts);
     case RunOutcome::Result::VerifyFailed:
-        return QStringLiteral("read-back check failed: %1").arg(outcome.mismatches.join(QStringLiteral(", ")));
+        return QStringLiteral("read-back check failed: %1").arg(outcome.reason());
     case RunOutcome::Result::ModelMismatch:
         return QStringLiteral("model mismatch: %1 (expected %2)")
             .arg(outcome.modelName.isEmpty() ? QString::number(outcome.modelCode) : outcome.modelName,

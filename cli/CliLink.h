@@ -17,16 +17,19 @@
 
 class ProductionRecord;
 
-// A programming tool named on the command line: any serial port at that path.
+// A programming tool named on the command line: any serial port at that path. A path that is
+// there but is no terminal device (a file, /dev/null) is not taken, and says so.
 class NamedPortLocator : public ToolLocator
 {
 public:
     explicit NamedPortLocator(const QString &path);
     SerialPortEntry findTool() override;
     bool isPresent(const SerialPortEntry &tool) override;
+    QString problem() const { return notUsable; }
 
 private:
     QString path;
+    QString notUsable;
 };
 
 // No programming tool is looked for (the NFC reader is used).
@@ -42,7 +45,17 @@ class CliLink : public QObject
     Q_OBJECT
 
 public:
-    enum Exit { Success = 0, Usage = 2, NoInterface = 3, NoDriver = 4, Refused = 5, VerifyFailed = 6, ModelMismatch = 7 };
+    enum Exit {
+        Success = 0,
+        RecordUnreadable = 1,
+        Usage = 2,
+        NoInterface = 3,
+        NoDriver = 4,
+        Refused = 5,
+        VerifyFailed = 6,
+        ModelMismatch = 7,
+        RecordUnavailable = 8
+    };
 
     // portPath empty: the tool found as the window finds it; overNfc: the NFC reader instead.
     CliLink(const QList<ProductRecord> &products, const QString &portPath, bool overNfc, ProductionRecord *record);
@@ -52,8 +65,14 @@ public:
 
     // One detection, as at start-up: false when no tool or reader is there.
     bool link();
+    // Why the tool named or found cannot be used (not a serial port, no permission); empty if
+    // nothing more is known than that none was found.
+    QString linkProblem() const;
     // Starts a run with start() and waits until the session reports it ended, or timeoutMs.
     RunOutcome runAndWait(const std::function<void()> &start, int timeoutMs, bool *ended);
+
+    // A driver of another model than the profile's, turned away before anything was written.
+    RunOutcome turnedAway(int foundModelCode, int expectedModelCode);
 
     // A run that timed out because the tool itself went away counts as the tool gone.
     int exitCodeFor(const RunOutcome &outcome);
@@ -66,6 +85,8 @@ private:
     bool toolGone(const RunOutcome &outcome);
 
     std::unique_ptr<ToolLocator> locator;
+    NamedPortLocator *namedPort = nullptr;
+    QString permissionProblem;
     ToolLocator *tools = nullptr;
     SerialTransport transport;
     NfcReaderLibrary nfcLibrary;

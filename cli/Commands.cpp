@@ -9,6 +9,7 @@
 #include "link/SerialPortScanner.h"
 #include "records/CsvExport.h"
 #include "records/ProductionRecord.h"
+#include "records/RunRecordOf.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -68,10 +69,14 @@ bool readProfile(const QCommandLineParser &options, Profile *profile)
         err(QStringLiteral("Cannot read the profile %1: %2").arg(path, errorText));
         return false;
     case ProfileFile::LoadResult::NotAProfile:
-        err(QStringLiteral("%1 is not a profile: %2 parts where a profile has %3 (41 comma-terminated fields)")
-                .arg(path)
-                .arg(parts)
-                .arg(Profile::partCount));
+        if (parts == Profile::partCount)
+            err(QStringLiteral("%1 is not a profile: it is larger than a profile line can be").arg(path));
+        else
+            err(QStringLiteral("%1 is not a profile: %2 comma-separated fields where a profile has %3, each followed "
+                               "by a comma")
+                    .arg(path)
+                    .arg(qMax(parts - 1, 0))
+                    .arg(Profile::fieldCount));
         return false;
     }
     return false;
@@ -85,19 +90,54 @@ int productIndexOf(const QList<ProductRecord> &products, const Profile &profile)
     return -1;
 }
 
-// Ends a command: the record takes what the runs left, then the exit code.
+// Ends a command: the record takes what the runs left, then the exit code. A run that no store
+// took is never reported as done; runs that wait for the line's server are said.
 int finish(ProductionRecord &record, int code)
 {
-    if (!record.flush(kRecordFlushMs))
-        err(QStringLiteral("The production record could not store every run: %1").arg(record.lastError()));
+    if (!record.flush(kRecordFlushMs)) {
+        err(QStringLiteral("%1 run(s) could not be stored in the production record: %2")
+                .arg(qMax(record.unsavedCount(), 1))
+                .arg(record.lastError()));
+        return code == CliLink::Success ? CliLink::RecordUnavailable : code;
+    }
+    if (record.unsentCount() > 0)
+        err(QStringLiteral("%1 run(s) wait in this station's record file for the line's server: %2")
+                .arg(record.unsentCount())
+                .arg(record.lastError()));
     return code;
 }
 
-int noInterface(const QCommandLineParser &options, ProductionRecord &record)
+// Before a driver is touched: the record must be able to take the run.
+bool recordTakesRuns(ProductionRecord &record)
 {
-    if (options.isSet(QStringLiteral("nfc")))
+    const QString problem = record.storeProblem(kRecordFlushMs);
+    if (problem.isEmpty())
+        return true;
+    err(QStringLiteral("The production record cannot store runs, so no driver is touched: %1").arg(problem));
+    return false;
+}
+
+bool optionSet(const QCommandLineParser &options, const QString &name)
+{
+    return options.optionNames().contains(name);
+}
+
+// Text fields of the record on one line: a line break or tab in a name does not break it.
+QString oneLine(QString text)
+{
+    for (QChar &c : text)
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    return text;
+}
+
+int noInterface(const QCommandLineParser &options, const CliLink &link, ProductionRecord &record)
+{
+    if (!link.linkProblem().isEmpty())
+        err(link.linkProblem());
+    else if (optionSet(options, QStringLiteral("nfc")))
         err(QStringLiteral("No NFC reader found"));
-    else if (options.isSet(QStringLiteral("port")))
+    else if (optionSet(options, QStringLiteral("port")))
         err(QStringLiteral("No programming tool at %1").arg(options.value(QStringLiteral("port"))));
     else
         err(QStringLiteral("No programming tool found"));
@@ -185,7 +225,7 @@ int Commands::read(const QCommandLineParser &options)
     const bool overNfc = options.isSet(QStringLiteral("nfc"));
     CliLink link(products, options.value(QStringLiteral("port")), overNfc, &record);
     if (!link.link())
-        return noInterface(options, record);
+        return noInterface(options, link, record);
     Progress progress;
     showReadProgress(link, progress);
     const int code = readDriver(link, progress);
@@ -216,9 +256,11 @@ int Commands::program(const QCommandLineParser &options)
     if (!readProfile(options, &profile) || !readProducts(&products))
         return CliLink::Usage;
     ProductionRecord record;
+    if (!recordTakesRuns(record))
+        return CliLink::RecordUnavailable;
     CliLink link(products, options.value(QStringLiteral("port")), options.isSet(QStringLiteral("nfc")), &record);
     if (!link.link())
-        return noInterface(options, record);
+        return noInterface(options, link, record);
     Progress progress;
     showReadProgress(link, progress);
     showProgramProgress(link, progress);
@@ -232,6 +274,7 @@ int Commands::program(const QCommandLineParser &options)
         err(QStringLiteral("Model mismatch: the driver is %1, the profile is for %2")
                 .arg(held.modelCode)
                 .arg(profile.modelCode));
+        record.add(RunRecordOf::outcome(link.turnedAway(held.modelCode, profile.modelCode)));
         return finish(record, CliLink::ModelMismatch);
     }
     DriverSettings settings;
@@ -289,9 +332,11 @@ struct BatchCounts
 QString batchLine(const RunOutcome &outcome)
 {
     const QString model = outcome.modelName.isEmpty() ? QString::number(outcome.modelCode) : outcome.modelName;
-    return QStringLiteral("%1\t%2\t%3\t%4\n")
-        .arg(QDateTime::currentDateTimeUtc().toString(Qt::ISODate), model, RunOutcome::resultText(outcome.result))
-        .arg(outcome.attempts);
+    const QString reason = outcome.reason();
+    return QStringLiteral("%1\t%2\t%3\t%4%5\n")
+        .arg(RunRecord::localTimeText(QDateTime::currentDateTimeUtc()), model, RunOutcome::resultText(outcome.result))
+        .arg(outcome.attempts)
+        .arg(reason.isEmpty() ? QString() : QLatin1Char('\t') + reason);
 }
 }
 
@@ -303,8 +348,9 @@ int Commands::batch(const QCommandLineParser &options)
         return CliLink::Usage;
     bool countOk = true;
     const int count = options.isSet(QStringLiteral("count")) ? options.value(QStringLiteral("count")).toInt(&countOk) : 0;
-    if (!countOk || count < 0) {
-        err(QStringLiteral("--count takes a whole number of drivers, not %1").arg(options.value(QStringLiteral("count"))));
+    if (!countOk || (options.isSet(QStringLiteral("count")) && count < 1)) {
+        err(QStringLiteral("--count takes a whole number of drivers, 1 or more, not %1")
+                .arg(options.value(QStringLiteral("count"))));
         return CliLink::Usage;
     }
     const int index = productIndexOf(products, profile);
@@ -319,9 +365,11 @@ int Commands::batch(const QCommandLineParser &options)
         return CliLink::Usage;
     }
     ProductionRecord record;
+    if (!recordTakesRuns(record))
+        return CliLink::RecordUnavailable;
     CliLink link(products, options.value(QStringLiteral("port")), false, &record);
     if (!link.link())
-        return noInterface(options, record);
+        return noInterface(options, link, record);
     Progress progress;
     showProgramProgress(link, progress);
     watchStopSignals();
@@ -349,8 +397,7 @@ int Commands::batch(const QCommandLineParser &options)
             loop.quit();
             return;
         }
-        if (outcome.result == RunOutcome::Result::Timeout)   // no driver on the tool: the batch waits
-            return;
+        // A driver lost in the middle of its run counts as failed; the batch waits for the next.
         ++counts.drivers;
         if (outcome.result == RunOutcome::Result::Ok)
             ++counts.ok;
@@ -359,6 +406,11 @@ int Commands::batch(const QCommandLineParser &options)
         out(batchLine(outcome));
         if (stopAsked || (count > 0 && counts.drivers >= count))
             loop.quit();
+    });
+    QObject::connect(&link.session(), &DriverSession::portPermissionDenied, &loop, [&] {
+        err(link.linkProblem());
+        exitCode = CliLink::NoInterface;
+        loop.quit();
     });
     link.session().chooseProduct(index);
     link.session().startBatch(settings);
@@ -374,9 +426,11 @@ int Commands::resetHours(const QCommandLineParser &options)
     if (!readProducts(&products))
         return CliLink::Usage;
     ProductionRecord record;
+    if (!recordTakesRuns(record))
+        return CliLink::RecordUnavailable;
     CliLink link(products, options.value(QStringLiteral("port")), false, &record);
     if (!link.link())
-        return noInterface(options, record);
+        return noInterface(options, link, record);
     if (!options.isSet(QStringLiteral("yes"))) {
         std::fprintf(stderr, "Reset the LED module working hours of the driver on %s? [y/N] ",
                      qPrintable(link.session().tool().portName));
@@ -407,11 +461,13 @@ int Commands::log(const QCommandLineParser &options)
     RecordFilter filter;
     if (options.isSet(QStringLiteral("since"))) {
         const QString since = options.value(QStringLiteral("since"));
+        // Local time unless the text names its zone (Z or an offset); a date alone is local midnight.
         QDateTime from = QDateTime::fromString(since, Qt::ISODate);
         if (!from.isValid())
-            from = QDateTime(QDate::fromString(since, Qt::ISODate), QTime(0, 0), Qt::UTC);
+            from = QDateTime(QDate::fromString(since, Qt::ISODate), QTime(0, 0), Qt::LocalTime);
         if (!from.isValid()) {
-            err(QStringLiteral("--since takes a date such as 2026-12-01, not %1").arg(since));
+            err(QStringLiteral("--since takes a date such as 2026-12-01 or a time such as 2026-12-01T06:00, not %1")
+                    .arg(since));
             return CliLink::Usage;
         }
         filter.from = from.toUTC();
@@ -432,26 +488,33 @@ int Commands::log(const QCommandLineParser &options)
         }
         filter.results = QStringList{result};
     }
+    if (options.isSet(QStringLiteral("action"))) {
+        const QString action = options.value(QStringLiteral("action"));
+        if (!RunRecord::actions().contains(action)) {
+            err(QStringLiteral("--action takes one of %1, not %2").arg(RunRecord::actions().join(QStringLiteral(", ")), action));
+            return CliLink::Usage;
+        }
+        filter.action = action;
+    }
     ProductionRecord record;
     const RecordLookup lookup = record.lookUp(filter, 0, 30000);
     if (!lookup.error.isEmpty()) {
         err(QStringLiteral("Cannot read the production record: %1").arg(lookup.error));
-        return 1;
+        return CliLink::RecordUnreadable;
     }
+    if (!lookup.notice.isEmpty())
+        err(lookup.notice);
     if (options.isSet(QStringLiteral("csv"))) {
         out(QString::fromUtf8(CsvExport::document(lookup.runs)));
         return CliLink::Success;
     }
     for (const RunRecord &run : lookup.runs)
-        out(QStringLiteral("%1  %2  %3  %4  %5  %6\n")
-                .arg(RunRecord::timeText(run.time), run.station, run.modelCode < 0 ? QStringLiteral("-") : QString::number(run.modelCode),
-                     run.action, run.result)
-                .arg(run.attempts));
-    const RecordSummary &summary = lookup.summary;
-    out(QStringLiteral("units %1, ok %2, failed %3, yield %4\n")
-            .arg(summary.units)
-            .arg(summary.ok)
-            .arg(summary.failed)
-            .arg(summary.units > 0 ? QStringLiteral("%1 %").arg(summary.yieldPercent(), 0, 'f', 1) : QStringLiteral("-")));
+        out(QStringLiteral("%1  %2  %3  %4  %5  %6%7\n")
+                .arg(RunRecord::localTimeText(run.time), oneLine(run.station),
+                     run.modelCode < 0 ? QStringLiteral("-") : QString::number(run.modelCode), run.action, run.result)
+                .arg(run.attempts)
+                .arg(run.reason.isEmpty() ? QString() : QStringLiteral("  ") + oneLine(run.reason)));
+    for (const QString &line : lookup.summary.lines())
+        out(oneLine(line) + QLatin1Char('\n'));
     return CliLink::Success;
 }

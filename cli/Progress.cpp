@@ -3,13 +3,23 @@
 #include <cstdio>
 #include <unistd.h>
 
+bool Progress::quiet = false;
+
 Progress::Progress()
     : terminal(::isatty(STDERR_FILENO) == 1)
 {
 }
 
-void Progress::step(int value, int maximum, const QString &label)
+void Progress::setQuiet(bool silent)
 {
+    quiet = silent;
+}
+
+void Progress::step(int value, int maximum, const QString &text)
+{
+    if (quiet)
+        return;
+    const QString label = text.isEmpty() && value >= maximum ? QStringLiteral("done") : text;
     if (!terminal) {
         line(QStringLiteral("%1/%2 %3").arg(value).arg(maximum).arg(label));
         return;
@@ -24,6 +34,8 @@ void Progress::step(int value, int maximum, const QString &label)
 
 void Progress::line(const QString &text)
 {
+    if (quiet)
+        return;
     finish();
     std::fprintf(stderr, "%s\n", qPrintable(text));
     std::fflush(stderr);

@@ -2,6 +2,7 @@
 // as the window.
 #include "app/Trace.h"
 #include "cli/Commands.h"
+#include "cli/Progress.h"
 #include "records/RecordSettings.h"
 
 #include <QCommandLineParser>
@@ -9,10 +10,12 @@
 #include <cstdio>
 
 namespace {
-const char kExitCodes[] = "Exit codes: 0 success; 2 wrong usage (command, option, profile or product list); "
-                          "3 no programming tool or reader, or the tool went away; 4 no driver answers, or a model "
+const char kExitCodes[] = "Exit codes: 0 success; 1 the production record cannot be read (log); 2 wrong usage or bad "
+                          "input (command, option, profile or a value of it, product list); 3 no programming tool or "
+                          "reader, the tool went away, or its port cannot be used; 4 no driver answers, or a model "
                           "not in the product list; 5 a write still refused after the last retry; 6 the read-back "
-                          "check failed; 7 model mismatch.";
+                          "check failed; 7 model mismatch; 8 the production record cannot store runs (checked "
+                          "before a driver is touched) or a run could not be stored.";
 
 struct Command
 {
@@ -57,12 +60,16 @@ const QList<Command> &commands()
          &Commands::program},
         {"batch", "Program one driver after another with a profile's settings until stopped (Ctrl-C).",
          {profileOption(), portOption(),
-          {QStringLiteral("count"), QStringLiteral("Stop after this many drivers."), QStringLiteral("N")}},
+          {QStringLiteral("count"), QStringLiteral("Stop after this many drivers (1 or more)."), QStringLiteral("N")}},
          &Commands::batch},
         {"reset-hours", "Reset the LED module working hours of the attached driver.",
          {portOption(), {QStringLiteral("yes"), QStringLiteral("Do not ask first.")}}, &Commands::resetHours},
-        {"log", "Show or export the production record.",
-         {{QStringLiteral("since"), QStringLiteral("Runs on or after this date (2026-12-01) or time."), QStringLiteral("DATE")},
+        {"log", "Show or export the production record (times in local time with their offset; CSV in UTC).",
+         {{QStringLiteral("since"),
+           QStringLiteral("Runs on or after this date or time, read as local time unless it ends in Z or an offset "
+                          "(2026-12-01, 2026-12-01T06:00, 2026-12-01T05:00Z)."),
+           QStringLiteral("DATE")},
+          {QStringLiteral("action"), QStringLiteral("Runs of this action (program, read, reset)."), QStringLiteral("A")},
           {QStringLiteral("model"), QStringLiteral("Runs of this model code."), QStringLiteral("CODE")},
           {QStringLiteral("result"), QStringLiteral("Runs with this result (ok, failed, verify-failed, model-mismatch, timeout, port-error)."),
            QStringLiteral("R")},
@@ -77,7 +84,9 @@ void printUsage(std::FILE *to)
     std::fprintf(to, "Usage: ledconfig-cli COMMAND [options]   (ledconfig-cli COMMAND --help for its options)\n\n");
     for (const Command &command : commands())
         std::fprintf(to, "  %-12s %s\n", command.name, command.summary);
-    std::fprintf(to, "\n  --version    Print the version.\n\n%s\n", kExitCodes);
+    std::fprintf(to, "\n  --version    Print the version.\n  --trace      Write the tool's trace lines on standard error.\n"
+                     "  --quiet      No progress on standard error: results and errors only.\n\n%s\n",
+                 kExitCodes);
 }
 
 const Command *commandNamed(const QString &name)
@@ -115,6 +124,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption help = parser.addHelpOption();
     parser.addOptions(command->options);
     parser.addOption({QStringLiteral("trace"), QStringLiteral("Write the tool's trace lines on standard error.")});
+    parser.addOption({QStringLiteral("quiet"), QStringLiteral("No progress on standard error: results and errors only.")});
     arguments.removeAt(1);
     const bool parsed = parser.parse(arguments);
     if (!parsed || !parser.unknownOptionNames().isEmpty() || !parser.positionalArguments().isEmpty()) {
@@ -132,6 +142,7 @@ int main(int argc, char *argv[])
     }
     // Standard output carries results only.
     const bool traced = parser.isSet(QStringLiteral("trace"));
+    Progress::setQuiet(parser.isSet(QStringLiteral("quiet")));
     Trace::setSink([traced](const QString &line) {
         if (traced)
             std::fprintf(stderr, "%s\n", qPrintable(line));

@@ -35,16 +35,23 @@ foreach(size ${LEDCONFIG_ICON_SIZES})
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ledconfig.png)
 endforeach()
 
-# The manual page and the changelog go compressed, without time stamps (gzip -n), as Debian
-# wants them; made at configure time so that packing needs no build step for them.
+# The manual pages (one for each installed program) and the changelog go compressed, without
+# time stamps (gzip -n), as Debian wants them; made at configure time so that packing needs no
+# build step for them.
+set(LEDCONFIG_MAN_PAGES)
+foreach(program ${LEDCONFIG_PACKAGED_PROGRAMS})
+    list(APPEND LEDCONFIG_MAN_PAGES ${program}.1)
+endforeach()
 find_program(LEDCONFIG_GZIP gzip)
 if(LEDCONFIG_GZIP)
-    foreach(name ledconfig.1 changelog)
+    foreach(name ${LEDCONFIG_MAN_PAGES} changelog)
         configure_file(packaging/${name}.in ${CMAKE_BINARY_DIR}/packaging/${name} @ONLY)
         execute_process(COMMAND ${LEDCONFIG_GZIP} -9 -n -c ${CMAKE_BINARY_DIR}/packaging/${name}
                         OUTPUT_FILE ${CMAKE_BINARY_DIR}/packaging/${name}.gz)
     endforeach()
-    install(FILES ${CMAKE_BINARY_DIR}/packaging/ledconfig.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    foreach(page ${LEDCONFIG_MAN_PAGES})
+        install(FILES ${CMAKE_BINARY_DIR}/packaging/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    endforeach()
     install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
@@ -67,11 +74,17 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt's SQL drivers are plugins, loaded at run time, so the computed dependencies miss them.
+# Without the SQLite driver no run can be stored in the production record; the PostgreSQL
+# driver is only needed for a line that keeps its record on a server (record/server/host).
 # The forms name Futura; without it the tool draws them in URW Gothic (app/FontFallback.cpp).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-urw-base35)
 if(QT_VERSION_MAJOR EQUAL 6)
     # Debian's Qt 6 keeps the desktop platform plugin (xcb) in a package of its own.
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite")
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-urw-base35, libqt6sql6-psql")
+else()
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt5sql5-sqlite")
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-urw-base35, libqt5sql5-psql")
 endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

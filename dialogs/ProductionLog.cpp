@@ -46,7 +46,8 @@ ProductionLog::ProductionLog(ProductionRecord *record, QWidget *parent)
 
     connect(ui->fromDateEdit, &QDateEdit::dateChanged, this, &ProductionLog::refresh);
     connect(ui->toDateEdit, &QDateEdit::dateChanged, this, &ProductionLog::refresh);
-    for (QComboBox *box : {ui->modelComboBox, ui->resultComboBox, ui->stationComboBox})
+    fillActionChoices();
+    for (QComboBox *box : {ui->modelComboBox, ui->resultComboBox, ui->stationComboBox, ui->actionComboBox})
         connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &ProductionLog::refresh);
     connect(ui->exportBtn, &QPushButton::clicked, this, &ProductionLog::exportBtnClicked);
     connect(ui->closeBtn, &QPushButton::clicked, this, &ProductionLog::close);
@@ -61,6 +62,14 @@ ProductionLog::ProductionLog(ProductionRecord *record, QWidget *parent)
 ProductionLog::~ProductionLog()
 {
     delete ui;
+}
+
+void ProductionLog::fillActionChoices()
+{
+    QList<QPair<QString, QVariant>> items{{tr("All actions"), QString()}};
+    for (const QString &action : RunRecord::actions())
+        items.append({action, action});
+    refill(ui->actionComboBox, items);
 }
 
 void ProductionLog::fillResultChoices()
@@ -97,6 +106,7 @@ RecordFilter ProductionLog::filter() const
     filter.modelCode = ui->modelComboBox->currentData().toInt();
     filter.results = ui->resultComboBox->currentData().toStringList();
     filter.station = ui->stationComboBox->currentData().toString();
+    filter.action = ui->actionComboBox->currentData().toString();
     return filter;
 }
 
@@ -126,15 +136,10 @@ void ProductionLog::showLookup(quint64 ticket, const RecordLookup &lookup)
 
 QString ProductionLog::summaryText(const RecordSummary &summary, int shown)
 {
-    const double yield = summary.yieldPercent();
-    QString text = tr("Units: %1   OK: %2   Failed: %3   Yield: %4")
-                       .arg(summary.units)
-                       .arg(summary.ok)
-                       .arg(summary.failed)
-                       .arg(yield < 0 ? QStringLiteral("–") : QStringLiteral("%1 %").arg(yield, 0, 'f', 1));
-    if (shown < summary.units)
-        text += tr("   (the newest %1 shown)").arg(shown);
-    return text;
+    QStringList lines = summary.lines();
+    if (shown < summary.runs)
+        lines.first() += tr("   (the newest %1 shown)").arg(shown);
+    return lines.join(QLatin1Char('\n'));
 }
 
 void ProductionLog::exportBtnClicked()

@@ -43,6 +43,7 @@ private Q_SLOTS:
 
 private:
     void fillResultChoices();
+    void fillActionChoices();
     void fillChoices(const RecordLookup &lookup);
     static QString summaryText(const RecordSummary &summary, int shown);
 

@@ -34,8 +34,7 @@ bool strictHex(const QString &text, QByteArray *bytes)
 
 ServicePassword::ServicePassword()
 {
-    const QSettings settings(organisation(), application());
-    parse(settings.value(settingKey(), defaultSettingValue()).toString());
+    parse(storedSettingValue());
 }
 
 ServicePassword::ServicePassword(const QString &settingValue)
@@ -69,6 +68,19 @@ QByteArray ServicePassword::digest(const QString &password, const QByteArray &sa
     sha.addData(salt);
     sha.addData(password.toUtf8());
     return sha.result();
+}
+
+QString ServicePassword::storedSettingValue()
+{
+    // The line's password, set system-wide by an administrator, cannot be replaced by a user:
+    // a user's own settings are merged over the system-wide ones, so those are asked first and
+    // on their own. A malformed system-wide value stays in force and matches nothing, rather
+    // than handing the choice back to the user's file.
+    const QSettings system(QSettings::SystemScope, organisation(), application());
+    if (system.contains(settingKey()))
+        return system.value(settingKey()).toString();
+    const QSettings settings(organisation(), application());
+    return settings.value(settingKey(), defaultSettingValue()).toString();
 }
 
 QString ServicePassword::hashFor(const QString &password, const QByteArray &salt)

@@ -8,7 +8,7 @@ class ServicePassword
 {
 public:
     // Reads the setting "service/passwordHash" of organisation "Corvane", application
-    // "ledconfig": "<salt hex>:<hash hex>". Without the setting the built-in default holds.
+    // "ledconfig": "<salt hex>:<hash hex>" (see storedSettingValue()).
     ServicePassword();
     // Takes a setting value directly ("<salt hex>:<hash hex>").
     explicit ServicePassword(const QString &settingValue);
@@ -26,6 +26,9 @@ public:
     static QString application();
     static QString settingKey();
     static QString defaultSettingValue();
+    // The setting value in force: the system-wide one when the system-wide settings hold the
+    // key (even a malformed one), else the user's own, else the built-in default.
+    static QString storedSettingValue();
 
 private:
     static QByteArray digest(const QString &password, const QByteArray &salt);

@@ -65,14 +65,18 @@ void programView::showState(const QString &title, const QString &bandStyle, bool
     ui->subTitleLabel->setToolTip(QString());
 }
 
-void programView::showNote(const QString &text, const QString &shortText)
+bool programView::fitsNote(const QString &text) const
 {
-    QLabel *line = ui->subTitleLabel;
+    const QLabel *line = ui->subTitleLabel;
     const QRect room = line->contentsRect();
     const QRect needed = line->fontMetrics().boundingRect(room, Qt::TextWordWrap | line->alignment(), text);
-    const bool fits = needed.width() <= room.width() && needed.height() <= room.height();
-    line->setText(fits || shortText.isEmpty() ? text : shortText);
-    line->setToolTip(text);
+    return needed.width() <= room.width() && needed.height() <= room.height();
+}
+
+void programView::showNote(const QString &text, const QString &shortText)
+{
+    ui->subTitleLabel->setText(fitsNote(text) || shortText.isEmpty() ? text : shortText);
+    ui->subTitleLabel->setToolTip(text);
 }
 
 void programView::showModelMismatch(int foundModelCode, int expectedModelCode)

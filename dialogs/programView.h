@@ -22,6 +22,7 @@ public:
     // Says why the driver in hand failed, in the line under the title, until the next state:
     // the whole text where it fits, else shortText; the whole text is the line's tool tip.
     void showNote(const QString &text, const QString &shortText = QString());
+    bool fitsNote(const QString &text) const;
     // A driver of another model (codes) is on the tool; the counts stay as they are.
     void showModelMismatch(int foundModelCode, int expectedModelCode);
     // Escape or the window's close: as Done, except while a driver is being programmed.

@@ -97,7 +97,16 @@ bool ProductList::read(QList<ProductRecord> *records, QString *errorText)
             *errorText = file.errorString();
         return false;
     }
-    const QList<ProductRecord> parsed = parse(file.readAll());
+    const QByteArray content = file.readAll();
+    // A NUL byte would cut a name short without a word: such a file is not the list's text.
+    const int nul = content.indexOf('\0');
+    if (nul >= 0) {
+        if (errorText)
+            *errorText = QStringLiteral("line %1 holds a NUL byte; the product list is a text file")
+                             .arg(content.left(nul).count('\n') + 1);
+        return false;
+    }
+    const QList<ProductRecord> parsed = parse(content);
     if (records)
         *records = parsed;
     return true;

@@ -41,56 +41,120 @@ void appendRealList(QString &text, const QList<double> &values, int count)
         appendReal(text, values.value(i));
 }
 
-// Reading: each call takes the next part; a part that does not parse gives 0.
-int takeWhole(Part &part)
+// Reading: each call takes the next part; a part that does not parse gives 0 and is noted
+// as misread at its position.
+class Reader
 {
-    return (part++)->toInt(nullptr, 10);
-}
+public:
+    Reader(const QStringList &parts, QMap<int, QString> *noted)
+        : part(parts.cbegin())
+        , misread(noted)
+    {
+    }
 
-// The model code keeps whatever whole number the field holds, so that a code beyond 16 bits
-// cannot turn into another product's code; one beyond 64 bits is held at the nearest end.
-qint64 takeModelCode(Part &part)
-{
-    static const QRegularExpression wholeNumber(QStringLiteral("^\\s*([+-]?)\\d+\\s*$"));
-    const QString &text = *part++;
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok, 10);
-    if (ok)
+    int whole()
+    {
+        bool ok = false;
+        const int value = part->toInt(&ok, 10);
+        take(ok);
         return value;
-    const QRegularExpressionMatch match = wholeNumber.match(text);
-    if (!match.hasMatch())
-        return 0;
-    return match.captured(1) == QLatin1String("-") ? std::numeric_limits<qint64>::min()
-                                                      : std::numeric_limits<qint64>::max();
-}
+    }
 
-bool takeFlag(Part &part)
-{
-    return takeWhole(part) != 0;
-}
+    // The model code keeps whatever whole number the field holds, so that a code beyond 16 bits
+    // cannot turn into another product's code; one beyond 64 bits is held at the nearest end.
+    qint64 modelCode()
+    {
+        static const QRegularExpression wholeNumber(QStringLiteral("^\\s*([+-]?)\\d+\\s*$"));
+        const QString &text = *part;
+        bool ok = false;
+        const qint64 value = text.toLongLong(&ok, 10);
+        const QRegularExpressionMatch match = wholeNumber.match(text);
+        take(ok || match.hasMatch());
+        if (ok)
+            return value;
+        if (!match.hasMatch())
+            return 0;
+        return match.captured(1) == QLatin1String("-") ? std::numeric_limits<qint64>::min()
+                                                          : std::numeric_limits<qint64>::max();
+    }
 
-// "nan" and "inf" are no settings a widget could show: they read as 0 too.
-double takeReal(Part &part)
-{
-    const double value = (part++)->toDouble();
-    return std::isfinite(value) ? value : 0.0;
-}
+    // Any non-zero whole number reads as on, but only 0 and 1 are flags.
+    bool flag()
+    {
+        bool ok = false;
+        const int value = part->toInt(&ok, 10);
+        take(ok && (value == 0 || value == 1));
+        return value != 0;
+    }
 
-QList<int> takeWholeList(Part &part, int count)
-{
-    QList<int> values;
-    for (int i = 0; i < count; ++i)
-        values.append(takeWhole(part));
-    return values;
-}
+    // "nan" and "inf" are no settings a widget could show: they read as 0 too.
+    double real()
+    {
+        bool ok = false;
+        const double value = part->toDouble(&ok);
+        const bool finite = ok && std::isfinite(value);
+        take(finite);
+        return finite ? value : 0.0;
+    }
 
-QList<double> takeRealList(Part &part, int count)
+    QList<int> wholeList(int count)
+    {
+        QList<int> values;
+        for (int i = 0; i < count; ++i)
+            values.append(whole());
+        return values;
+    }
+
+    QList<double> realList(int count)
+    {
+        QList<double> values;
+        for (int i = 0; i < count; ++i)
+            values.append(real());
+        return values;
+    }
+
+private:
+    void take(bool readable)
+    {
+        if (!readable)
+            misread->insert(position, *part);
+        ++part;
+        ++position;
+    }
+
+    Part part;
+    int position = 0;
+    QMap<int, QString> *misread;
+};
+
+// The names of the single fields and lists in the order of the text form, with their lengths.
+struct FieldGroup
 {
-    QList<double> values;
-    for (int i = 0; i < count; ++i)
-        values.append(takeReal(part));
-    return values;
-}
+    const char *name;
+    int count;
+};
+
+const FieldGroup fieldGroups[] = {
+    {"modelCode", 1},
+    {"currentMode", 1},
+    {"currentValue", 1},
+    {"mtpEnabled", 1},
+    {"deratingStart", 1},
+    {"deratingEnd", 1},
+    {"mtpMinLevel", 1},
+    {"cloEnabled", 1},
+    {"cloTimer", cloEntries},
+    {"cloLevel", cloEntries},
+    {"dimFunction", 1},
+    {"dimEndMode", 1},
+    {"minDimLevel", 1},
+    {"startDimVoltage", 1},
+    {"endDimVoltage", 1},
+    {"outputOverride", 1},
+    {"powerOnHour", 1},
+    {"stepLevels", stepEntries},
+    {"stepDurations", stepEntries},
+};
 }
 
 QString Profile::toText() const
@@ -126,27 +190,27 @@ bool Profile::fromText(const QString &text, Profile *out, int *partCount)
     if (parts.size() != Profile::partCount || !out)
         return false;
 
-    Part part = parts.cbegin();
     Profile read;
-    read.modelCode = takeModelCode(part);
-    read.currentMode = takeWhole(part);
-    read.currentValue = takeWhole(part);
-    read.mtpEnabled = takeFlag(part);
-    read.deratingStart = takeReal(part);
-    read.deratingEnd = takeReal(part);
-    read.mtpMinLevel = takeWhole(part);
-    read.cloEnabled = takeFlag(part);
-    read.cloTimer = takeWholeList(part, cloEntries);
-    read.cloLevel = takeWholeList(part, cloEntries);
-    read.dimFunction = takeWhole(part);
-    read.dimEndMode = takeWhole(part);
-    read.minDimLevel = takeWhole(part);
-    read.startDimVoltage = takeReal(part);
-    read.endDimVoltage = takeReal(part);
-    read.outputOverride = takeFlag(part);
-    read.powerOnHour = takeWhole(part);
-    read.stepLevels = takeWholeList(part, stepEntries);
-    read.stepDurations = takeRealList(part, stepEntries);
+    Reader reader(parts, &read.misread);
+    read.modelCode = reader.modelCode();
+    read.currentMode = reader.whole();
+    read.currentValue = reader.whole();
+    read.mtpEnabled = reader.flag();
+    read.deratingStart = reader.real();
+    read.deratingEnd = reader.real();
+    read.mtpMinLevel = reader.whole();
+    read.cloEnabled = reader.flag();
+    read.cloTimer = reader.wholeList(cloEntries);
+    read.cloLevel = reader.wholeList(cloEntries);
+    read.dimFunction = reader.whole();
+    read.dimEndMode = reader.whole();
+    read.minDimLevel = reader.whole();
+    read.startDimVoltage = reader.real();
+    read.endDimVoltage = reader.real();
+    read.outputOverride = reader.flag();
+    read.powerOnHour = reader.whole();
+    read.stepLevels = reader.wholeList(stepEntries);
+    read.stepDurations = reader.realList(stepEntries);
     *out = read;
     return true;
 }
@@ -154,6 +218,19 @@ bool Profile::fromText(const QString &text, Profile *out, int *partCount)
 bool Profile::matchesModelCode(quint16 recordModelCode) const
 {
     return modelCode == static_cast<qint16>(recordModelCode);
+}
+
+QString Profile::fieldName(int position)
+{
+    int first = 0;
+    for (const FieldGroup &group : fieldGroups) {
+        if (position >= first && position < first + group.count) {
+            const QString name = QLatin1String(group.name);
+            return group.count == 1 ? name : QStringLiteral("%1[%2]").arg(name).arg(position - first);
+        }
+        first += group.count;
+    }
+    return QString();
 }
 
 bool Profile::operator==(const Profile &other) const
@@ -167,5 +244,5 @@ bool Profile::operator==(const Profile &other) const
         && minDimLevel == other.minDimLevel && startDimVoltage == other.startDimVoltage
         && endDimVoltage == other.endDimVoltage && outputOverride == other.outputOverride
         && powerOnHour == other.powerOnHour && stepLevels == other.stepLevels
-        && stepDurations == other.stepDurations;
+        && stepDurations == other.stepDurations && misread == other.misread;
 }

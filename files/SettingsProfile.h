@@ -8,6 +8,7 @@
 #include "link/DriverSettings.h"
 
 #include <QString>
+#include <QStringList>
 
 class SettingsProfile
 {
@@ -16,9 +17,17 @@ public:
     // schedule as its steps, the power-on hour at its default (no driver holds it).
     static Profile fromSettings(const DriverSettings &settings, int modelCode);
 
+    // What keeps the profile from being programmed to the product, one line a field in the
+    // order of the text form, each naming the field (Profile::fieldName, with its position
+    // counted from 1) and its allowed range: a field that was no value of its kind, a value
+    // outside the field's range in SettingLimits (the current and the dim voltages as the
+    // product allows them), constant lumen times that do not rise. Empty when it can be.
+    static QStringList check(const Profile &profile, const ProductRecord &product);
+
     // The settings a profile asks for, over the values a driver holds now (EOL and OTP are
     // not in a profile, so they stay as held). A preset current is the product's list entry
-    // at its index; false with a reason when there is no such entry.
+    // at its index. False, with the lines of check() joined by "; " as the reason, when the
+    // profile does not pass check().
     static bool toSettings(const Profile &profile, const ProductRecord &product, const DriverSettings &held,
                            DriverSettings *settings, QString *error);
 };

@@ -3,6 +3,7 @@ list(APPEND LEDCONFIG_CORE_SOURCES
     files/ProductRecord.h
     files/ProductList.h files/ProductList.cpp
     files/Profile.h files/Profile.cpp
+    files/SettingLimits.h files/SettingLimits.cpp
     files/SettingsProfile.h files/SettingsProfile.cpp
     files/ProfileFile.h files/ProfileFile.cpp
 )

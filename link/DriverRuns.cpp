@@ -77,14 +77,19 @@ RunStep ReadRun::take(const DriverAnswer &answer)
     }
     if (++at < steps)
         return RunStep::send(step(at).command);
+    complete = true;
     return RunStep::finish(RunOutcome::Result::Ok);
 }
 
 void ReadRun::describe(RunOutcome &outcome) const
 {
     DriverRun::describe(outcome);
-    outcome.readBack = true;
+    // A read that ended early records nothing as read: what it took is partly the panels'.
+    outcome.readBack = complete;
     outcome.values = read;
+    // A driver nobody could name is still recorded with the code it reported.
+    if (outcome.modelCode < 0 && read.modelCode != 0)
+        outcome.modelCode = read.modelCode;
 }
 
 // ---------------------------------------------------------------------------
@@ -132,8 +137,9 @@ RunStep ProgramRun::restart()
     at = 0;
     readingBack = false;
     readBack = DriverValues();
-    readBackTaken = false;
+    readBackComplete = false;
     differences.clear();
+    details.clear();
     otherModel = 0;
     return RunStep::send(writes.first());
 }
@@ -159,7 +165,6 @@ RunStep ProgramRun::takeWriteAnswer(const DriverAnswer &answer)
     if (!verify)
         return RunStep::finish(RunOutcome::Result::Ok);
     readingBack = true;
-    readBackTaken = true;
     at = 0;
     return RunStep::send(readBackPlan.first());
 }
@@ -182,6 +187,7 @@ RunStep ProgramRun::takeReadBackAnswer(const DriverAnswer &answer)
     }
     if (++at < readBackPlan.size())
         return RunStep::send(readBackPlan.at(at));
+    readBackComplete = true;
     if (differences.isEmpty())
         return RunStep::finish(RunOutcome::Result::Ok);
     Trace::line(QStringLiteral("Verify failed: %1").arg(differences.join(QStringLiteral(", "))));
@@ -195,9 +201,14 @@ void ProgramRun::compareWithWrite(int write, const DriverAnswer &answer)
     const DriverCommand *command = DriverCommands::byWord(write);
     const QByteArray sent = DriverFrames::build(write, written).mid(2, command->requestLength());
     for (const DriverField &field : DriverFields::all()) {
-        if (field.code == command->code() && field.checked
-            && DriverFields::format(field, sent) != DriverFields::format(field, answer.payload()))
-            differences << QString::fromLatin1(field.name);
+        if (field.code != command->code() || !field.checked)
+            continue;
+        const QString wrote = DriverFields::format(field, sent);
+        const QString read = DriverFields::format(field, answer.payload());
+        if (wrote == read)
+            continue;
+        differences << QString::fromLatin1(field.name);
+        details << QStringLiteral("%1: wrote %2, read %3").arg(QString::fromLatin1(field.name), wrote, read);
     }
 }
 
@@ -206,9 +217,10 @@ void ProgramRun::describe(RunOutcome &outcome) const
     outcome.attempts = attemptCount;
     outcome.wrote = true;
     outcome.settings = written;
-    outcome.readBack = readBackTaken;
+    outcome.readBack = readBackComplete;
     outcome.values = readBack;
     outcome.mismatches = differences;
+    outcome.mismatchDetails = details;
     if (otherModel != 0)
         outcome.modelCode = otherModel;
 }
@@ -245,5 +257,6 @@ void DirectRun::describe(RunOutcome &outcome) const
     outcome.readBack = readBack;
     outcome.values = values;
     outcome.mismatches = mismatches;
+    outcome.mismatchDetails = mismatchDetails;
     outcome.tagFault = fault;
 }

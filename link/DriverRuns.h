@@ -81,6 +81,7 @@ private:
     int at;
     std::function<bool(quint16)> identify;
     DriverValues read;
+    bool complete = false;   // every query answered: only then are the values a driver's
 };
 
 // The writes of a program run, then (when asked for) the read-back of every value written,
@@ -123,8 +124,9 @@ private:
     bool readingBack = false;
     int attemptCount = 0;
     DriverValues readBack;
-    bool readBackTaken = false;
+    bool readBackComplete = false;   // every query of the read-back answered by the same driver
     QStringList differences;
+    QStringList details;
     quint16 otherModel = 0;
 };
 
@@ -160,6 +162,7 @@ public:
     bool readBack = false;
     DriverValues values;
     QStringList mismatches;
+    QStringList mismatchDetails;
 
 private:
     RunOutcome::Action kind;

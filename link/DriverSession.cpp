@@ -435,12 +435,15 @@ void DriverSession::finish(RunOutcome::Result result)
         retries = 0;
     switch (ended->action()) {
     case RunOutcome::Action::Read:
+        valuesComplete = result == RunOutcome::Result::Ok && !outcome.overNfc;
         settleAfterRead(result);
         break;
     case RunOutcome::Action::Program:
         settleAfterProgram(outcome);
         break;
     case RunOutcome::Action::Reset:
+        if (result == RunOutcome::Result::Ok)
+            values.ledModuleHours = 0;
         break;
     }
     setState(restingState());
@@ -468,6 +471,12 @@ RunOutcome DriverSession::describe(const DriverRun &ended, RunOutcome::Result re
         outcome.expectedModelCode = productList.at(chosenIndex).modelCode;
     }
     outcome.settings = programmed;
+    // A reset is recorded with the hours the driver had before it, when a whole read of the
+    // driver shown gave them.
+    if (outcome.action == RunOutcome::Action::Reset) {
+        outcome.values = values;
+        outcome.countersKnown = valuesComplete && driverShown;
+    }
     ended.describe(outcome);
     const int index = outcome.modelCode >= 0 ? productIndexForCode(quint16(outcome.modelCode)) : -1;
     outcome.modelName = index >= 0 ? productList.at(index).name : QString();
@@ -693,6 +702,8 @@ void DriverSession::chooseProduct(int index)
 
 void DriverSession::setDriverShown(int index, bool linked)
 {
+    if (!linked)
+        valuesComplete = false;
     driverShown = linked;
     emit productShown(index, linked);
 }
@@ -804,6 +815,9 @@ void DriverSession::nfcProgram(bool byUser)
         write->values.settings.outputCurrent = static_cast<quint16>(read.value);
         if (static_cast<quint16>(read.value) != programmed.outputCurrent) {
             write->mismatches << QStringLiteral("outputCurrent");
+            write->mismatchDetails << QStringLiteral("outputCurrent: wrote %1, read %2")
+                                          .arg(programmed.outputCurrent)
+                                          .arg(static_cast<quint16>(read.value));
             Trace::line(QStringLiteral("Verify failed: outputCurrent"));
             finish(RunOutcome::Result::VerifyFailed);
             return;

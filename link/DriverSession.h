@@ -225,6 +225,7 @@ private:
     DriverSettings programmed;      // what the program runs write
     int retries = 0;
     DriverValues values;
+    bool valuesComplete = false;    // values hold a whole read of the driver shown
     bool verifyAfterProgramming = true;
     bool permissionReported = false;
 

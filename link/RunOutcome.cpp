@@ -1,5 +1,18 @@
 #include "link/RunOutcome.h"
 
+QString RunOutcome::reason() const
+{
+    switch (result) {
+    case Result::VerifyFailed:
+        return mismatchDetails.isEmpty() ? QStringLiteral("not as written: %1").arg(mismatches.join(QStringLiteral(", ")))
+                                         : mismatchDetails.join(QStringLiteral("; "));
+    case Result::ModelMismatch:
+        return QStringLiteral("model %1 on the tool, %2 expected").arg(modelCode).arg(expectedModelCode);
+    default:
+        return QString();
+    }
+}
+
 QString RunOutcome::actionText(Action action)
 {
     switch (action) {

@@ -26,12 +26,18 @@ struct RunOutcome
     bool startedByUser = false;     // Program, Read or Reset pressed, not a driver arriving in a batch
     bool wrote = false;             // settings holds what was written
     DriverSettings settings;
-    bool readBack = false;          // values holds what the driver answered
+    bool readBack = false;          // values holds what the driver answered to a whole read
+    bool countersKnown = false;     // values' hour counters and firmware revision are the driver's
     DriverValues values;
     QStringList mismatches;         // the values that did not read back as written
+    QStringList mismatchDetails;    // each as "name: wrote X, read Y"
     QString expectedModelName;      // a model mismatch: the model the batch programs
     int expectedModelCode = -1;
     TagFault tagFault = TagFault::None;
+
+    // Why the run failed, in a line for the record and the user: the values that did not read
+    // back as written, or the model found instead of the one expected; empty otherwise.
+    QString reason() const;
 
     // "program", "read", "reset"
     static QString actionText(Action action);

@@ -38,7 +38,8 @@ QStringList CsvExport::header()
             QStringLiteral("result"),       QStringLiteral("attempts"),
             QStringLiteral("settings_written"), QStringLiteral("values_read_back"),
             QStringLiteral("fw_version"),   QStringLiteral("led_module_hours"),
-            QStringLiteral("driver_hours"), QStringLiteral("app_version")};
+            QStringLiteral("driver_hours"), QStringLiteral("app_version"),
+            QStringLiteral("reason")};
 }
 
 QString CsvExport::textField(const QString &text)
@@ -65,7 +66,8 @@ QString CsvExport::line(const RunRecord &run)
                              numberField(run.fwVersion),
                              numberField(run.ledModuleHours),
                              numberField(run.driverHours),
-                             textField(run.appVersion)};
+                             textField(run.appVersion),
+                             textField(run.reason)};
     return fields.join(QLatin1Char(','));
 }
 

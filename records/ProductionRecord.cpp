@@ -86,6 +86,15 @@ bool ProductionRecord::flush(int timeoutMs)
     return waitForWorker([target] { return target->drain(); }, timeoutMs, &allStored) && allStored;
 }
 
+QString ProductionRecord::storeProblem(int timeoutMs)
+{
+    RecordWorker *target = worker;
+    QString problem;
+    if (!waitForWorker([target] { return target->storeProblem(); }, timeoutMs, &problem))
+        problem = tr("The production record did not answer within %1 ms.").arg(timeoutMs);
+    return problem;
+}
+
 QString ProductionRecord::lastError() const
 {
     return status->snapshot().error;

@@ -36,6 +36,10 @@ public:
     // added so far is in a store (the server, or the file while the server cannot take it).
     bool flush(int timeoutMs);
 
+    // Whether a run added now would be stored, waiting at most timeoutMs: empty when it
+    // would, else why not in words (checked before a driver is touched).
+    QString storeProblem(int timeoutMs);
+
     // The current problem in words, empty while everything works.
     QString lastError() const;
     // New runs cannot be stored where they belong (the file, or the server when one is set)

@@ -25,19 +25,47 @@ struct RecordFilter
     QString action;              // empty: any action
 };
 
-// The counts of the runs a filter takes: units (runs), ok, failed (every other result).
-struct RecordSummary
+// The yield of program runs: units are the drivers a program run wrote to, ok those that
+// passed, first pass those that passed at their first attempt. Reads, resets and drivers
+// turned away before anything was written are no units.
+struct YieldCount
 {
     int units = 0;
     int ok = 0;
-    int failed = 0;
+    int firstPass = 0;
 
-    // ok as a percentage of units; -1 when there are no units.
-    double yieldPercent() const { return units > 0 ? 100.0 * ok / units : -1.0; }
-    bool operator==(const RecordSummary &other) const
+    int failed() const { return units - ok; }
+    // As percentages of units; -1 when there are no units.
+    double finalYieldPercent() const { return units > 0 ? 100.0 * ok / units : -1.0; }
+    double firstPassYieldPercent() const { return units > 0 ? 100.0 * firstPass / units : -1.0; }
+    YieldCount &operator+=(const YieldCount &other);
+    bool operator==(const YieldCount &other) const
     {
-        return units == other.units && ok == other.ok && failed == other.failed;
+        return units == other.units && ok == other.ok && firstPass == other.firstPass;
     }
+};
+
+// The yield of one station with one model.
+struct YieldGroup
+{
+    QString station;
+    int modelCode = -1;   // -1: unknown
+    QString modelName;
+    YieldCount count;
+};
+
+// What a filter takes: the number of runs, and the yield of its program runs, in all and per
+// station and model (ordered by station, then model code).
+struct RecordSummary
+{
+    int runs = 0;
+    YieldCount programs;
+    QVector<YieldGroup> groups;
+
+    // The summary as the window and the command line show it: the whole first, then one line
+    // for each station and model.
+    QStringList lines() const;
+    static QString yieldLine(const YieldCount &count);
 };
 
 struct RecordLookup

@@ -74,24 +74,54 @@ bool RecordQuery::runs(const RecordFilter &filter, int limit, QVector<RunRecord>
     return true;
 }
 
+// Every run the filter takes is counted; the yield only of program runs that wrote to a driver.
 bool RecordQuery::summary(const RecordFilter &filter, RecordSummary *out)
 {
     const Where where = whereOf(filter);
-    QSqlQuery query(db);
-    if (!SqlSteps::prepare(
-            query,
-            QStringLiteral("SELECT COUNT(*), COALESCE(SUM(CASE WHEN result = ? THEN 1 ELSE 0 END), 0) FROM runs")
-                + where.clause,
-            &error))
+    QSqlQuery count(db);
+    if (!SqlSteps::prepare(count, QStringLiteral("SELECT COUNT(*) FROM runs") + where.clause, &error))
         return false;
-    query.addBindValue(QStringLiteral("ok"));
     for (const QVariant &value : where.values)
-        query.addBindValue(value);
-    if (!query.exec() || !query.next())
-        return failed(query);
-    out->units = query.value(0).toInt();
-    out->ok = query.value(1).toInt();
-    out->failed = out->units - out->ok;
+        count.addBindValue(value);
+    if (!count.exec() || !count.next())
+        return failed(count);
+    *out = RecordSummary();
+    out->runs = count.value(0).toInt();
+
+    const QString programs = QStringLiteral("action = ? AND attempts > 0");
+    const QString clause = where.clause.isEmpty() ? QStringLiteral(" WHERE ") + programs
+                                                  : where.clause + QStringLiteral(" AND ") + programs;
+    QSqlQuery groups(db);
+    groups.setForwardOnly(true);
+    if (!SqlSteps::prepare(groups,
+                           QStringLiteral("SELECT station, model_code, MAX(model_name), COUNT(*), "
+                                          "SUM(CASE WHEN result = ? THEN 1 ELSE 0 END), "
+                                          "SUM(CASE WHEN result = ? AND attempts = 1 THEN 1 ELSE 0 END) FROM runs")
+                               + clause + QStringLiteral(" GROUP BY station, model_code"),
+                           &error))
+        return false;
+    groups.addBindValue(QStringLiteral("ok"));
+    groups.addBindValue(QStringLiteral("ok"));
+    for (const QVariant &value : where.values)
+        groups.addBindValue(value);
+    groups.addBindValue(QStringLiteral("program"));
+    if (!groups.exec())
+        return failed(groups);
+    while (groups.next()) {
+        YieldGroup group;
+        group.station = groups.value(0).toString();
+        group.modelCode = groups.value(1).isNull() ? -1 : groups.value(1).toInt();
+        group.modelName = groups.value(2).toString();
+        group.count.units = groups.value(3).toInt();
+        group.count.ok = groups.value(4).toInt();
+        group.count.firstPass = groups.value(5).toInt();
+        out->programs += group.count;
+        out->groups.append(group);
+    }
+    // Sorted here: the engines disagree on where NULL (an unknown model) goes.
+    std::sort(out->groups.begin(), out->groups.end(), [](const YieldGroup &a, const YieldGroup &b) {
+        return a.station != b.station ? a.station < b.station : a.modelCode < b.modelCode;
+    });
     return true;
 }
 

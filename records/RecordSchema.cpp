@@ -22,12 +22,15 @@ const QStringList &stepTo(int version)
                        "fw_version INTEGER, led_module_hours BIGINT, driver_hours BIGINT, app_version TEXT NOT NULL)"),
         QStringLiteral("CREATE INDEX runs_time ON runs (time)")};
     static const QStringList toVersion2{QStringLiteral("CREATE TABLE outbox (run_id BIGINT PRIMARY KEY)")};
+    static const QStringList toVersion3{QStringLiteral("ALTER TABLE runs ADD COLUMN reason TEXT NOT NULL DEFAULT ''")};
     static const QStringList none;
     switch (version) {
     case 1:
         return toVersion1;
     case 2:
         return toVersion2;
+    case 3:
+        return toVersion3;
     default:
         return none;
     }
@@ -39,7 +42,7 @@ QString forEngine(QString statement, bool postgres)
                                                              : QLatin1String("INTEGER PRIMARY KEY AUTOINCREMENT"));
 }
 
-bool hasVersionTable(const QSqlDatabase &db, bool *present, QSqlError *error)
+bool hasTable(const QSqlDatabase &db, const QString &table, bool *present, QSqlError *error)
 {
     QSqlQuery query(db);
     const QString statement = RecordSchema::isPostgres(db)
@@ -48,7 +51,7 @@ bool hasVersionTable(const QSqlDatabase &db, bool *present, QSqlError *error)
                                   : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
     if (!SqlSteps::prepare(query, statement, error))
         return false;
-    query.addBindValue(QStringLiteral("schema_version"));
+    query.addBindValue(table);
     if (!query.exec() || !query.next()) {
         *error = query.lastError();
         return false;
@@ -82,6 +85,22 @@ bool setVersion(const QSqlDatabase &db, int version, QSqlError *error)
     return false;
 }
 
+// The first table that a record of this version has and this one lacks; empty when none.
+QString missingTable(const QSqlDatabase &db, int version, QSqlError *error)
+{
+    QStringList expected;
+    if (version >= 1)
+        expected << QStringLiteral("runs");
+    if (version >= 2)
+        expected << QStringLiteral("outbox");
+    for (const QString &table : expected) {
+        bool present = true;
+        if (hasTable(db, table, &present, error) && !present)
+            return table;
+    }
+    return QString();
+}
+
 bool migrate(const QSqlDatabase &db, int from, int target, QSqlError *error)
 {
     const bool postgres = RecordSchema::isPostgres(db);
@@ -101,7 +120,7 @@ bool RecordSchema::isPostgres(const QSqlDatabase &db)
 int RecordSchema::version(const QSqlDatabase &db, QSqlError *error)
 {
     bool present = false;
-    if (!hasVersionTable(db, &present, error))
+    if (!hasTable(db, QStringLiteral("schema_version"), &present, error))
         return -1;
     if (!present)
         return 0;
@@ -120,6 +139,11 @@ RecordSchema::Outcome RecordSchema::prepare(const QSqlDatabase &db, int *foundVe
         return Outcome::Failed;
     if (*foundVersion > currentVersion)
         return Outcome::Newer;
+    const QString missing = missingTable(db, *foundVersion, error);
+    if (!missing.isEmpty()) {
+        *error = QSqlError(QString(), QStringLiteral("its table %1 is missing").arg(missing));
+        return Outcome::Damaged;
+    }
     if (*foundVersion >= target)
         return Outcome::Ready;
 

@@ -13,9 +13,10 @@ class QSqlDatabase;
 class RecordSchema
 {
 public:
-    static constexpr int currentVersion = 2;
+    static constexpr int currentVersion = 3;
 
-    enum class Outcome { Ready, Newer, Failed };
+    // Damaged: the version says tables are there that are not (*error names the missing one).
+    enum class Outcome { Ready, Newer, Failed, Damaged };
 
     // The version the database holds: 0 when it has no schema_version table yet; -1 when it
     // cannot be read (the reason in *error).

@@ -93,10 +93,29 @@ void RecordWorker::openFileReadOnly(QSqlDatabase &db)
     db.open();
 }
 
+QString RecordWorker::storeProblem()
+{
+    const bool fileTakes = openFile() == Store::Writable;
+    if (fileTakes || (settings.hasServer() && openServer() == Store::Writable)) {
+        report();
+        return QString();
+    }
+    report();
+    QStringList problems;
+    for (const StoreProblem *problem : {&fileProblem, &serverProblem})
+        if (!problem->message.isEmpty())
+            problems << problem->message;
+    return problems.isEmpty() ? tr("The production record cannot be opened.") : problems.join(QLatin1Char(' '));
+}
+
 RecordWorker::Store RecordWorker::openFile()
 {
     if (file != Store::Closed)
         return file;
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
+        fileProblem = StoreProblem::driverMissing(QStringLiteral("QSQLITE"));
+        return file;
+    }
     QSqlDatabase db = QSqlDatabase::contains(fileConnection) ? fileDb()
                                                              : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), fileConnection);
     const QFileInfo info(settings.file);
@@ -127,6 +146,9 @@ RecordWorker::Store RecordWorker::openFile()
         break;
     case RecordSchema::Outcome::Failed:
         fileFailed(StoreProblem::ofFile(settings.file, error));
+        break;
+    case RecordSchema::Outcome::Damaged:
+        fileFailed(StoreProblem::damaged(settings.file, error.databaseText()));
         break;
     }
     return file;
@@ -161,6 +183,10 @@ RecordWorker::Store RecordWorker::openServer()
 {
     if (server != Store::Closed)
         return server;
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
+        serverProblem = StoreProblem::driverMissing(QStringLiteral("QPSQL"));
+        return server;
+    }
     QSqlDatabase db = QSqlDatabase::contains(serverConnection)
                           ? serverDb()
                           : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), serverConnection);
@@ -190,6 +216,10 @@ RecordWorker::Store RecordWorker::openServer()
         break;
     case RecordSchema::Outcome::Failed:
         serverFailed(StoreProblem::ofServer(serverName(), error));
+        break;
+    case RecordSchema::Outcome::Damaged:
+        server = Store::ReadOnly;
+        serverProblem = StoreProblem::damaged(tr("on the server %1").arg(serverName()), error.databaseText());
         break;
     }
     return server;
@@ -373,7 +403,7 @@ RecordLookup RecordWorker::lookUp(const RecordFilter &filter, int limit)
         return lookup;
     }
     if (!RecordQuery(fileDb()).lookUp(filter, limit, &lookup))
-        lookup.error = tr("The production record %1 cannot be read (%2).").arg(lookup.source, lookup.error);
+        lookup.error = tr("The production record in %1 cannot be read (%2).").arg(lookup.source, lookup.error);
     return lookup;
 }
 

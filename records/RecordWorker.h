@@ -55,6 +55,9 @@ public:
     void store(const RunRecord &run);
     // Stores and sends everything that waits, now; true when no run is left in memory only.
     bool drain(ServerTry serverTry = ServerTry::EvenIfAway);
+    // Whether a run added now would be stored (in the file, or on the server when one is set);
+    // empty when it would, else why not in words.
+    QString storeProblem();
     RecordLookup lookUp(const RecordFilter &filter, int limit);
     RecordExport exportCsv(const RecordFilter &filter, const QString &path);
     // A last try for what waits, then the connections close.

@@ -37,6 +37,19 @@ QDateTime RunRecord::timeFromText(const QString &text)
     return QDateTime::fromString(text, Qt::ISODateWithMs).toUTC();
 }
 
+QString RunRecord::localTimeText(const QDateTime &time)
+{
+    const QDateTime local = time.toLocalTime();
+    const int offsetMinutes = local.offsetFromUtc() / 60;
+    const QChar sign = offsetMinutes < 0 ? QLatin1Char('-') : QLatin1Char('+');
+    const int minutes = qAbs(offsetMinutes);
+    return QStringLiteral("%1 %2%3:%4")
+        .arg(local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+        .arg(sign)
+        .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
 bool RunRecord::operator==(const RunRecord &other) const
 {
     return id == other.id && uid == other.uid && time == other.time && station == other.station
@@ -45,5 +58,5 @@ bool RunRecord::operator==(const RunRecord &other) const
            && result == other.result && attempts == other.attempts && settingsWritten == other.settingsWritten
            && valuesReadBack == other.valuesReadBack && fwVersion == other.fwVersion
            && ledModuleHours == other.ledModuleHours && driverHours == other.driverHours
-           && appVersion == other.appVersion;
+           && appVersion == other.appVersion && reason == other.reason;
 }

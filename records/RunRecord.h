@@ -28,6 +28,7 @@ struct RunRecord
     qint64 ledModuleHours = -1;  // -1: unknown
     qint64 driverHours = -1;     // -1: unknown
     QString appVersion;
+    QString reason;              // why the run failed, when it says more than its result; empty otherwise
 
     static const QStringList &interfaces();   // "serial", "nfc"
     static const QStringList &actions();      // "program", "read", "reset"
@@ -40,6 +41,8 @@ struct RunRecord
     // so that the text order of stored times is their time order.
     static QString timeText(const QDateTime &time);
     static QDateTime timeFromText(const QString &text);
+    // A time as people read it: local time with its offset from UTC, "2024-05-01 14:34:56 +02:00".
+    static QString localTimeText(const QDateTime &time);
 
     bool operator==(const RunRecord &other) const;
     bool operator!=(const RunRecord &other) const { return !(*this == other); }

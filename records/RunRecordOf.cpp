@@ -12,11 +12,14 @@ RunRecord RunRecordOf::outcome(const RunOutcome &outcome)
     record.action = RunOutcome::actionText(outcome.action);
     record.result = RunOutcome::resultText(outcome.result);
     record.attempts = outcome.attempts;
+    record.reason = outcome.reason();
     const int modelCode = outcome.modelCode < 0 ? 0 : outcome.modelCode;
     if (outcome.wrote)
         record.settingsWritten = SettingsProfile::fromSettings(outcome.settings, modelCode).toText();
-    if (outcome.readBack) {
+    // A tag holds only the model code and the current: nothing else of it is known.
+    if (outcome.readBack && !outcome.overNfc)
         record.valuesReadBack = SettingsProfile::fromSettings(outcome.values.settings, modelCode).toText();
+    if ((outcome.readBack || outcome.countersKnown) && !outcome.overNfc) {
         record.fwVersion = outcome.values.fwVersion;
         record.ledModuleHours = outcome.values.ledModuleHours;
         record.driverHours = outcome.values.driverHours;

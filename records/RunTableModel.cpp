@@ -28,7 +28,7 @@ QVariant RunTableModel::text(const RunRecord &run, int column)
 {
     switch (column) {
     case Time:
-        return run.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return RunRecord::localTimeText(run.time);
     case Station:
         return run.station;
     case Operator:
@@ -45,6 +45,8 @@ QVariant RunTableModel::text(const RunRecord &run, int column)
         return run.action;
     case Result:
         return run.result;
+    case Reason:
+        return run.reason;
     case Attempts:
         return run.attempts;
     case FwVersion:
@@ -83,7 +85,7 @@ QVariant RunTableModel::headerData(int section, Qt::Orientation orientation, int
     static const char *const titles[ColumnCount] = {
         QT_TR_NOOP("Time"),       QT_TR_NOOP("Station"),          QT_TR_NOOP("Operator"),
         QT_TR_NOOP("Interface"),  QT_TR_NOOP("Tool"),             QT_TR_NOOP("Model"),
-        QT_TR_NOOP("Model name"), QT_TR_NOOP("Action"),           QT_TR_NOOP("Result"),
+        QT_TR_NOOP("Model name"), QT_TR_NOOP("Action"),           QT_TR_NOOP("Result"),          QT_TR_NOOP("Reason"),
         QT_TR_NOOP("Attempts"),   QT_TR_NOOP("Firmware"),         QT_TR_NOOP("LED module hours"),
         QT_TR_NOOP("Driver hours"), QT_TR_NOOP("Settings written"), QT_TR_NOOP("Values read back"),
         QT_TR_NOOP("Version")};

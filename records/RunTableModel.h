@@ -13,7 +13,7 @@ class RunTableModel : public QAbstractTableModel
 
 public:
     enum Column {
-        Time, Station, Operator, Interface, ToolSerial, ModelCode, ModelName, Action, Result, Attempts,
+        Time, Station, Operator, Interface, ToolSerial, ModelCode, ModelName, Action, Result, Reason, Attempts,
         FwVersion, LedModuleHours, DriverHours, SettingsWritten, ValuesReadBack, AppVersion, ColumnCount
     };
 

@@ -34,7 +34,7 @@ qint64 numberOrUnknown(const QVariant &value)
 
 const QString columns = QStringLiteral(
     "id, uid, time, station, operator, interface, tool_serial, model_code, model_name, action, result, "
-    "attempts, settings_written, values_read_back, fw_version, led_module_hours, driver_hours, app_version");
+    "attempts, settings_written, values_read_back, fw_version, led_module_hours, driver_hours, app_version, reason");
 }
 
 RunsTable::RunsTable(const QSqlDatabase &db) : db(db)
@@ -67,6 +67,7 @@ RunRecord RunsTable::fromQuery(const QSqlQuery &query)
     run.ledModuleHours = numberOrUnknown(query.value(15));
     run.driverHours = numberOrUnknown(query.value(16));
     run.appVersion = query.value(17).toString();
+    run.reason = query.value(18).toString();
     return run;
 }
 
@@ -76,7 +77,8 @@ bool RunsTable::insert(const RunRecord &run, qint64 *id)
     if (!SqlSteps::prepare(query, QStringLiteral(
         "INSERT INTO runs (uid, time, station, operator, interface, tool_serial, model_code, model_name, action, "
         "result, attempts, settings_written, values_read_back, fw_version, led_module_hours, driver_hours, "
-        "app_version) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (uid) DO NOTHING"), &error))
+        "app_version, reason) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (uid) DO NOTHING"),
+        &error))
         return false;
     query.addBindValue(text(run.uid));
     query.addBindValue(RunRecord::timeText(run.time));
@@ -95,6 +97,7 @@ bool RunsTable::insert(const RunRecord &run, qint64 *id)
     query.addBindValue(numberOrNull(run.ledModuleHours));
     query.addBindValue(numberOrNull(run.driverHours));
     query.addBindValue(text(run.appVersion));
+    query.addBindValue(text(run.reason));
     if (!query.exec())
         return failed(query);
     if (!id)

@@ -56,6 +56,25 @@ StoreProblem StoreProblem::ofFile(const QString &path, const QSqlError &error)
     }
 }
 
+StoreProblem StoreProblem::damaged(const QString &store, const QString &what)
+{
+    return {Kind::ReadOnly, tr("The production record %1 is damaged: %2. It is left as it is and no run is added "
+                               "to it: move it aside and the tool starts a new one.").arg(store, what)};
+}
+
+StoreProblem StoreProblem::driverMissing(const QString &driver)
+{
+    const bool sqlite = driver == QLatin1String("QSQLITE");
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    const QString package = sqlite ? QStringLiteral("libqt6sql6-sqlite") : QStringLiteral("libqt6sql6-psql");
+#else
+    const QString package = sqlite ? QStringLiteral("libqt5sql5-sqlite") : QStringLiteral("libqt5sql5-psql");
+#endif
+    const QString store = sqlite ? tr("the production record file") : tr("the record server");
+    return {Kind::Transient, tr("Qt's %1 database driver is not installed, so %2 cannot be used: install the "
+                                "package %3 (sudo apt install %3).").arg(driver, store, package)};
+}
+
 StoreProblem StoreProblem::ofServer(const QString &server, const QSqlError &error)
 {
     return {Kind::Transient, tr("The record server %1 cannot take runs now (%2).").arg(server, reasonOf(error))};

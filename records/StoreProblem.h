@@ -21,6 +21,10 @@ struct StoreProblem
     static StoreProblem ofServer(const QString &server, const QSqlError &error);
     // The file exists and this user may not write it.
     static StoreProblem notWritable(const QString &path);
+    // Qt's SQL driver for the store (QSQLITE, QPSQL) is not installed: which package brings it.
+    static StoreProblem driverMissing(const QString &driver);
+    // The store's tables are not those its version says (what: which one is missing).
+    static StoreProblem damaged(const QString &store, const QString &what);
     // The store holds tables of a later version of the tool.
     static StoreProblem newerSchema(const QString &store, int version);
 };

@@ -2,7 +2,7 @@ list(APPEND LEDCONFIG_CORE_SOURCES
     records/RunRecord.h records/RunRecord.cpp
     records/RecordSettings.h records/RecordSettings.cpp
     records/RecordSchema.h records/RecordSchema.cpp
-    records/RecordFilter.h
+    records/RecordFilter.h records/RecordFilter.cpp
     records/RecordQuery.h records/RecordQuery.cpp
     records/SqlSteps.h records/SqlSteps.cpp
     records/RunsTable.h records/RunsTable.cpp

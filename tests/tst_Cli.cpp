@@ -1,6 +1,9 @@
 // ledconfig-cli as a user runs it: against the virtual driver on a pseudo-terminal, with its
 // exit codes, its output on standard output and its record kept in a home of its own.
 #include "files/Profile.h"
+#include "support/RecordDatabase.h"
+#include "support/CliProcess.h"
+#include "support/SampleProfiles.h"
 #include "support/TestPaths.h"
 #include "support/VirtualDriverProcess.h"
 
@@ -8,6 +11,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -15,12 +21,6 @@
 namespace {
 const int kRunMs = 60000;
 
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
 
 // The names read prints, which are the names the virtual driver's dump prints.
 const QStringList kValueNames{"modelCode", "outputCurrent", "dimMode", "minDimLevel", "maxDimLevel",
@@ -48,24 +48,20 @@ class CliTest : public QObject
 private:
     QTemporaryDir home;
 
-    Run cli(const QStringList &arguments, int timeoutMs = kRunMs)
+    CliRun cli(const QStringList &arguments, int timeoutMs = kRunMs)
     {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home.path());
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        environment.remove(QStringLiteral("LEDCONFIG_VIRTUAL_PORT"));
-        environment.remove(QStringLiteral("LEDCONFIG_NFC_STATE"));
-        process.setProcessEnvironment(environment);
-        process.start(QDir(TestPaths::binDir()).filePath(QStringLiteral("ledconfig-cli")), arguments);
-        Run run;
-        if (!process.waitForFinished(timeoutMs))
-            return run;
-        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
+        return CliProcess::run(home.path(), arguments, timeoutMs);
+    }
+
+    QString settingsFile() const { return home.filePath(QStringLiteral("config/Corvane/ledconfig.conf")); }
+
+    // The program's settings for the next runs (record/file, record/server/...); none: as new.
+    void useSettings(const QMap<QString, QVariant> &values)
+    {
+        QFile::remove(settingsFile());
+        QSettings settings(settingsFile(), QSettings::IniFormat);
+        for (auto value = values.cbegin(); value != values.cend(); ++value)
+            settings.setValue(value.key(), value.value());
     }
 
     QString profileFile(const QString &name, const Profile &profile)
@@ -75,24 +71,6 @@ private:
         if (file.open(QIODevice::WriteOnly))
             file.write(profile.toText().toUtf8());
         return path;
-    }
-
-    static Profile customProfile()
-    {
-        Profile profile;
-        profile.modelCode = 4102;
-        profile.currentMode = 1;
-        profile.currentValue = 950;
-        profile.mtpEnabled = true;
-        profile.mtpMinLevel = 40;
-        profile.deratingStart = 7.5;
-        profile.dimFunction = 1;
-        profile.outputOverride = true;
-        profile.stepLevels = {90, 80, 70, 60, 50};
-        profile.stepDurations = {1.0, 2.5, 4.0, 1.5, 3.0};
-        profile.cloEnabled = true;
-        profile.cloLevel = {70, 75, 80, 85, 90, 95, 98, 100};
-        return profile;
     }
 
     static QString started(VirtualDriverProcess &driver, const QStringList &arguments)
@@ -107,6 +85,11 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(home.isValid());
+    }
+
+    void cleanup()
+    {
+        QFile::remove(settingsFile());
     }
 
     void readGivesWhatTheDriverHolds_data()
@@ -127,7 +110,7 @@ private Q_SLOTS:
         const QString port = started(driver, options);
         QVERIFY(!port.isEmpty());
 
-        const Run run = cli({"read", "--port", port, "--json"});
+        const CliRun run = cli({"read", "--port", port, "--json"});
         QCOMPARE(run.exitCode, 0);
         QJsonParseError error {};
         const QJsonDocument document = QJsonDocument::fromJson(run.out.toUtf8(), &error);
@@ -148,12 +131,12 @@ private Q_SLOTS:
         VirtualDriverProcess driver;
         const QString port = started(driver, {"--model", "4102"});
         QVERIFY(!port.isEmpty());
-        const QString profile = profileFile("round-trip.txt", customProfile());
+        const QString profile = profileFile("round-trip.txt", SampleProfiles::model4102());
 
-        const Run programmed = cli({"program", "--profile", profile, "--port", port});
+        const CliRun programmed = cli({"program", "--profile", profile, "--port", port});
         QCOMPARE(programmed.exitCode, 0);
         QVERIFY2(programmed.out.contains(" ok "), qPrintable(programmed.out));
-        const Run read = cli({"read", "--port", port, "--json"});
+        const CliRun read = cli({"read", "--port", port, "--json"});
         QCOMPARE(read.exitCode, 0);
         const QJsonObject values = QJsonDocument::fromJson(read.out.toUtf8()).object();
         QCOMPARE(values.value("outputCurrent").toInt(), 950);
@@ -165,7 +148,7 @@ private Q_SLOTS:
         QCOMPARE(asDumpText(values.value("cloLevel")), QString("70,75,80,85,90,95,98,100"));
 
         // Both runs are in the record.
-        const Run log = cli({"log", "--csv"});
+        const CliRun log = cli({"log", "--csv"});
         QCOMPARE(log.exitCode, 0);
         QVERIFY(log.out.contains(",program,ok,"));
     }
@@ -181,9 +164,10 @@ private Q_SLOTS:
         QTest::newRow("silent driver, read") << QStringList{"--silent", "on"} << "read" << 4 << "no driver answers";
         QTest::newRow("silent driver, program") << QStringList{"--silent", "on"} << "program" << 4 << "no driver answers";
         QTest::newRow("write not kept") << QStringList{"--model", "4102", "--forget", "setOutputCurrent"} << "program" << 6
-                                        << "outputCurrent";
+                                        << "outputCurrent: wrote 950, read 700";
         QTest::newRow("driver of another model") << QStringList{"--model", "4103"} << "program" << 7 << "Model mismatch";
-        QTest::newRow("model not in the list") << QStringList{"--model", "4999"} << "read" << 4 << "not identified";
+        QTest::newRow("model not in the list") << QStringList{"--model", "4999"} << "read" << 4
+                                               << "the driver reports model 4999, which is not in the product list";
     }
 
     void endingsGiveTheirExitCodes()
@@ -197,9 +181,9 @@ private Q_SLOTS:
         QVERIFY(!port.isEmpty());
         QStringList arguments{command, "--port", port};
         if (command == "program")
-            arguments << "--profile" << profileFile("endings.txt", customProfile());
+            arguments << "--profile" << profileFile("endings.txt", SampleProfiles::model4102());
 
-        const Run run = cli(arguments);
+        const CliRun run = cli(arguments);
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY2((run.out + run.err).contains(said), qPrintable(run.out + run.err));
     }
@@ -210,14 +194,14 @@ private Q_SLOTS:
         const QString port = started(driver, {"--model", "4102", "--pace", "on"});
         QVERIFY(!port.isEmpty());
         QProcess process;
-        process.start(QDir(TestPaths::binDir()).filePath("ledconfig-cli"), {"read", "--port", port});
+        CliProcess::start(process, home.path(), {"read", "--port", port});
         QVERIFY(driver.waitForFrames(3, 10000));
         driver.stop();
         QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(kRunMs));
         QCOMPARE(process.exitCode(), 3);
         QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains("the programming tool is gone"));
 
-        const Run missing = cli({"read", "--port", port});
+        const CliRun missing = cli({"read", "--port", port});
         QCOMPARE(missing.exitCode, 3);
         QVERIFY(missing.err.contains("No programming tool at " + port));
     }
@@ -228,12 +212,8 @@ private Q_SLOTS:
         const QString port = started(driver, {"--model", "4102"});
         QVERIFY(!port.isEmpty());
         QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home.path());
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        process.setProcessEnvironment(environment);
-        process.start(QDir(TestPaths::binDir()).filePath("ledconfig-cli"),
-                      {"batch", "--count", "3", "--port", port, "--profile", profileFile("batch.txt", customProfile())});
+        CliProcess::start(process, home.path(),
+                          {"batch", "--count", "3", "--port", port, "--profile", profileFile("batch.txt", SampleProfiles::model4102())});
         QStringList lines;
         QString progress;
         const auto waitFor = [&](const std::function<bool()> &done) {
@@ -266,6 +246,165 @@ private Q_SLOTS:
         QVERIFY2(lines.join(QLatin1Char('\n')).contains("drivers 3, ok 3, failed 0"), qPrintable(lines.join(QLatin1Char('\n'))));
     }
 
+    void recordThatCannotTakeRunsRefusesBeforeAnyDriverIsTouched_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("said");
+        for (const char *command : {"program", "batch", "reset-hours"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, record file is a folder").arg(command)))
+                << "folder" << command << "cannot be opened";
+            QTest::newRow(qPrintable(QStringLiteral("%1, damaged record file").arg(command)))
+                << "damaged" << command << "is damaged";
+            QTest::newRow(qPrintable(QStringLiteral("%1, record of a newer version").arg(command)))
+                << "newer" << command << "newer";
+        }
+    }
+
+    // The record is checked first: exit code 8 with where and why, and not one frame sent.
+    void recordThatCannotTakeRunsRefusesBeforeAnyDriverIsTouched()
+    {
+        QFETCH(QString, record);
+        QFETCH(QString, command);
+        QFETCH(QString, said);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("record.sqlite");
+        if (record == "folder") {
+            QVERIFY(QDir().mkpath(path));
+        } else if (record == "damaged") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(8192, '\x5a'));
+        } else {
+            RecordDatabase newer(path);
+            QVERIFY(newer.exec("CREATE TABLE schema_version (version INTEGER NOT NULL)"));
+            QVERIFY(newer.exec("INSERT INTO schema_version (version) VALUES (99)"));
+        }
+        useSettings({{"record/file", path}});
+        VirtualDriverProcess driver;
+        const QString port = started(driver, {"--model", "4102"});
+        QVERIFY(!port.isEmpty());
+        QStringList arguments{command, "--port", port};
+        if (command != "reset-hours")
+            arguments << "--profile" << profileFile("record.txt", SampleProfiles::model4102());
+        else
+            arguments << "--yes";
+
+        const CliRun run = cli(arguments);
+        QCOMPARE(run.exitCode, 8);
+        QVERIFY2(run.err.contains("The production record cannot store runs, so no driver is touched"), qPrintable(run.err));
+        QVERIFY2(run.err.contains(said), qPrintable(run.err));
+        QVERIFY2(run.err.contains(path), qPrintable(run.err));
+        QTest::qWait(200);
+        QVERIFY2(driver.receivedFrames().isEmpty(), qPrintable(driver.receivedFrames().join(' ')));
+    }
+
+    // With the line's server away, a run goes into this station's file and waits: said in one
+    // line; the log says it shows this station only.
+    void runsThatWaitForTheServerAreSaid()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 unusedPort = closed.serverPort();
+        closed.close();
+        QTemporaryDir folder;
+        useSettings({{"record/file", folder.filePath("station.sqlite")},
+                     {"record/server/host", "127.0.0.1"},
+                     {"record/server/port", unusedPort}});
+        VirtualDriverProcess driver;
+        const QString port = started(driver, {"--model", "4102"});
+        QVERIFY(!port.isEmpty());
+
+        const CliRun run = cli({"read", "--port", port});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.err.contains("1 run(s) wait in this station's record file for the line's server"), qPrintable(run.err));
+        const CliRun log = cli({"log"});
+        QCOMPARE(log.exitCode, 0);
+        QVERIFY2(log.err.contains("these are the runs of this station only"), qPrintable(log.err));
+        QCOMPARE(log.out.count("  read  ok  "), 1);
+    }
+
+    // A driver of another model than the profile's is recorded as a mismatch, with why.
+    void programOfAnotherModelIsRecorded()
+    {
+        QTemporaryDir folder;
+        useSettings({{"record/file", folder.filePath("mismatch.sqlite")}});
+        VirtualDriverProcess driver;
+        const QString port = started(driver, {"--model", "4103"});
+        QVERIFY(!port.isEmpty());
+        const CliRun run = cli({"program", "--port", port, "--profile", profileFile("mismatch.txt", SampleProfiles::model4102())});
+        QCOMPARE(run.exitCode, 7);
+        const CliRun log = cli({"log", "--action", "program"});
+        QCOMPARE(log.exitCode, 0);
+        QVERIFY2(log.out.contains("  4103  program  model-mismatch  0  model 4103 on the tool, 4102 expected"),
+                 qPrintable(log.out));
+        // Turned away before a write: no unit of the yield.
+        QVERIFY2(log.out.contains("runs 1; programmed 0,"), qPrintable(log.out));
+    }
+
+    // A driver lost in the middle of its run counts in the batch's summary as failed.
+    void driverLostMidBatchIsCounted()
+    {
+        QTemporaryDir folder;
+        useSettings({{"record/file", folder.filePath("lost.sqlite")}});
+        VirtualDriverProcess driver;
+        const QString port = started(driver, {"--model", "4102", "--pace", "on"});
+        QVERIFY(!port.isEmpty());
+        QProcess process;
+        CliProcess::start(process, home.path(),
+                          {"batch", "--count", "1", "--port", port, "--profile", profileFile("lost.txt", SampleProfiles::model4102())});
+        QVERIFY(QTest::qWaitFor([&] { return driver.receivedFrames().filter(QRegularExpression("^03")).size() > 0; },
+                                30000));
+        QVERIFY(driver.send("silent on"));
+        QVERIFY(process.waitForFinished(kRunMs));
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        QCOMPARE(process.exitCode(), 4);
+        QVERIFY2(out.contains("\ttimeout\t1"), qPrintable(out));
+        QVERIFY2(out.contains("drivers 1, ok 0, failed 1"), qPrintable(out));
+    }
+
+    void portThatIsNoSerialPortIsSaid()
+    {
+        const CliRun run = cli({"read", "--port", "/dev/null"});
+        QCOMPARE(run.exitCode, 3);
+        QVERIFY2(run.err.contains("/dev/null is not a serial port"), qPrintable(run.err));
+    }
+
+    void productListWithANulByteIsRefused()
+    {
+        QTemporaryDir folder;
+        QFile list(QDir(folder.path()).filePath("Product List_Norv.txt"));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("Code,Name,Power,Max,Min,Col6,MinDim,MaxV,MinV,Range\n");
+        list.write(QByteArray("4101,AXL\0-100W,100,1400,700,0,10,54,27,0\n", 42));
+        list.close();
+        const CliRun run = CliProcess::run(home.path(), {"read", "--port", "/dev/null"}, kRunMs, folder.path());
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains("line 2 holds a NUL byte"), qPrintable(run.err));
+    }
+
+    // Times as people read them: local time with its offset; CSV keeps UTC.
+    void logShowsLocalTimeWithItsOffsetAndOneLinePerRun()
+    {
+        QTemporaryDir folder;
+        useSettings({{"record/file", folder.filePath("time.sqlite")}, {"record/station", "Line 2\nstation 3"}});
+        VirtualDriverProcess driver;
+        const QString port = started(driver, {"--model", "4102"});
+        QVERIFY(!port.isEmpty());
+        QCOMPARE(cli({"read", "--port", port}).exitCode, 0);
+        const CliRun log = cli({"log"});
+        QCOMPARE(log.exitCode, 0);
+        const QStringList lines = log.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);   // the run and the summary (a read is no unit of a yield)
+        QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d [+-]\\d\\d:\\d\\d  Line 2 station 3  4102  read  ok  1$")
+                     .match(lines.first())
+                     .hasMatch(),
+                 qPrintable(lines.first()));
+        const CliRun csv = cli({"log", "--csv"});
+        QVERIFY2(QRegularExpression(",\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z,").match(csv.out).hasMatch(),
+                 qPrintable(csv.out));
+    }
+
     void badUsageIsSaidInOneLine_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -276,6 +415,9 @@ private Q_SLOTS:
         QTest::newRow("missing profile") << QStringList{"program", "--profile", "/nonexistent/p.txt"} << "Cannot read the profile";
         QTest::newRow("bad date") << QStringList{"log", "--since", "yesterday"} << "--since takes a date";
         QTest::newRow("bad result") << QStringList{"log", "--result", "great"} << "--result takes one of";
+        QTest::newRow("bad action") << QStringList{"log", "--action", "flash"} << "--action takes one of";
+        QTest::newRow("no drivers to count") << QStringList{"batch", "--count", "0", "--profile", "FULL"}
+                                             << "--count takes a whole number of drivers, 1 or more";
     }
 
     void badUsageIsSaidInOneLine()
@@ -288,8 +430,9 @@ private Q_SLOTS:
         file.write(QByteArray(40, ','));
         file.close();
         arguments.replaceInStrings("SHORT", shortProfile);
+        arguments.replaceInStrings("FULL", profileFile("full.txt", SampleProfiles::model4102()));
 
-        const Run run = cli(arguments);
+        const CliRun run = cli(arguments);
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.err.contains(said), qPrintable(run.err));
         QVERIFY(run.out.isEmpty());
@@ -297,14 +440,35 @@ private Q_SLOTS:
 
     void helpAndVersion()
     {
-        const Run version = cli({"--version"});
+        const CliRun version = cli({"--version"});
         QCOMPARE(version.exitCode, 0);
         QVERIFY(version.out.startsWith("ledconfig-cli "));
         for (const QString command : {"ports", "read", "program", "batch", "reset-hours", "log"}) {
-            const Run help = cli({command, "--help"});
+            const CliRun help = cli({command, "--help"});
             QCOMPARE(help.exitCode, 0);
             QVERIFY(help.out.contains("Exit codes"));
+            QVERIFY(help.out.contains("1 the production record cannot be read"));
+            QVERIFY(help.out.contains("8 the production record cannot store runs"));
+            QVERIFY(help.out.contains("--quiet"));
         }
+        // A command without an NFC option says nothing of one when no tool is found.
+        const CliRun reset = cli({"reset-hours", "--port", "/nonexistent/tty", "--yes"});
+        QCOMPARE(reset.exitCode, 3);
+        QVERIFY2(!reset.err.contains("not defined"), qPrintable(reset.err));
+    }
+
+    void progressEndsWithDoneAndQuietHasNone()
+    {
+        VirtualDriverProcess driver;
+        const QString port = started(driver, {"--model", "4102"});
+        QVERIFY(!port.isEmpty());
+        const CliRun read = cli({"read", "--port", port});
+        QCOMPARE(read.exitCode, 0);
+        QVERIFY2(read.err.contains("12/12 done"), qPrintable(read.err));
+        const CliRun quiet = cli({"read", "--port", port, "--quiet"});
+        QCOMPARE(quiet.exitCode, 0);
+        QCOMPARE(quiet.err, QString());
+        QCOMPARE(quiet.out, read.out);
     }
 };
 

@@ -133,7 +133,8 @@ private Q_SLOTS:
                                    "3",
                                    "1000",
                                    "",
-                                   "1.1.0"};
+                                   "1.1.0",
+                                   ""};
         QCOMPARE(lines.at(1), expected);
         QCOMPARE(lines.at(2).at(3), QString("'@station"));
         QCOMPARE(lines.at(2).at(8), QString::fromUtf8("Nürnberg – 100 W"));

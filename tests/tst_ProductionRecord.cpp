@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -72,6 +73,27 @@ bool writeFile(const QString &path, const QByteArray &content)
 }
 
 // A record file holding these runs at the given version, made without the record.
+// A run as a tool of record version 1 or 2 stored it: every column but the reason.
+bool insertAsBefore(const QSqlDatabase &db, const RunRecord &run)
+{
+    QSqlQuery query(db);
+    if (!query.prepare(QStringLiteral("INSERT INTO runs (uid, time, station, operator, interface, tool_serial, "
+                                      "model_code, model_name, action, result, attempts, settings_written, "
+                                      "values_read_back, fw_version, led_module_hours, driver_hours, app_version) "
+                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+        return false;
+    for (const QVariant &value :
+         {QVariant(run.uid), QVariant(RunRecord::timeText(run.time)), QVariant(run.station), QVariant(run.operatorName),
+          QVariant(run.interface), QVariant(run.toolSerial), run.modelCode < 0 ? QVariant() : QVariant(run.modelCode),
+          QVariant(run.modelName),
+          QVariant(run.action), QVariant(run.result), QVariant(run.attempts), QVariant(run.settingsWritten),
+          QVariant(run.valuesReadBack), QVariant(run.fwVersion), QVariant(run.ledModuleHours),
+          QVariant(run.driverHours), QVariant(run.appVersion)})
+        query.addBindValue(value);
+    return query.exec();
+}
+
+// A record file of this version, holding these runs as the tool of that version stored them.
 bool makeFile(const QString &path, int version, const QVector<RunRecord> &runs)
 {
     RecordDatabase file(path);
@@ -81,7 +103,7 @@ bool makeFile(const QString &path, int version, const QVector<RunRecord> &runs)
         return false;
     RunsTable table(file.db());
     for (const RunRecord &run : runs)
-        if (!table.insert(run))
+        if (!(version >= 3 ? table.insert(run) : insertAsBefore(file.db(), run)))
             return false;
     return true;
 }
@@ -248,12 +270,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<RecordFilter>("filter");
         QTest::addColumn<QStringList>("uids");   // newest first
-        QTest::addColumn<int>("ok");
+        QTest::addColumn<int>("ok");   // program runs that passed
 
-        QTest::newRow("everything") << RecordFilter() << QStringList{"f", "e", "d", "c", "b", "a"} << 3;
+        QTest::newRow("everything") << RecordFilter() << QStringList{"f", "e", "d", "c", "b", "a"} << 2;
         RecordFilter from;
         from.from = at(2, 8);
-        QTest::newRow("from, inclusive") << from << QStringList{"f", "e", "d", "c"} << 2;
+        QTest::newRow("from, inclusive") << from << QStringList{"f", "e", "d", "c"} << 1;
         RecordFilter to;
         to.to = at(2, 8);
         QTest::newRow("to, exclusive") << to << QStringList{"b", "a"} << 1;
@@ -275,12 +297,12 @@ private Q_SLOTS:
         QTest::newRow("station") << station << QStringList{"d", "c"} << 1;
         RecordFilter reads;
         reads.action = QStringLiteral("read");
-        QTest::newRow("action") << reads << QStringList{"f"} << 1;
+        QTest::newRow("action") << reads << QStringList{"f"} << 0;
         RecordFilter combined;
         combined.from = at(1, 9);
         combined.modelCode = 4101;
         combined.results = QStringList{"ok"};
-        QTest::newRow("combined") << combined << QStringList{"f"} << 1;
+        QTest::newRow("combined") << combined << QStringList{"f"} << 0;
         RecordFilter none;
         none.station = QStringLiteral("Bench 9");
         QTest::newRow("nothing matches") << none << QStringList() << 0;
@@ -298,9 +320,12 @@ private Q_SLOTS:
         const RecordLookup lookup = record.lookUp(filter, 0, waitMs);
         QVERIFY2(lookup.error.isEmpty(), qPrintable(lookup.error));
         QCOMPARE(uidsOf(lookup.runs), uids);
-        QCOMPARE(lookup.summary.units, uids.size());
-        QCOMPARE(lookup.summary.ok, ok);
-        QCOMPARE(lookup.summary.failed, uids.size() - ok);
+        // Every run is counted; only program runs are units of the yield (the read "f" is none).
+        const int units = uids.size() - int(uids.contains("f"));
+        QCOMPARE(lookup.summary.runs, uids.size());
+        QCOMPARE(lookup.summary.programs.units, units);
+        QCOMPARE(lookup.summary.programs.ok, ok);
+        QCOMPARE(lookup.summary.programs.failed(), units - ok);
         QCOMPARE(lookup.stations, (QStringList{"Bench 1", "Bench 2"}));
         const QList<QPair<int, QString>> models{{-1, "NV-100W"}, {4101, "NV-100W"}, {4102, "NV-150W"}};
         QCOMPARE(lookup.models, models);
@@ -308,30 +333,51 @@ private Q_SLOTS:
         // A limit keeps the newest runs; the summary still counts them all.
         const RecordLookup newest = record.lookUp(filter, 2, waitMs);
         QCOMPARE(uidsOf(newest.runs), uids.mid(0, 2));
-        QCOMPARE(newest.summary, lookup.summary);
+        QCOMPARE(newest.summary.lines(), lookup.summary.lines());
     }
 
-    void yieldIsOkOverUnits_data()
+    void yieldPercentages_data()
     {
         QTest::addColumn<int>("units");
         QTest::addColumn<int>("ok");
-        QTest::addColumn<double>("yield");
-        QTest::newRow("none") << 0 << 0 << -1.0;
-        QTest::newRow("all ok") << 4 << 4 << 100.0;
-        QTest::newRow("two of three") << 3 << 2 << 200.0 / 3;
-        QTest::newRow("none ok") << 5 << 0 << 0.0;
+        QTest::addColumn<int>("firstPass");
+        QTest::addColumn<double>("finalYield");
+        QTest::addColumn<double>("firstPassYield");
+        QTest::newRow("none") << 0 << 0 << 0 << -1.0 << -1.0;
+        QTest::newRow("all ok at once") << 4 << 4 << 4 << 100.0 << 100.0;
+        QTest::newRow("two of three, one at once") << 3 << 2 << 1 << 200.0 / 3 << 100.0 / 3;
+        QTest::newRow("none ok") << 5 << 0 << 0 << 0.0 << 0.0;
     }
 
-    void yieldIsOkOverUnits()
+    void yieldPercentages()
     {
         QFETCH(int, units);
         QFETCH(int, ok);
-        QFETCH(double, yield);
-        RecordSummary summary;
-        summary.units = units;
-        summary.ok = ok;
-        summary.failed = units - ok;
-        QCOMPARE(summary.yieldPercent(), yield);
+        QFETCH(int, firstPass);
+        QFETCH(double, finalYield);
+        QFETCH(double, firstPassYield);
+        YieldCount count;
+        count.units = units;
+        count.ok = ok;
+        count.firstPass = firstPass;
+        QCOMPARE(count.finalYieldPercent(), finalYield);
+        QCOMPARE(count.firstPassYieldPercent(), firstPassYield);
+    }
+
+    // Yield counts program runs, as a whole and per station and model: reads are no units, and
+    // a driver that passed after retries counts for the final yield only.
+    void yieldCountsProgramRunsPerStationAndModel()
+    {
+        QTemporaryDir folder;
+        QVERIFY(makeFile(folder.filePath("record.sqlite"), RecordSchema::currentVersion, SampleRuns::mixed()));
+        ProductionRecord record(fileSettings(folder.filePath("record.sqlite")));
+        const RecordLookup lookup = record.lookUp(RecordFilter(), 0, waitMs);
+        QVERIFY2(lookup.error.isEmpty(), qPrintable(lookup.error));
+        QCOMPARE(lookup.summary.lines(),
+                 (QStringList{"runs 6; programmed 5, ok 2, failed 3, first-pass yield 20.0 %, final yield 40.0 %",
+                              "  Bench 1  -: programmed 1, ok 0, failed 1, first-pass yield 0.0 %, final yield 0.0 %",
+                              "  Bench 1  4101: programmed 2, ok 1, failed 1, first-pass yield 50.0 %, final yield 50.0 %",
+                              "  Bench 2  4102: programmed 2, ok 1, failed 1, first-pass yield 0.0 %, final yield 50.0 %"}));
     }
 
     void migratesFromEveryOlderVersion_data()
@@ -354,7 +400,9 @@ private Q_SLOTS:
         }
         {
             ProductionRecord record(fileSettings(path));
-            record.add(makeRun("new", at(4, 8), 4101, "ok"));
+            RunRecord mismatch = makeRun("new", at(4, 8), 4103, "model-mismatch");
+            mismatch.reason = QStringLiteral("model 4103 on the tool, 4101 expected");
+            record.add(mismatch);
             QVERIFY(record.flush(waitMs));
             QVERIFY2(record.lastError().isEmpty(), qPrintable(record.lastError()));
         }
@@ -362,6 +410,12 @@ private Q_SLOTS:
         QCOMPARE(file.version(), RecordSchema::currentVersion);
         QCOMPARE(file.column("SELECT uid FROM runs ORDER BY id"), uidsOf(earlier) << "new");
         QCOMPARE(file.count("outbox"), 0);
+        // The runs stored before the reason was kept have none; the new one has its own.
+        QStringList reasons;
+        for (int run = 0; run < earlier.size(); ++run)
+            reasons << QString();
+        reasons << QStringLiteral("model 4103 on the tool, 4101 expected");
+        QCOMPARE(file.column("SELECT reason FROM runs ORDER BY id"), reasons);
         QCOMPARE(file.value("PRAGMA integrity_check").toString(), QString("ok"));
     }
 
@@ -374,6 +428,39 @@ private Q_SLOTS:
         {
             ProductionRecord record(fileSettings(path));
             QCOMPARE(record.lookUp(RecordFilter(), 0, waitMs).runs.size(), 6);
+        }
+        QCOMPARE(contentOf(path), before);
+    }
+
+    void tablesMissingForTheirVersionAreSaidAsDamaged_data()
+    {
+        QTest::addColumn<QString>("dropped");
+        QTest::newRow("runs") << "runs";
+        QTest::newRow("outbox") << "outbox";
+    }
+
+    // A record whose version names tables it lacks is not patched up behind the user's back:
+    // it is said to be damaged, which table is missing, and it is left as it is.
+    void tablesMissingForTheirVersionAreSaidAsDamaged()
+    {
+        QFETCH(QString, dropped);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("record.sqlite");
+        QVERIFY(makeFile(path, RecordSchema::currentVersion, SampleRuns::mixed().mid(0, 2)));
+        {
+            RecordDatabase file(path);
+            QVERIFY(file.exec("DROP TABLE " + dropped));
+        }
+        const QByteArray before = contentOf(path);
+        {
+            ProductionRecord record(fileSettings(path));
+            const QString problem = record.storeProblem(waitMs);
+            QVERIFY2(problem.contains(QStringLiteral("is damaged: its table %1 is missing").arg(dropped))
+                         && problem.contains(path),
+                     qPrintable(problem));
+            record.add(makeRun("new", at(4, 8), 4101, "ok"));
+            QVERIFY(!record.flush(waitMs));
+            QVERIFY(record.isReadOnly());
         }
         QCOMPARE(contentOf(path), before);
     }

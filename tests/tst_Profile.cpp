@@ -1,4 +1,5 @@
-// The profile text form: field layout, number formats, part counts and hostile input.
+// The profile text form: field layout, number formats, part counts, hostile input and the
+// fields whose text is no value of their kind.
 #include "files/Profile.h"
 
 #include <QRandomGenerator>
@@ -112,6 +113,7 @@ private Q_SLOTS:
         QVERIFY(Profile::fromText(original.toText(), &loaded, &parts));
         QCOMPARE(parts, 42);
         QVERIFY(loaded == original);
+        QVERIFY(loaded.misread.isEmpty());
         QCOMPARE(loaded.toText(), original.toText());
     }
 
@@ -172,6 +174,83 @@ private Q_SLOTS:
         QCOMPARE(loaded.startDimVoltage, 0.0);
         QCOMPARE(loaded.stepDurations.at(4), 0.0);
         QCOMPARE(loaded.currentValue, 1375);
+        QCOMPARE(loaded.misread.keys(), (QList<int>{0, 3, 4, 10, 27, 40}));
+        QCOMPARE(loaded.misread.value(27), QString("nan"));
+    }
+
+    void partsThatAreNoValueOfTheirKindAreNoted_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("noted");
+        QTest::newRow("whole: word") << 2 << "abc" << true;
+        QTest::newRow("whole: real") << 2 << "950.0" << true;
+        QTest::newRow("whole: empty") << 2 << "" << true;
+        QTest::newRow("whole: beyond 32 bits") << 2 << "4294967296" << true;
+        QTest::newRow("whole: 65536 is whole") << 2 << "65536" << false;
+        QTest::newRow("whole: negative") << 2 << "-100" << false;
+        QTest::newRow("whole: with sign and spaces") << 2 << " +950 " << false;
+        QTest::newRow("whole: hexadecimal") << 2 << "0x3b6" << true;
+        QTest::newRow("real: nan") << 27 << "nan" << true;
+        QTest::newRow("real: inf") << 27 << "inf" << true;
+        QTest::newRow("real: word") << 27 << "high" << true;
+        QTest::newRow("real: beyond double") << 27 << "1e999" << true;
+        QTest::newRow("real: exponent") << 27 << "8.5e0" << false;
+        QTest::newRow("real: whole") << 27 << "8" << false;
+        QTest::newRow("flag: 0") << 3 << "0" << false;
+        QTest::newRow("flag: 1") << 3 << "1" << false;
+        QTest::newRow("flag: 2") << 3 << "2" << true;
+        QTest::newRow("flag: -1") << 29 << "-1" << true;
+        QTest::newRow("flag: word") << 7 << "on" << true;
+        QTest::newRow("model code: word") << 0 << "code" << true;
+        QTest::newRow("model code: beyond 64 bits") << 0 << "99999999999999999999" << false;
+        QTest::newRow("list entry: clo level") << 19 << "x" << true;
+        QTest::newRow("list entry: last step") << 40 << "2h" << true;
+        QTest::newRow("after the last comma") << 41 << "abc" << false;
+    }
+
+    void partsThatAreNoValueOfTheirKindAreNoted()
+    {
+        QFETCH(int, position);
+        QFETCH(QString, text);
+        QFETCH(bool, noted);
+        QStringList fields = nonDefaultProfile().toText().split(QLatin1Char(','));
+        fields[position] = text;
+        Profile loaded;
+        QVERIFY(Profile::fromText(fields.join(','), &loaded, nullptr));
+        QCOMPARE(loaded.misread.size(), noted ? 1 : 0);
+        QCOMPARE(loaded.misread.contains(position), noted);
+        if (noted)
+            QCOMPARE(loaded.misread.value(position), text);
+        // A profile that was misread is not the same as one of the values read.
+        Profile same = loaded;
+        same.misread.clear();
+        QCOMPARE(loaded == same, !noted);
+    }
+
+    void fieldNamesFollowTheTextForm_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("first") << 0 << "modelCode";
+        QTest::newRow("current") << 2 << "currentValue";
+        QTest::newRow("first clo time") << 8 << "cloTimer[0]";
+        QTest::newRow("last clo time") << 15 << "cloTimer[7]";
+        QTest::newRow("fourth clo level") << 19 << "cloLevel[3]";
+        QTest::newRow("after the lists") << 24 << "dimFunction";
+        QTest::newRow("start dim") << 27 << "startDimVoltage";
+        QTest::newRow("power-on hour") << 30 << "powerOnHour";
+        QTest::newRow("first step level") << 31 << "stepLevels[0]";
+        QTest::newRow("last") << 40 << "stepDurations[4]";
+        QTest::newRow("after the last") << 41 << "";
+        QTest::newRow("before the first") << -1 << "";
+    }
+
+    void fieldNamesFollowTheTextForm()
+    {
+        QFETCH(int, position);
+        QFETCH(QString, name);
+        QCOMPARE(Profile::fieldName(position), name);
     }
 
     void flagsAreTrueForAnyNonZeroNumber()

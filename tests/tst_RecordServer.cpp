@@ -344,8 +344,8 @@ private Q_SLOTS:
         QVERIFY2(line.error.isEmpty(), qPrintable(line.error));
         QCOMPARE(uidsOf(line.runs), (QStringList{"two ok", "one failed", "one ok"}));
         QCOMPARE(line.stations, (QStringList{"Bench 1", "Bench 2"}));
-        QCOMPARE(line.summary.units, 3);
-        QCOMPARE(line.summary.ok, 2);
+        QCOMPARE(line.summary.programs.units, 3);
+        QCOMPARE(line.summary.programs.ok, 2);
         QVERIFY(line.notice.isEmpty());
 
         RecordFilter okOfFirstModel;

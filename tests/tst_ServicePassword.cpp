@@ -1,4 +1,5 @@
-// The service password check: salted hash, setting override, malformed settings, nothing in the clear.
+// The service password check: salted hash, setting override, the system-wide setting over the
+// user's, malformed settings, nothing in the clear.
 #include "dialogs/ServicePassword.h"
 #include "support/FactoryPassword.h"
 #include "support/SettingsSandbox.h"
@@ -16,6 +17,17 @@ namespace {
 const char handWrittenIni[] =
     "[service]\n"
     "passwordHash=ffbb7cee9239faa12319362f6100b685:675d01786084a952ff321a786a561a2a55e7a468db25cfe0c30d54579d59430f\n";
+
+// A settings file whose [service] section holds the given setting value.
+QByteArray passwordIni(const QString &settingValue)
+{
+    return "[service]\npasswordHash=" + settingValue.toLatin1() + "\n";
+}
+
+QByteArray passwordIni(const char *password, const char *saltHex)
+{
+    return passwordIni(ServicePassword::settingValueFor(QString::fromUtf8(password), QByteArray::fromHex(saltHex)));
+}
 }
 
 class ServicePasswordTest : public QObject
@@ -29,6 +41,29 @@ private:
     {
         return QDir(settingsDir.path()).filePath(ServicePassword::organisation() + "/" +
                                                  ServicePassword::application() + ".conf");
+    }
+
+    // Points the user's and the system-wide settings at two fresh folders and writes each file
+    // whose content is given (empty: no file). A fresh folder each time keeps QSettings from
+    // serving a file it read before.
+    bool writeScopes(const QByteArray &systemIni, const QByteArray &userIni)
+    {
+        static int layouts = 0;
+        const QString root = settingsDir.path() + QStringLiteral("/scopes-%1").arg(++layouts);
+        const QString relative = ServicePassword::organisation() + "/" + ServicePassword::application() + ".conf";
+        const QList<QPair<QString, QByteArray>> files{{root + "/system", systemIni}, {root + "/user", userIni}};
+        for (const auto &folderAndContent : files) {
+            if (folderAndContent.second.isEmpty())
+                continue;
+            const QString path = QDir(folderAndContent.first).filePath(relative);
+            QFile file(path);
+            if (!QDir().mkpath(QFileInfo(path).path()) || !file.open(QIODevice::WriteOnly)
+                || file.write(folderAndContent.second) != folderAndContent.second.size())
+                return false;
+        }
+        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, root + "/system");
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, root + "/user");
+        return true;
     }
 
     static void setSetting(const QString &value)
@@ -47,6 +82,12 @@ private Q_SLOTS:
     void init()
     {
         QFile::remove(settingsFile());
+    }
+
+    void cleanup()
+    {
+        // Back to the sandbox's own folders, whatever a test pointed the scopes at.
+        QVERIFY(settingsDir.enter());
     }
 
     void settingsGoToTheTemporaryFolder()
@@ -136,6 +177,56 @@ private Q_SLOTS:
         QVERIFY(ServicePassword().matches(QStringLiteral("N3w-Secret")));
         QVERIFY(!ServicePassword().matches(FactoryPassword::text()));
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    }
+
+    void systemWideSettingWinsOverTheUsers_data()
+    {
+        QTest::addColumn<QByteArray>("systemIni");
+        QTest::addColumn<QByteArray>("userIni");
+        QTest::addColumn<QStringList>("accepted");
+        QTest::addColumn<QStringList>("refused");
+        const QString factory = FactoryPassword::text();
+        const QByteArray line = passwordIni("Line-Secret", "00112233445566778899aabbccddeeff");
+        const QByteArray own = passwordIni("My-Own", "ffeeddccbbaa99887766554433221100");
+        const QByteArray serverOnly = "[record]\nserver\\host=records.example.lan\n";
+        QTest::newRow("system and user: the system's") << line << own << QStringList{"Line-Secret"}
+                                                       << QStringList{"My-Own", factory};
+        QTest::newRow("system alone") << line << QByteArray() << QStringList{"Line-Secret"}
+                                      << QStringList{"My-Own", factory};
+        QTest::newRow("user alone") << QByteArray() << own << QStringList{"My-Own"}
+                                    << QStringList{"Line-Secret", factory};
+        QTest::newRow("system file without the setting: the user's") << serverOnly << own << QStringList{"My-Own"}
+                                                                     << QStringList{"Line-Secret", factory};
+        QTest::newRow("neither: the factory password") << serverOnly << QByteArray() << QStringList{factory}
+                                                       << QStringList{"Line-Secret", "My-Own"};
+        QTest::newRow("malformed system value is not replaced by the user's")
+            << passwordIni(QStringLiteral("not-a-hash")) << own << QStringList()
+            << QStringList{"My-Own", factory, "not-a-hash"};
+        QTest::newRow("empty system value is not replaced by the user's")
+            << passwordIni(QString()) << own << QStringList() << QStringList{"My-Own", factory, QString()};
+    }
+
+    void systemWideSettingWinsOverTheUsers()
+    {
+        QFETCH(QByteArray, systemIni);
+        QFETCH(QByteArray, userIni);
+        QFETCH(QStringList, accepted);
+        QFETCH(QStringList, refused);
+        QVERIFY(writeScopes(systemIni, userIni));
+        const ServicePassword password;
+        for (const QString &typed : accepted)
+            QVERIFY2(password.matches(typed), qPrintable(typed));
+        for (const QString &typed : refused)
+            QVERIFY2(!password.matches(typed), qPrintable(typed));
+    }
+
+    void userWritingTheSystemValueStillGetsTheSystemsPassword()
+    {
+        // Both files as the running program sees them when the user saves a setting of their own.
+        QVERIFY(writeScopes(passwordIni("Line-Secret", "00112233445566778899aabbccddeeff"), QByteArray()));
+        setSetting(ServicePassword::settingValueFor(QStringLiteral("My-Own"), QByteArray("salt")));
+        QVERIFY(ServicePassword().matches(QStringLiteral("Line-Secret")));
+        QVERIFY(!ServicePassword().matches(QStringLiteral("My-Own")));
     }
 
     void malformedSettingMatchesNothing_data()

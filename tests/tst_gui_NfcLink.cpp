@@ -400,7 +400,7 @@ private Q_SLOTS:
         QTest::newRow("tag kept its old current")
             << "writes=ignored" << "warning"
             << "Programming|These values did not read back as they were written: outputCurrent."
-            << "Verify failed: outputCurrent";
+            << "Verify failed: outputCurrent: wrote 500, read 350";
     }
 
     // The write went out, but the read-back did not confirm it: one box that says why, never

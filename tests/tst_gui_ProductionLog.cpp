@@ -98,13 +98,13 @@ private Q_SLOTS:
         QCOMPARE(log.windowTitle(), QString("Production Log"));
         QCOMPARE(shownUids(log), (QStringList{"f", "e", "d", "c", "b", "a"}));
         const QAbstractItemModel *model = runsOf(log);
-        const QString newest = SampleRuns::at(3, 9).toLocalTime().toString("yyyy-MM-dd HH:mm:ss");
+        const QString newest = RunRecord::localTimeText(SampleRuns::at(3, 9));
         QCOMPARE(model->index(0, RunTableModel::Time).data().toString(), newest);
         QCOMPARE(model->index(0, RunTableModel::Action).data().toString(), QString("read"));
         QCOMPARE(model->index(1, RunTableModel::Result).data().toString(), QString("port-error"));
         QVERIFY(model->index(1, RunTableModel::ModelCode).data().isNull());   // unknown model: blank
         QCOMPARE(model->headerData(RunTableModel::Result, Qt::Horizontal).toString(), QString("Result"));
-        QCOMPARE(text(log, "summaryLabel"), QString("Units: 6   OK: 3   Failed: 3   Yield: 50.0 %"));
+        QCOMPARE(text(log, "summaryLabel"), QString("runs 6; programmed 5, ok 2, failed 3, first-pass yield 20.0 %, final yield 40.0 %\n  Bench 1  -: programmed 1, ok 0, failed 1, first-pass yield 0.0 %, final yield 0.0 %\n  Bench 1  4101: programmed 2, ok 1, failed 1, first-pass yield 50.0 %, final yield 50.0 %\n  Bench 2  4102: programmed 2, ok 1, failed 1, first-pass yield 0.0 %, final yield 50.0 %"));
         QVERIFY(!Find::child<QLabel>(log, "messageLabel")->isVisible());
         QCOMPARE(itemsOf(log, "modelComboBox"),
                  (QStringList{"All models", "Unknown model", "4101  NV-100W", "4102  NV-150W"}));
@@ -121,19 +121,21 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("uids");
         QTest::addColumn<QString>("summary");
         QTest::newRow("model") << "modelComboBox" << "4102  NV-150W" << QStringList{"d", "c"}
-                               << "Units: 2   OK: 1   Failed: 1   Yield: 50.0 %";
+                               << "runs 2; programmed 2, ok 1, failed 1, first-pass yield 0.0 %, final yield 50.0 %";
         QTest::newRow("unknown model") << "modelComboBox" << "Unknown model" << QStringList{"e"}
-                                       << "Units: 1   OK: 0   Failed: 1   Yield: 0.0 %";
+                                       << "runs 1; programmed 1, ok 0, failed 1, first-pass yield 0.0 %, final yield 0.0 %";
         QTest::newRow("ok") << "resultComboBox" << "ok" << QStringList{"f", "c", "a"}
-                            << "Units: 3   OK: 3   Failed: 0   Yield: 100.0 %";
+                            << "runs 3; programmed 2, ok 2, failed 0, first-pass yield 50.0 %, final yield 100.0 %";
         QTest::newRow("all failures") << "resultComboBox" << "All failures" << QStringList{"e", "d", "b"}
-                                      << "Units: 3   OK: 0   Failed: 3   Yield: 0.0 %";
+                                      << "runs 3; programmed 3, ok 0, failed 3, first-pass yield 0.0 %, final yield 0.0 %";
         QTest::newRow("one failure") << "resultComboBox" << "timeout" << QStringList{"d"}
-                                     << "Units: 1   OK: 0   Failed: 1   Yield: 0.0 %";
+                                     << "runs 1; programmed 1, ok 0, failed 1, first-pass yield 0.0 %, final yield 0.0 %";
         QTest::newRow("none") << "resultComboBox" << "verify-failed" << QStringList()
-                              << "Units: 0   OK: 0   Failed: 0   Yield: –";
+                              << "runs 0; programmed 0, ok 0, failed 0, first-pass yield -, final yield -";
+        QTest::newRow("action") << "actionComboBox" << "program" << QStringList{"e", "d", "c", "b", "a"}
+                                << "runs 5; programmed 5, ok 2, failed 3, first-pass yield 20.0 %, final yield 40.0 %";
         QTest::newRow("station") << "stationComboBox" << "Bench 2" << QStringList{"d", "c"}
-                                 << "Units: 2   OK: 1   Failed: 1   Yield: 50.0 %";
+                                 << "runs 2; programmed 2, ok 1, failed 1, first-pass yield 0.0 %, final yield 50.0 %";
     }
 
     void eachFilterNarrowsTheRows()
@@ -145,7 +147,7 @@ private Q_SLOTS:
         ProductionLog log(record.get());
         showAll(log);
         choose(log, qPrintable(box), item);
-        QTRY_COMPARE_WITH_TIMEOUT(text(log, "summaryLabel"), summary, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(text(log, "summaryLabel").section(QLatin1Char('\n'), 0, 0), summary, waitMs);
         QCOMPARE(shownUids(log), uids);
         // The choices stay whole while one is taken.
         QCOMPARE(itemsOf(log, "stationComboBox"), (QStringList{"All stations", "Bench 1", "Bench 2"}));
@@ -173,8 +175,9 @@ private Q_SLOTS:
         showAll(log);
         record->add(SampleRuns::make("g", SampleRuns::at(4, 8), 4101, "ok"));
         QTRY_COMPARE_WITH_TIMEOUT(shownUids(log).value(0), QString("g"), waitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(text(log, "summaryLabel"), QString("Units: 7   OK: 4   Failed: 3   Yield: 57.1 %"),
-                                  waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            text(log, "summaryLabel").section(QLatin1Char('\n'), 0, 0),
+            QString("runs 7; programmed 6, ok 3, failed 3, first-pass yield 33.3 %, final yield 50.0 %"), waitMs);
     }
 
     void exportWritesTheFilteredRows()

@@ -9,11 +9,14 @@
 #include "records/ProductionRecord.h"
 #include "support-gui/Find.h"
 #include "support-gui/SimulatedWindow.h"
+#include "support/RecordDatabase.h"
 #include "support/SettingsSandbox.h"
 #include "support/SimulatedTool.h"
 #include "support/TraceRecorder.h"
 
 #include <QAction>
+#include <QDir>
+#include <QMessageBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -141,9 +144,9 @@ private Q_SLOTS:
         int recordedWhenShown = -1;
         bool watchingWhenShown = false;
         Prompt::setWatcher([&](const Prompt::Shown &) {
-            RecordFilter programs;
-            programs.action = QStringLiteral("program");
-            recordedWhenShown = record.flush(10000) ? record.lookUp(programs, 0, 10000).runs.size() : -2;
+            // Read from the file itself, as after the tool was killed with the box up.
+            RecordDatabase file(record.settings().file);
+            recordedWhenShown = file.value("SELECT COUNT(*) FROM runs WHERE action = 'program'").toInt();
             watchingWhenShown = Find::child<LinkTimer>(window, "checkConnTimer")->isActive();
         });
         Find::child<QAction>(window, "programAction")->trigger();
@@ -153,7 +156,8 @@ private Q_SLOTS:
         QCOMPARE(recordedWhenShown, 1);
         QVERIFY(watchingWhenShown);
         QCOMPARE(batchLabel("failLabel")->text(), QString("1 pcs"));
-        QCOMPARE(batchLabel("subTitleLabel")->text(), QString("Verify failed: outputCurrent"));
+        QCOMPARE(batchLabel("subTitleLabel")->text(), QString("Verify failed: outputCurrent: wrote 900, read 700"));
+        QCOMPARE(batchLabel("subTitleLabel")->toolTip(), QString("Verify failed: outputCurrent: wrote 900, read 700"));
         QCOMPARE(Prompt::shown().size(), 1);
         QCOMPARE(Prompt::shown().first().kind, QString("warning"));
         QVERIFY(Prompt::shown().first().text.contains("outputCurrent"));
@@ -164,6 +168,88 @@ private Q_SLOTS:
         const RecordLookup lookup = record.lookUp(programs, 0, 10000);
         QCOMPARE(lookup.runs.size(), 1);
         QCOMPARE(lookup.runs.first().result, QString("verify-failed"));
+    }
+
+    // A read that ended early records no values: unknown is empty or NULL, never the panels'.
+    // A reset is recorded with the driver and the hours it had before.
+    void runsRecordOnlyWhatWasRead()
+    {
+        SimulatedTool driver({"--model", "4102", "--set", "operationHours", "5000"});
+        ProductionRecord record(recordIn("unknown.sqlite"));
+        MainWindow::Link link = SimulatedWindow::linkOf(driver);
+        link.record = &record;
+        MainWindow window(link);
+        QVERIFY(TraceRecorder::waitUntil([&] { return window.fwRevision() == 3; }, kWaitMs));
+        QVERIFY(TraceRecorder::waitUntil([&] { return window.driverSession().state() == DriverSession::State::DriverShown; },
+                                         kWaitMs));
+
+        const int answered = driver.sentAnswers().size();
+        Find::child<QAction>(window, "readAction")->trigger();
+        QVERIFY(TraceRecorder::waitUntil([&] { return driver.sentAnswers().size() >= answered + 4; }, kWaitMs));
+        QVERIFY(driver.send("silent on"));
+        QVERIFY(TraceRecorder::waitUntil([&] { return window.driverSession().state() != DriverSession::State::Reading; },
+                                         kWaitMs));
+        QVERIFY(driver.send("silent off"));
+        QVERIFY(TraceRecorder::waitUntil([&] { return window.driverSession().state() == DriverSession::State::DriverShown; },
+                                         kWaitMs));
+        Prompt::queueAnswer(QMessageBox::Ok);
+        Find::child<QAction>(window, "resetAction")->trigger();
+        QVERIFY(TraceRecorder::waitUntil([] { return Prompt::shown().size() == 2; }, kWaitMs));
+
+        QVERIFY(record.flush(10000));
+        const RecordLookup lookup = record.lookUp(RecordFilter(), 0, 10000);
+        QVERIFY2(lookup.error.isEmpty(), qPrintable(lookup.error));
+        QVector<RunRecord> reads;
+        RunRecord reset;
+        for (const RunRecord &run : lookup.runs) {
+            if (run.action == QLatin1String("read"))
+                reads.prepend(run);
+            else if (run.action == QLatin1String("reset"))
+                reset = run;
+        }
+        QVERIFY(reads.size() >= 2);
+        const RunRecord cut = reads.at(1);
+        QCOMPARE(cut.result, QString("timeout"));
+        QCOMPARE(cut.modelCode, 4102);
+        QCOMPARE(cut.valuesReadBack, QString());
+        QCOMPARE(cut.fwVersion, -1);
+        QCOMPARE(cut.ledModuleHours, qint64(-1));
+        QCOMPARE(cut.driverHours, qint64(-1));
+        QCOMPARE(reads.first().result, QString("ok"));
+        QCOMPARE(reads.first().ledModuleHours, qint64(5000));
+
+        QCOMPARE(reset.result, QString("ok"));
+        QCOMPARE(reset.modelCode, 4102);
+        QCOMPARE(reset.ledModuleHours, qint64(5000));   // before the reset
+        QCOMPARE(reset.driverHours, qint64(1200));
+        QCOMPARE(reset.fwVersion, 3);
+        QCOMPARE(driver.dump().value("operationHours"), QString("0"));
+    }
+
+    // The record's trouble stays in the window's status line until a store takes the runs.
+    void recordProblemStaysInTheStatusLine()
+    {
+        QTemporaryDir blocked;
+        const QString path = QDir(blocked.path()).filePath("record.sqlite");
+        QVERIFY(QDir().mkpath(path));   // a folder where the file should be
+        SimulatedTool driver({"--model", "4102"});
+        RecordSettings settings = recordIn("unused.sqlite");
+        settings.file = path;
+        ProductionRecord broken(settings);
+        MainWindow::Link link = SimulatedWindow::linkOf(driver);
+        link.record = &broken;
+        MainWindow window(link);
+        QVERIFY(TraceRecorder::waitUntil([&] { return window.fwRevision() == 3; }, kWaitMs));
+        QLabel *status = Find::child<QLabel>(window, "recordStatusLabel");
+        // The record works on its own thread in real time: these waits are real ones.
+        QVERIFY(!broken.flush(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!status->isHidden(), 10000);
+        QVERIFY2(status->text().contains(path), qPrintable(status->text()));
+
+        // The folder goes; the next try stores the waiting run and the line clears.
+        QVERIFY(QDir(path).removeRecursively());
+        QVERIFY(broken.flush(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(status->isHidden(), 10000);
     }
 
     void batchViewEndsTheSeriesHoweverItIsClosed_data()

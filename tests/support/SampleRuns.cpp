@@ -29,11 +29,19 @@ RunRecord SampleRuns::make(const QString &uid, const QDateTime &time, int modelC
     return run;
 }
 
+namespace {
+RunRecord retried(RunRecord run, int attempts)
+{
+    run.attempts = attempts;
+    return run;
+}
+}
+
 QVector<RunRecord> SampleRuns::mixed()
 {
     return {make("a", at(1, 8), 4101, "ok"),
             make("b", at(1, 9), 4101, "failed"),
-            make("c", at(2, 8), 4102, "ok", "Bench 2"),
+            retried(make("c", at(2, 8), 4102, "ok", "Bench 2"), 3),
             make("d", at(2, 9), 4102, "timeout", "Bench 2"),
             make("e", at(3, 8), -1, "port-error"),
             make("f", at(3, 9), 4101, "ok", "Bench 1", "read")};

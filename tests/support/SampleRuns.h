@@ -16,7 +16,8 @@ public:
     static RunRecord make(const QString &uid, const QDateTime &time, int modelCode, const QString &result,
                           const QString &station = QStringLiteral("Bench 1"),
                           const QString &action = QStringLiteral("program"));
-    // Six runs over three days: two models and an unknown one, two stations, a read among the programs.
+    // Six runs over three days: two models and an unknown one, two stations, a read among the
+    // programs, and one program run ("c") that passed at its third attempt.
     static QVector<RunRecord> mixed();
     static QStringList uidsOf(const QVector<RunRecord> &runs);
 };
