@@ -3,8 +3,8 @@
 
 #include "app/RunMessages.h"
 #include "app/SettingPanels.h"
-#include "app/ToolSettings.h"
-#include "app/Trace.h"
+#include "base/ToolSettings.h"
+#include "base/Trace.h"
 #include "curves/clocurve.h"
 #include "curves/smartcurve.h"
 #include "dialogs/AdvanceView.h"

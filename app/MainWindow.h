@@ -5,7 +5,7 @@
 #include "app/SettingPanels.h"
 #include "curves/dimcurve.h"
 #include "curves/mtpcurve.h"
-#include "files/ProductRecord.h"
+#include "link/ProductRecord.h"
 #include "files/Profile.h"
 #include "link/DriverSession.h"
 #include "link/SerialTransport.h"

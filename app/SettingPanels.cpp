@@ -2,7 +2,7 @@
 #include "ui_MainWindow.h"
 
 #include "app/CloTable.h"
-#include "app/Trace.h"
+#include "base/Trace.h"
 #include "curves/smartcurve.h"
 #include "files/SettingLimits.h"
 #include "link/CommandWord.h"

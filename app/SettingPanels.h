@@ -6,7 +6,7 @@
 
 #include "curves/dimcurve.h"
 #include "curves/mtpcurve.h"
-#include "files/ProductRecord.h"
+#include "link/ProductRecord.h"
 #include "files/Profile.h"
 #include "link/DriverSettings.h"
 

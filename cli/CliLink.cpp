@@ -1,6 +1,5 @@
 #include "cli/CliLink.h"
 
-#include "files/ProductList.h"
 #include "link/LinkClock.h"
 #include "records/ProductionRecord.h"
 #include "records/RunRecordOf.h"
@@ -142,7 +141,7 @@ RunOutcome CliLink::turnedAway(int foundModelCode, int expectedModelCode)
     outcome.overNfc = overNfc;
     outcome.toolSerial = overNfc ? QString() : driverSession->tool().serialNumber;
     outcome.modelCode = foundModelCode;
-    const int found = ProductList::indexOfModel(driverSession->products(), quint16(foundModelCode));
+    const int found = ProductRecord::indexOfModel(driverSession->products(), quint16(foundModelCode));
     outcome.modelName = found >= 0 ? driverSession->products().at(found).name : QString();
     outcome.expectedModelCode = expectedModelCode;
     outcome.attempts = 0;

@@ -2,7 +2,7 @@
 // the window, linked to the tool once and waited on until each run ends.
 #pragma once
 
-#include "files/ProductRecord.h"
+#include "link/ProductRecord.h"
 #include "link/DriverSession.h"
 #include "link/SerialTransport.h"
 #include "link/RunOutcome.h"

@@ -181,7 +181,7 @@ int readDriver(CliLink &link, Progress &progress)
 
 QString modelNameOf(const QList<ProductRecord> &products, quint16 modelCode)
 {
-    const int index = ProductList::indexOfModel(products, modelCode);
+    const int index = ProductRecord::indexOfModel(products, modelCode);
     return index >= 0 ? products.at(index).name : QString();
 }
 }
@@ -269,7 +269,7 @@ int Commands::program(const QCommandLineParser &options)
     if (readCode != CliLink::Success)
         return finish(record, readCode);
     const DriverValues held = link.session().valuesRead();
-    const int index = ProductList::indexOfModel(products, held.modelCode);
+    const int index = ProductRecord::indexOfModel(products, held.modelCode);
     if (index < 0 || !profile.matchesModelCode(held.modelCode)) {
         err(QStringLiteral("Model mismatch: the driver is %1, the profile is for %2")
                 .arg(held.modelCode)

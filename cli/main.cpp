@@ -1,6 +1,6 @@
 // ledconfig-cli: the configurator's runs from a terminal or a line controller, on the same core
 // as the window.
-#include "app/Trace.h"
+#include "base/Trace.h"
 #include "cli/Commands.h"
 #include "cli/Progress.h"
 #include "records/RecordSettings.h"

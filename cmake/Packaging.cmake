@@ -14,7 +14,7 @@ set(LEDCONFIG_ICON_SIZES 16 22 24 32 48 64 128 256)
 # The tool finds both folders relative to its own, so one executable works under any prefix.
 file(RELATIVE_PATH LEDCONFIG_DATA_FROM_BIN "${CMAKE_INSTALL_FULL_BINDIR}" "${CMAKE_INSTALL_PREFIX}/${LEDCONFIG_INSTALL_DATADIR}")
 file(RELATIVE_PATH LEDCONFIG_LIB_FROM_BIN "${CMAKE_INSTALL_FULL_BINDIR}" "${CMAKE_INSTALL_PREFIX}/${LEDCONFIG_INSTALL_LIBDIR}")
-set_source_files_properties(files/InstallLayout.cpp PROPERTIES COMPILE_DEFINITIONS
+set_source_files_properties(base/InstallLayout.cpp TARGET_DIRECTORY base PROPERTIES COMPILE_DEFINITIONS
     "LEDCONFIG_DATA_DIR=\"${LEDCONFIG_DATA_FROM_BIN}\";LEDCONFIG_LIB_DIR=\"${LEDCONFIG_LIB_FROM_BIN}\"")
 
 # The programs; ledconfig-cli only once the build has it. The stand-in NFC reader library is a

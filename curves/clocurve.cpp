@@ -1,6 +1,6 @@
 #include "curves/clocurve.h"
 
-#include "app/FormFontWeight.h"
+#include "dialogs/FormFontWeight.h"
 #include "curves/CurveChart.h"
 #include "curves/CurveSeries.h"
 #include "ui_clocurve.h"

@@ -1,6 +1,6 @@
 #include "curves/smartcurve.h"
 
-#include "app/FormFontWeight.h"
+#include "dialogs/FormFontWeight.h"
 #include "curves/CurveChart.h"
 #include "curves/EnergySaving.h"
 #include "curves/SmartSchedule.h"

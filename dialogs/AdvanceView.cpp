@@ -1,6 +1,6 @@
 #include "dialogs/AdvanceView.h"
 
-#include "app/FormFontWeight.h"
+#include "dialogs/FormFontWeight.h"
 #include "dialogs/DialogKeys.h"
 #include "ui_AdvanceView.h"
 

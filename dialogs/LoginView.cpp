@@ -1,6 +1,6 @@
 #include "dialogs/LoginView.h"
 
-#include "app/FormFontWeight.h"
+#include "dialogs/FormFontWeight.h"
 #include "dialogs/DialogKeys.h"
 #include "dialogs/ServicePassword.h"
 #include "ui_LoginView.h"

@@ -1,6 +1,6 @@
 #include "dialogs/ProductionLog.h"
 
-#include "app/FormFontWeight.h"
+#include "dialogs/FormFontWeight.h"
 #include "dialogs/Prompt.h"
 #include "records/ProductionRecord.h"
 #include "records/RunTableModel.h"

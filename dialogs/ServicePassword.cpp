@@ -1,6 +1,6 @@
 #include "dialogs/ServicePassword.h"
 
-#include "app/ToolSettings.h"
+#include "base/ToolSettings.h"
 
 #include <QCryptographicHash>
 #include <QSettings>

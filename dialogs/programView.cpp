@@ -1,6 +1,6 @@
 #include "dialogs/programView.h"
 
-#include "app/FormFontWeight.h"
+#include "dialogs/FormFontWeight.h"
 #include "ui_programView.h"
 
 namespace {

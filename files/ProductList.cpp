@@ -1,6 +1,6 @@
 #include "files/ProductList.h"
 
-#include "files/InstallLayout.h"
+#include "base/InstallLayout.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,10 +112,3 @@ bool ProductList::read(QList<ProductRecord> *records, QString *errorText)
     return true;
 }
 
-int ProductList::indexOfModel(const QList<ProductRecord> &records, quint16 modelCode)
-{
-    for (int i = 0; i < records.size(); ++i)
-        if (records.at(i).modelCode == modelCode)
-            return i;
-    return -1;
-}

@@ -1,7 +1,7 @@
 // Reads the product list file: one comma-separated line per driver model, after a title line.
 #pragma once
 
-#include "files/ProductRecord.h"
+#include "link/ProductRecord.h"
 
 #include <QByteArray>
 #include <QList>
@@ -26,9 +26,6 @@ public:
     // Reads the located file into *records. When it cannot be opened, returns false with
     // the system's error text in *errorText and leaves *records untouched.
     static bool read(QList<ProductRecord> *records, QString *errorText);
-
-    // The first record of the model, or -1 when no record carries its code.
-    static int indexOfModel(const QList<ProductRecord> &records, quint16 modelCode);
 
 private:
     static bool recordFromLine(const QByteArray &line, ProductRecord *record);

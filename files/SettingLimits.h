@@ -4,7 +4,7 @@
 // The output current and the dim voltages depend on the product; the rest are the same for all.
 #pragma once
 
-#include "files/ProductRecord.h"
+#include "link/ProductRecord.h"
 
 #include <QList>
 #include <QString>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "files/Profile.h"
-#include "files/ProductRecord.h"
+#include "link/ProductRecord.h"
 #include "link/DriverSettings.h"
 
 #include <QString>

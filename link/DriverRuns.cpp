@@ -1,6 +1,6 @@
 #include "link/DriverRuns.h"
 
-#include "app/Trace.h"
+#include "base/Trace.h"
 #include "link/CommandWord.h"
 #include "link/DriverAnswer.h"
 #include "link/DriverCommands.h"

@@ -1,11 +1,11 @@
 #include "link/DriverSession.h"
 
-#include "app/Trace.h"
-#include "files/ProductList.h"
+#include "base/Trace.h"
 #include "link/CommandWord.h"
 #include "link/DriverAnswer.h"
 #include "link/DriverFrames.h"
 #include "link/LinkClock.h"
+#include "link/ProductRecord.h"
 #include "link/ToolLocator.h"
 #include "nfc/NfcReaderLibrary.h"
 
@@ -710,7 +710,7 @@ void DriverSession::setDriverShown(int index, bool linked)
 
 int DriverSession::productIndexForCode(quint16 modelCode) const
 {
-    return ProductList::indexOfModel(productList, modelCode);
+    return ProductRecord::indexOfModel(productList, modelCode);
 }
 
 bool DriverSession::isChosenModel(quint16 modelCode) const

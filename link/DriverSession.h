@@ -4,11 +4,11 @@
 // next. The state is stored and changes only in setState(); every run ends in finish().
 #pragma once
 
-#include "files/ProductRecord.h"
 #include "link/DriverRuns.h"
 #include "link/DriverSettings.h"
 #include "link/DriverTransport.h"
 #include "link/DriverValues.h"
+#include "link/ProductRecord.h"
 #include "link/RunOutcome.h"
 #include "link/SerialPortEntry.h"
 #include "nfc/NfcTagTransfer.h"

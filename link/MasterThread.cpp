@@ -1,6 +1,6 @@
 #include "link/MasterThread.h"
 
-#include "app/ToolSettings.h"
+#include "base/ToolSettings.h"
 #include "link/DriverAnswer.h"
 
 #include <QMutexLocker>

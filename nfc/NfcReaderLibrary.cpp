@@ -1,6 +1,6 @@
 #include "nfc/NfcReaderLibrary.h"
 
-#include "files/InstallLayout.h"
+#include "base/InstallLayout.h"
 #include "nfc/NfcLibraryExports.h"
 
 #include <QDir>

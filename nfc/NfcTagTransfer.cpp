@@ -1,6 +1,6 @@
 #include "nfc/NfcTagTransfer.h"
 
-#include "app/Trace.h"
+#include "base/Trace.h"
 #include "nfc/NfcAnswer.h"
 #include "nfc/NfcReaderLibrary.h"
 

@@ -1,6 +1,6 @@
 #include "records/RecordSettings.h"
 
-#include "app/ToolSettings.h"
+#include "base/ToolSettings.h"
 
 #include <QDir>
 #include <QSettings>

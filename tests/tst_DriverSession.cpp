@@ -1,7 +1,7 @@
 // The driver session on a simulated tool and virtual clock: the read and program runs, their
 // retries and batch programming, and that every run ends on every fault.
-#include "app/Trace.h"
-#include "files/ProductRecord.h"
+#include "base/Trace.h"
+#include "link/ProductRecord.h"
 #include "link/DriverSession.h"
 #include "link/DriverTransport.h"
 #include "link/DriverDefaults.h"

@@ -1,6 +1,6 @@
 // The energy-saving figure of the smart dim schedule: truncated total, saved share, label text.
 #include "curves/EnergySaving.h"
-#include "support/SmartDimSteps.h"
+#include "support-gui/SmartDimSteps.h"
 
 #include <QTest>
 

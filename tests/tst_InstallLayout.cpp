@@ -1,5 +1,5 @@
 // Where the installed tool looks for its own files: the folders follow from the executable's.
-#include "files/InstallLayout.h"
+#include "base/InstallLayout.h"
 #include "support/TemporaryLayout.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #include "link/Crc16.h"
 #include "link/DriverFrames.h"
 #include "link/MasterThread.h"
-#include "app/ToolSettings.h"
+#include "base/ToolSettings.h"
 #include "support/SettingsSandbox.h"
 #include "support/VirtualDriverProcess.h"
 

@@ -1,6 +1,6 @@
 // The exchanges with the NFC reader and tag through the stand-in library: what is traced
 // before each library call, and how each of the library's results ends an exchange.
-#include "app/Trace.h"
+#include "base/Trace.h"
 #include "nfc/NfcReaderLibrary.h"
 #include "nfc/NfcTagTransfer.h"
 #include "support/NfcStateFile.h"

@@ -48,7 +48,7 @@ QList<ProductRecord> listedProducts()
 ProductRecord listedProduct(quint16 modelCode)
 {
     const QList<ProductRecord> products = listedProducts();
-    const int index = ProductList::indexOfModel(products, modelCode);
+    const int index = ProductRecord::indexOfModel(products, modelCode);
     if (index < 0)
         qFatal("model %d is not in the product list", int(modelCode));
     return products.at(index);

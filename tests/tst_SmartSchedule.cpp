@@ -1,6 +1,6 @@
 // The smart dim schedule laid out over the noon-to-noon chart window: points, splits, segments.
 #include "curves/SmartSchedule.h"
-#include "support/SmartDimSteps.h"
+#include "support-gui/SmartDimSteps.h"
 
 #include <QTest>
 

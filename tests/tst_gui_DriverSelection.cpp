@@ -1,6 +1,6 @@
 // Driver selection: the product list in the combo box and the limits a chosen product puts on the panels.
 #include "app/MainWindow.h"
-#include "app/Trace.h"
+#include "base/Trace.h"
 #include "curves/dimcurve.h"
 #include "dialogs/Prompt.h"
 #include "link/LinkClock.h"

@@ -1,7 +1,7 @@
 // The forms' style sheets as drawn: numeric font weights mean Qt's weight scale, so the
 // labels render at QFont::Medium, and the 0~10V inputs of the main window keep their frame.
 #include "app/FontFallback.h"
-#include "app/FormFontWeight.h"
+#include "dialogs/FormFontWeight.h"
 #include "app/MainWindow.h"
 #include "curves/clocurve.h"
 #include "curves/dimcurve.h"

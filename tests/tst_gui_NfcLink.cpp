@@ -3,7 +3,7 @@
 #include "app/MainWindow.h"
 #include "link/DriverSession.h"
 #include "link/LinkClock.h"
-#include "app/Trace.h"
+#include "base/Trace.h"
 #include "dialogs/Prompt.h"
 #include "dialogs/programView.h"
 #include "nfc/NfcReaderLibrary.h"

@@ -4,7 +4,7 @@
 #include "support-gui/SimulatedWindow.h"
 #include "support/SimulatedTool.h"
 #include "support/TraceRecorder.h"
-#include "app/Trace.h"
+#include "base/Trace.h"
 #include "curves/smartcurve.h"
 #include "dialogs/Prompt.h"
 #include "support-gui/Find.h"

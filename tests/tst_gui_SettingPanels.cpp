@@ -1,6 +1,6 @@
 // The main window's setting panels, CLO table, Show Curve dialogs and hidden way to the advanced settings.
 #include "app/MainWindow.h"
-#include "app/Trace.h"
+#include "base/Trace.h"
 #include "curves/clocurve.h"
 #include "curves/dimcurve.h"
 #include "curves/mtpcurve.h"

@@ -1,6 +1,6 @@
 // The 0~10V dim curve dialog: form, chart series per mode, clamping, limits, OK and keys.
 #include "app/FontFallback.h"
-#include "app/FormFontWeight.h"
+#include "dialogs/FormFontWeight.h"
 #include "curves/dimcurve.h"
 #include "support-gui/CurveChartText.h"
 #include "support-gui/Find.h"

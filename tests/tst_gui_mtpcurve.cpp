@@ -1,6 +1,6 @@
 // The thermal derating dialog: form, category axis, curve and markers, clamping, OK and keys.
 #include "app/FontFallback.h"
-#include "app/FormFontWeight.h"
+#include "dialogs/FormFontWeight.h"
 #include "curves/mtpcurve.h"
 #include "support-gui/CurveChartText.h"
 #include "support-gui/Find.h"

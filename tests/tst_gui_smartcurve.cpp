@@ -1,6 +1,6 @@
 // The smart time dim dialog: form, chart of the schedule, energy savings, setters and keys.
 #include "app/FontFallback.h"
-#include "app/FormFontWeight.h"
+#include "dialogs/FormFontWeight.h"
 #include "curves/smartcurve.h"
 #include "support-gui/CurveChartText.h"
 #include "support-gui/Find.h"

@@ -1,7 +1,7 @@
 #include "LinkTimingBench.h"
 
 #include "app/MainWindow.h"
-#include "app/Trace.h"
+#include "base/Trace.h"
 #include "dialogs/programView.h"
 #include "link/CommandWord.h"
 #include "link/DriverSession.h"

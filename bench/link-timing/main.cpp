@@ -4,7 +4,7 @@
 #include "TimingTable.h"
 
 #include "app/MainWindow.h"
-#include "app/Trace.h"
+#include "base/Trace.h"
 #include "link/SerialTransport.h"
 #include "dialogs/Prompt.h"
 

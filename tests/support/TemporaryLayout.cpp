@@ -1,6 +1,6 @@
 #include "support/TemporaryLayout.h"
 
-#include "files/InstallLayout.h"
+#include "base/InstallLayout.h"
 
 #include <QDir>
 

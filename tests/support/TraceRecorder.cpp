@@ -1,6 +1,6 @@
 #include "support/TraceRecorder.h"
 
-#include "app/Trace.h"
+#include "base/Trace.h"
 #include "VirtualClock.h"
 
 #include <QDeadlineTimer>

@@ -1,4 +1,4 @@
-#include "files/InstallLayout.h"
+#include "base/InstallLayout.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "app/FormFontWeight.h"
+#include "dialogs/FormFontWeight.h"
 
 #include <QFont>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "support/SmartDimSteps.h"
+#include "support-gui/SmartDimSteps.h"
 
 QList<SmartDimStep> SmartDimSteps::of(const QList<int> &levels, const QList<double> &durations)
 {

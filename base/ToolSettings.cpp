@@ -1,4 +1,4 @@
-#include "app/ToolSettings.h"
+#include "base/ToolSettings.h"
 
 #include <QSettings>
 

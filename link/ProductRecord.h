@@ -1,6 +1,8 @@
-// One driver model as a line of the product list describes it.
+// One driver model as a line of the product list describes it: what the link knows of the
+// models it can name, and what the panels and the profile checks take their limits from.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -16,4 +18,13 @@ struct ProductRecord
     float maxVoltage = 0.0f; // V
     float minVoltage = 0.0f; // V
     quint8 dimRangeCode = 0; // 4: wide 0~10V dimming range, anything else: narrow range
+
+    // The first record of the model, or -1 when no record carries its code.
+    static int indexOfModel(const QList<ProductRecord> &records, quint16 modelCode)
+    {
+        for (int i = 0; i < records.size(); ++i)
+            if (records.at(i).modelCode == modelCode)
+                return i;
+        return -1;
+    }
 };
