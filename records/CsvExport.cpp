@@ -30,16 +30,7 @@ QString numberField(qint64 value)
 
 QStringList CsvExport::header()
 {
-    return {QStringLiteral("id"),           QStringLiteral("uid"),
-            QStringLiteral("time"),         QStringLiteral("station"),
-            QStringLiteral("operator"),     QStringLiteral("interface"),
-            QStringLiteral("tool_serial"),  QStringLiteral("model_code"),
-            QStringLiteral("model_name"),   QStringLiteral("action"),
-            QStringLiteral("result"),       QStringLiteral("attempts"),
-            QStringLiteral("settings_written"), QStringLiteral("values_read_back"),
-            QStringLiteral("fw_version"),   QStringLiteral("led_module_hours"),
-            QStringLiteral("driver_hours"), QStringLiteral("app_version"),
-            QStringLiteral("reason")};
+    return RunColumns::names(RunColumns::all());
 }
 
 QString CsvExport::textField(const QString &text)
@@ -47,27 +38,27 @@ QString CsvExport::textField(const QString &text)
     return quotedIfNeeded(startsLikeAFormula(text) ? QLatin1Char('\'') + text : text);
 }
 
+QString CsvExport::field(const RunColumn &column, const RunRecord &run)
+{
+    const QVariant value = column.get(run);
+    switch (column.kind) {
+    case RunColumn::Kind::RowNumber:
+        return QString::number(value.toLongLong());
+    case RunColumn::Kind::Number:
+        return numberField(value.toLongLong());
+    case RunColumn::Kind::Time:
+        return textField(RunRecord::timeText(value.toDateTime()));
+    case RunColumn::Kind::Text:
+        break;
+    }
+    return textField(value.toString());
+}
+
 QString CsvExport::line(const RunRecord &run)
 {
-    const QStringList fields{QString::number(run.id),
-                             textField(run.uid),
-                             textField(RunRecord::timeText(run.time)),
-                             textField(run.station),
-                             textField(run.operatorName),
-                             textField(run.interface),
-                             textField(run.toolSerial),
-                             numberField(run.modelCode),
-                             textField(run.modelName),
-                             textField(run.action),
-                             textField(run.result),
-                             QString::number(run.attempts),
-                             textField(run.settingsWritten),
-                             textField(run.valuesReadBack),
-                             numberField(run.fwVersion),
-                             numberField(run.ledModuleHours),
-                             numberField(run.driverHours),
-                             textField(run.appVersion),
-                             textField(run.reason)};
+    QStringList fields;
+    for (const RunColumn &column : RunColumns::all())
+        fields << field(column, run);
     return fields.join(QLatin1Char(','));
 }
 

@@ -5,6 +5,7 @@
 // unknown number is an empty field.
 #pragma once
 
+#include "records/RunColumns.h"
 #include "records/RunRecord.h"
 
 #include <QByteArray>
@@ -21,6 +22,8 @@ public:
 
     // One text field as it is written.
     static QString textField(const QString &text);
+    // A run's value in the column, as it is written.
+    static QString field(const RunColumn &column, const RunRecord &run);
 
     // Writes the document to path as a whole (the earlier file stays until the new one is complete).
     static bool write(const QString &path, const QVector<RunRecord> &runs, QString *errorText);

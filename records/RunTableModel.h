@@ -1,7 +1,8 @@
-// Runs as the rows of a table view: one column per stored value, times in local time,
-// unknown numbers left blank.
+// Runs as the rows of a table view: the record's columns that the window shows, in their
+// order, times in local time with their offset, unknown numbers left blank.
 #pragma once
 
+#include "records/RunColumns.h"
 #include "records/RunRecord.h"
 
 #include <QAbstractTableModel>
@@ -12,12 +13,10 @@ class RunTableModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    enum Column {
-        Time, Station, Operator, Interface, ToolSerial, ModelCode, ModelName, Action, Result, Reason, Attempts,
-        FwVersion, LedModuleHours, DriverHours, SettingsWritten, ValuesReadBack, AppVersion, ColumnCount
-    };
-
     using QAbstractTableModel::QAbstractTableModel;
+
+    // The position of the record's column of this name, -1 when the window does not show it.
+    static int column(const QString &name);
 
     void setRuns(const QVector<RunRecord> &runs);
     const QVector<RunRecord> &runs() const { return shown; }
@@ -28,7 +27,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    static QVariant text(const RunRecord &run, int column);
+    static QVariant text(const RunRecord &run, const RunColumn &column);
 
     QVector<RunRecord> shown;
 };

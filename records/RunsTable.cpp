@@ -1,5 +1,6 @@
 #include "records/RunsTable.h"
 
+#include "records/RunColumns.h"
 #include "records/SqlSteps.h"
 
 #include <QSqlQuery>
@@ -15,26 +16,30 @@ QVariant nullNumber()
 #endif
 }
 
-// -1 stands for an unknown number, which is stored as NULL.
-QVariant numberOrNull(qint64 value)
+// A column's value as it is bound: -1 stands for an unknown number (NULL), text is never NULL.
+QVariant boundValue(const RunColumn &column, const RunRecord &run)
 {
-    return value < 0 ? nullNumber() : QVariant(qlonglong(value));
+    const QVariant value = column.get(run);
+    switch (column.kind) {
+    case RunColumn::Kind::Number:
+        return value.toLongLong() < 0 ? nullNumber() : value;
+    case RunColumn::Kind::Time:
+        return RunRecord::timeText(value.toDateTime());
+    case RunColumn::Kind::Text:
+        return value.toString().isNull() ? QStringLiteral("") : value.toString();
+    case RunColumn::Kind::RowNumber:
+        break;
+    }
+    return value;
 }
 
-// Text is never NULL: a blank value is stored as empty text.
-QVariant text(const QString &value)
+QString marks(int count)
 {
-    return value.isNull() ? QStringLiteral("") : value;
+    QStringList list;
+    for (int i = 0; i < count; ++i)
+        list << QStringLiteral("?");
+    return list.join(QStringLiteral(", "));
 }
-
-qint64 numberOrUnknown(const QVariant &value)
-{
-    return value.isNull() ? -1 : value.toLongLong();
-}
-
-const QString columns = QStringLiteral(
-    "id, uid, time, station, operator, interface, tool_serial, model_code, model_name, action, result, "
-    "attempts, settings_written, values_read_back, fw_version, led_module_hours, driver_hours, app_version, reason");
 }
 
 RunsTable::RunsTable(const QSqlDatabase &db) : db(db)
@@ -43,61 +48,28 @@ RunsTable::RunsTable(const QSqlDatabase &db) : db(db)
 
 QString RunsTable::selectedColumns()
 {
-    return columns;
+    return RunColumns::names(RunColumns::all()).join(QStringLiteral(", "));
 }
 
 RunRecord RunsTable::fromQuery(const QSqlQuery &query)
 {
     RunRecord run;
-    run.id = query.value(0).toLongLong();
-    run.uid = query.value(1).toString();
-    run.time = RunRecord::timeFromText(query.value(2).toString());
-    run.station = query.value(3).toString();
-    run.operatorName = query.value(4).toString();
-    run.interface = query.value(5).toString();
-    run.toolSerial = query.value(6).toString();
-    run.modelCode = int(numberOrUnknown(query.value(7)));
-    run.modelName = query.value(8).toString();
-    run.action = query.value(9).toString();
-    run.result = query.value(10).toString();
-    run.attempts = query.value(11).toInt();
-    run.settingsWritten = query.value(12).toString();
-    run.valuesReadBack = query.value(13).toString();
-    run.fwVersion = int(numberOrUnknown(query.value(14)));
-    run.ledModuleHours = numberOrUnknown(query.value(15));
-    run.driverHours = numberOrUnknown(query.value(16));
-    run.appVersion = query.value(17).toString();
-    run.reason = query.value(18).toString();
+    for (const RunColumn &column : RunColumns::all())
+        column.set(run, query.value(QString::fromLatin1(column.name)));
     return run;
 }
 
 bool RunsTable::insert(const RunRecord &run, qint64 *id)
 {
+    const QList<RunColumn> columns = RunColumns::stored();
     QSqlQuery query(db);
-    if (!SqlSteps::prepare(query, QStringLiteral(
-        "INSERT INTO runs (uid, time, station, operator, interface, tool_serial, model_code, model_name, action, "
-        "result, attempts, settings_written, values_read_back, fw_version, led_module_hours, driver_hours, "
-        "app_version, reason) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (uid) DO NOTHING"),
-        &error))
+    if (!SqlSteps::prepare(query,
+                           QStringLiteral("INSERT INTO runs (%1) VALUES (%2) ON CONFLICT (uid) DO NOTHING")
+                               .arg(RunColumns::names(columns).join(QStringLiteral(", ")), marks(columns.size())),
+                           &error))
         return false;
-    query.addBindValue(text(run.uid));
-    query.addBindValue(RunRecord::timeText(run.time));
-    query.addBindValue(text(run.station));
-    query.addBindValue(text(run.operatorName));
-    query.addBindValue(text(run.interface));
-    query.addBindValue(text(run.toolSerial));
-    query.addBindValue(numberOrNull(run.modelCode));
-    query.addBindValue(text(run.modelName));
-    query.addBindValue(text(run.action));
-    query.addBindValue(text(run.result));
-    query.addBindValue(run.attempts);
-    query.addBindValue(text(run.settingsWritten));
-    query.addBindValue(text(run.valuesReadBack));
-    query.addBindValue(numberOrNull(run.fwVersion));
-    query.addBindValue(numberOrNull(run.ledModuleHours));
-    query.addBindValue(numberOrNull(run.driverHours));
-    query.addBindValue(text(run.appVersion));
-    query.addBindValue(text(run.reason));
+    for (const RunColumn &column : columns)
+        query.addBindValue(boundValue(column, run));
     if (!query.exec())
         return failed(query);
     if (!id)
@@ -128,7 +100,7 @@ bool RunsTable::outboxRuns(int limit, QVector<RunRecord> *runs)
     query.setForwardOnly(true);
     if (!SqlSteps::prepare(
             query, QStringLiteral("SELECT %1 FROM runs JOIN outbox ON outbox.run_id = runs.id ORDER BY runs.id LIMIT ?")
-                       .arg(columns),
+                       .arg(selectedColumns()),
             &error))
         return false;
     query.addBindValue(limit);

@@ -99,11 +99,11 @@ private Q_SLOTS:
         QCOMPARE(shownUids(log), (QStringList{"f", "e", "d", "c", "b", "a"}));
         const QAbstractItemModel *model = runsOf(log);
         const QString newest = RunRecord::localTimeText(SampleRuns::at(3, 9));
-        QCOMPARE(model->index(0, RunTableModel::Time).data().toString(), newest);
-        QCOMPARE(model->index(0, RunTableModel::Action).data().toString(), QString("read"));
-        QCOMPARE(model->index(1, RunTableModel::Result).data().toString(), QString("port-error"));
-        QVERIFY(model->index(1, RunTableModel::ModelCode).data().isNull());   // unknown model: blank
-        QCOMPARE(model->headerData(RunTableModel::Result, Qt::Horizontal).toString(), QString("Result"));
+        QCOMPARE(model->index(0, RunTableModel::column("time")).data().toString(), newest);
+        QCOMPARE(model->index(0, RunTableModel::column("action")).data().toString(), QString("read"));
+        QCOMPARE(model->index(1, RunTableModel::column("result")).data().toString(), QString("port-error"));
+        QVERIFY(model->index(1, RunTableModel::column("model_code")).data().isNull());   // unknown model: blank
+        QCOMPARE(model->headerData(RunTableModel::column("result"), Qt::Horizontal).toString(), QString("Result"));
         QCOMPARE(text(log, "summaryLabel"), QString("runs 6; programmed 5, ok 2, failed 3, first-pass yield 20.0 %, final yield 40.0 %\n  Bench 1  -: programmed 1, ok 0, failed 1, first-pass yield 0.0 %, final yield 0.0 %\n  Bench 1  4101: programmed 2, ok 1, failed 1, first-pass yield 50.0 %, final yield 50.0 %\n  Bench 2  4102: programmed 2, ok 1, failed 1, first-pass yield 0.0 %, final yield 50.0 %"));
         QVERIFY(!Find::child<QLabel>(log, "messageLabel")->isVisible());
         QCOMPARE(itemsOf(log, "modelComboBox"),
