@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 #include "ui_MainWindow.h"
 
+#include "app/AppTrace.h"
 #include "app/RunMessages.h"
 #include "app/SettingPanels.h"
 #include "base/ToolSettings.h"
@@ -526,12 +527,12 @@ void MainWindow::mtpCurveDone(mtpcurve::MTPSettings settings)
 
 void MainWindow::advanceBtnClicked()
 {
-    Trace::line(QStringLiteral("advanceBtnClicked"));
+    Trace::line(appTrace(), QStringLiteral("advanceBtnClicked"));
     if (advanceTimer->isActive())
         advanceTimer->stop();
     ++advanceClickCount;
     if (advanceClickCount == kAdvanceClicks) {
-        Trace::line(QStringLiteral("loginView show"));
+        Trace::line(appTrace(), QStringLiteral("loginView show"));
         advanceClickCount = 0;
         loginDialog->exec();
     }
@@ -542,7 +543,7 @@ void MainWindow::advanceTimerHandler()
 {
     if (advanceTimer->isActive())
         advanceTimer->stop();
-    Trace::line(QStringLiteral("advanceTimerHandler"));
+    Trace::line(appTrace(), QStringLiteral("advanceTimerHandler"));
     advanceClickCount = 0;
 }
 
@@ -577,7 +578,7 @@ void MainWindow::resetOptBtnClicked()
         QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
     if (answer != QMessageBox::Ok)
         return;
-    Trace::line(QStringLiteral("click OK"));
+    Trace::line(appTrace(), QStringLiteral("click OK"));
     session->resetHours();
 }
 
@@ -663,7 +664,7 @@ void MainWindow::loadProfileBtnClicked()
         Prompt::warning(this, tr("Error"), tr("Cannot read file %1:\n%2.").arg(QDir::toNativeSeparators(fileName), errorText));
         return;
     }
-    Trace::line(QStringLiteral("%1").arg(parts));
+    Trace::line(appTrace(), QStringLiteral("%1").arg(parts));
     if (result != ProfileFile::LoadResult::Loaded)
         return;
     showProfileProduct(profile);
@@ -674,7 +675,7 @@ void MainWindow::loadProfileBtnClicked()
 void MainWindow::showProfileProduct(const Profile &profile)
 {
     for (int i = 0; i < products().size(); ++i) {
-        Trace::line(QStringLiteral("productIndex = %1").arg(products().at(i).modelCode));
+        Trace::line(appTrace(), QStringLiteral("productIndex = %1").arg(products().at(i).modelCode));
         if (profile.matchesModelCode(products().at(i).modelCode)) {
             applyProduct(i == chosenProductIndex(), static_cast<qint16>(i));
             ui->progressBar->setValue(panels->outputCurrent());

@@ -1,6 +1,7 @@
 #include "app/SettingPanels.h"
 #include "ui_MainWindow.h"
 
+#include "app/AppTrace.h"
 #include "app/CloTable.h"
 #include "base/Trace.h"
 #include "curves/smartcurve.h"
@@ -310,8 +311,8 @@ DriverSettings SettingPanels::settingsForProgramming()
 
 void SettingPanels::showOutputCurrent(int milliampere)
 {
-    Trace::line(QStringLiteral("value: %1").arg(milliampere));
-    Trace::line(QStringLiteral("outputCurrentValue: %1").arg(current));
+    Trace::line(appTrace(), QStringLiteral("value: %1").arg(milliampere));
+    Trace::line(appTrace(), QStringLiteral("outputCurrentValue: %1").arg(current));
     ui->progressBar->setValue(milliampere);
     ui->progressBar->setFormat(QStringLiteral("%1 mA").arg(milliampere));
     const int item = ui->currentComboBox->findData(milliampere);

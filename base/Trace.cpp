@@ -10,9 +10,14 @@ QMutex traceMutex;
 bool capturing = false;
 QStringList captured;
 std::function<void(const QString &)> lineSink;
+QtMessageHandler otherMessages = nullptr;
+
+bool isTraceLine(QtMsgType type, const QMessageLogContext &context)
+{
+    return type == QtInfoMsg && context.category && qstrncmp(context.category, "ledconfig.", 10) == 0;
 }
 
-void Trace::line(const QString &text)
+void write(const QString &text)
 {
     QMutexLocker lock(&traceMutex);
     if (capturing)
@@ -26,14 +31,41 @@ void Trace::line(const QString &text)
     out.flush();
 }
 
+// The tool's trace lines go out plain; every other message as Qt would show it.
+void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (isTraceLine(type, context))
+        write(message);
+    else if (otherMessages)
+        otherMessages(type, context, message);
+}
+
+void installHandler()
+{
+    static const bool installed = [] {
+        otherMessages = qInstallMessageHandler(handleMessage);
+        return true;
+    }();
+    Q_UNUSED(installed)
+}
+}
+
+void Trace::line(const QLoggingCategory &category, const QString &text)
+{
+    installHandler();
+    qCInfo(category).noquote() << text;
+}
+
 void Trace::setSink(std::function<void(const QString &)> sink)
 {
+    installHandler();
     QMutexLocker lock(&traceMutex);
     lineSink = std::move(sink);
 }
 
 void Trace::startCapture()
 {
+    installHandler();
     QMutexLocker lock(&traceMutex);
     capturing = true;
     captured.clear();

@@ -1,6 +1,7 @@
 #include "link/DriverRuns.h"
 
 #include "base/Trace.h"
+#include "link/LinkTrace.h"
 #include "link/CommandWord.h"
 #include "link/DriverAnswer.h"
 #include "link/DriverCommands.h"
@@ -156,7 +157,7 @@ RunStep ProgramRun::takeWriteAnswer(const DriverAnswer &answer)
     for (const WriteTrace &trace : writeTraces) {
         const char *text = accepted ? trace.accepted : trace.refused;
         if (trace.command == command && text)
-            Trace::line(QString::fromLatin1(text));
+            Trace::line(linkTrace(), QString::fromLatin1(text));
     }
     if (!accepted)
         return RunStep::retry();
@@ -175,7 +176,7 @@ RunStep ProgramRun::takeReadBackAnswer(const DriverAnswer &answer)
     if (query == CommandWord::queryDriverSn) {
         if (answer.modelCode() != expectedModel) {
             otherModel = answer.modelCode();
-            Trace::line(QStringLiteral("Model mismatch: %1").arg(otherModel));
+            Trace::line(linkTrace(), QStringLiteral("Model mismatch: %1").arg(otherModel));
             return RunStep::finish(RunOutcome::Result::ModelMismatch);
         }
         readBack.modelCode = answer.modelCode();
@@ -190,7 +191,7 @@ RunStep ProgramRun::takeReadBackAnswer(const DriverAnswer &answer)
     readBackComplete = true;
     if (differences.isEmpty())
         return RunStep::finish(RunOutcome::Result::Ok);
-    Trace::line(QStringLiteral("Verify failed: %1").arg(differences.join(QStringLiteral(", "))));
+    Trace::line(linkTrace(), QStringLiteral("Verify failed: %1").arg(differences.join(QStringLiteral(", "))));
     return RunStep::finish(RunOutcome::Result::VerifyFailed);
 }
 

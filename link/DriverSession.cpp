@@ -1,6 +1,7 @@
 #include "link/DriverSession.h"
 
 #include "base/Trace.h"
+#include "link/LinkTrace.h"
 #include "link/CommandWord.h"
 #include "link/DriverAnswer.h"
 #include "link/DriverFrames.h"
@@ -96,7 +97,7 @@ void DriverSession::detectProgrammerInterface()
         return;
     }
     if (detectNFCProgrammer()) {
-        Trace::line(QStringLiteral("Detected NFC programmer"));
+        Trace::line(linkTrace(), QStringLiteral("Detected NFC programmer"));
         interfaceKind = Interface::NfcReader;
     } else if (detectSerialInfo()) {
         interfaceKind = Interface::ProgrammingTool;
@@ -108,9 +109,9 @@ void DriverSession::detectProgrammerInterface()
         connectionLost();
         return;
     }
-    Trace::line(QStringLiteral("Stop detect timer"));
+    Trace::line(linkTrace(), QStringLiteral("Stop detect timer"));
     searchTimer->stopIfActive();
-    Trace::line(QStringLiteral("Start checkConnTimer"));
+    Trace::line(linkTrace(), QStringLiteral("Start checkConnTimer"));
     watchTimer->startIfIdle(watchIntervalMs);
     setState(restingState());
 
@@ -229,11 +230,11 @@ bool DriverSession::takeOutcome()
 void DriverSession::handleResponse(const QByteArray &bytes)
 {
     permissionReported = false;
-    Trace::line(QStringLiteral("Response size: ") + QString::number(bytes.size()));
-    Trace::line(QStringLiteral("Response data: ") + QString::fromLatin1(bytes.toHex()));
+    Trace::line(linkTrace(), QStringLiteral("Response size: ") + QString::number(bytes.size()));
+    Trace::line(linkTrace(), QStringLiteral("Response data: ") + QString::fromLatin1(bytes.toHex()));
     const DriverAnswer answer = DriverAnswer::parse(bytes);
     if (!answer.traceText().isEmpty())
-        Trace::line(answer.traceText());
+        Trace::line(linkTrace(), answer.traceText());
     const int request = inFlight;
     if (!takeOutcome())
         return;
@@ -248,7 +249,7 @@ void DriverSession::handleResponse(const QByteArray &bytes)
 void DriverSession::handleFault(DriverTransport::Fault fault, const QString &text)
 {
     if (fault == DriverTransport::Fault::CannotOpen || fault == DriverTransport::Fault::NoPermission) {
-        Trace::line(QStringLiteral("Status: Not running, %1.").arg(text));
+        Trace::line(linkTrace(), QStringLiteral("Status: Not running, %1.").arg(text));
         reportPermissionOnce(fault);
         inFlight = 0;
         heldBack = 0;
@@ -258,7 +259,7 @@ void DriverSession::handleFault(DriverTransport::Fault fault, const QString &tex
         connectionLost();
         return;
     }
-    Trace::line(QStringLiteral("Status: Running, %1.").arg(text));
+    Trace::line(linkTrace(), QStringLiteral("Status: Running, %1.").arg(text));
     permissionReported = false;
     if (!takeOutcome())
         return;
@@ -280,7 +281,7 @@ void DriverSession::reportPermissionOnce(DriverTransport::Fault fault)
                                                                       : serialPortInfo.systemLocation;
     const QString owner = QFileInfo(location).group();
     const QString group = owner.isEmpty() || owner == QLatin1String("root") ? QStringLiteral("dialout") : owner;
-    Trace::line(QStringLiteral("No permission to open %1: add the user to the group %2 "
+    Trace::line(linkTrace(), QStringLiteral("No permission to open %1: add the user to the group %2 "
                                "(sudo usermod -aG %2 $USER) and log in again.")
                     .arg(location, group));
     emit portPermissionDenied(location, group);
@@ -359,7 +360,7 @@ void DriverSession::handleSeriesAnswer(quint16 modelCode)
     driverShown = true;
     shownModelCode = modelCode;
     emit batchDriverFound();
-    Trace::line(QStringLiteral("programBtnClicked"));
+    Trace::line(linkTrace(), QStringLiteral("programBtnClicked"));
     startProgramRun(false);
 }
 
@@ -369,7 +370,7 @@ void DriverSession::rejectOtherModel(quint16 modelCode)
 {
     if (chosenIndex <= 0 || chosenIndex >= productList.size())
         return;
-    Trace::line(QStringLiteral("Model mismatch: %1").arg(modelCode));
+    Trace::line(linkTrace(), QStringLiteral("Model mismatch: %1").arg(modelCode));
     auto refused = std::make_unique<DirectRun>(RunOutcome::Action::Program, false);
     refused->attempts = 0;
     refused->modelCode = modelCode;
@@ -412,7 +413,7 @@ void DriverSession::retry()
     }
     ++retries;
     if (auto *program = dynamic_cast<ProgramRun *>(run.get())) {
-        Trace::line(QStringLiteral("retry"));
+        Trace::line(linkTrace(), QStringLiteral("retry"));
         setBatchState(BatchState::Retrying);
         carryOut(program->restart());
     } else if (auto *reset = dynamic_cast<ResetRun *>(run.get())) {
@@ -615,7 +616,7 @@ bool DriverSession::program(const DriverSettings &settings)
 {
     if (run)
         return false;
-    Trace::line(QStringLiteral("programBtnClicked"));
+    Trace::line(linkTrace(), QStringLiteral("programBtnClicked"));
     programmed = settings;
     startProgramRun(true);
     return true;
@@ -769,7 +770,7 @@ bool DriverSession::nfcReadCurrent(RunOutcome::TagFault *fault)
         return false;
     }
     const qint16 current = static_cast<qint16>(read.value);
-    Trace::line(QStringLiteral("currentValue: %1").arg(current));
+    Trace::line(linkTrace(), QStringLiteral("currentValue: %1").arg(current));
     values.settings.outputCurrent = static_cast<quint16>(current);
     emit nfcCurrentRead(current);
     return true;
@@ -795,7 +796,7 @@ void DriverSession::nfcProgram(bool byUser)
     begin(std::move(tagRun), State::Programming);
     write->settings = programmed;
     const qint16 current = static_cast<qint16>(programmed.outputCurrent);
-    Trace::line(QStringLiteral("outputCurrentValue: %1").arg(current));
+    Trace::line(linkTrace(), QStringLiteral("outputCurrentValue: %1").arg(current));
     const NfcTagTransfer::Outcome written = tag().writeOutputCurrent(programmed.outputCurrent);
     write->wrote = written == NfcTagTransfer::Outcome::Done;
     if (!write->wrote) {
@@ -818,7 +819,7 @@ void DriverSession::nfcProgram(bool byUser)
             write->mismatchDetails << QStringLiteral("outputCurrent: wrote %1, read %2")
                                           .arg(programmed.outputCurrent)
                                           .arg(static_cast<quint16>(read.value));
-            Trace::line(QStringLiteral("Verify failed: outputCurrent"));
+            Trace::line(linkTrace(), QStringLiteral("Verify failed: outputCurrent"));
             finish(RunOutcome::Result::VerifyFailed);
             return;
         }

@@ -1,6 +1,7 @@
 #include "nfc/NfcTagTransfer.h"
 
 #include "base/Trace.h"
+#include "nfc/NfcTrace.h"
 #include "nfc/NfcAnswer.h"
 #include "nfc/NfcReaderLibrary.h"
 
@@ -11,11 +12,11 @@ enum LibraryResult { emptyArgument = 2, commandParameter = 3, communicationError
 bool failed(const NfcReaderLibrary::Call &call, const char *unresolvedText, const char *failureText)
 {
     if (!call.resolved) {
-        Trace::line(QString::fromLatin1(unresolvedText));
+        Trace::line(nfcTrace(), QString::fromLatin1(unresolvedText));
         return true;
     }
     if (call.result != 0) {
-        Trace::line(QString::fromLatin1(failureText));
+        Trace::line(nfcTrace(), QString::fromLatin1(failureText));
         return true;
     }
     return false;
@@ -34,10 +35,10 @@ bool NfcTagTransfer::detectReader(QString *interfaceText, QString *readerText)
     const NfcReaderLibrary::Call pinCall = library.getInterfacePinState();
     if (failed(pinCall, "getInterface function fail", "Error : board not connected"))
         return false;
-    Trace::line(QStringLiteral("%1 = getInterface").arg(QString::fromLatin1(pinCall.answer)));
+    Trace::line(nfcTrace(), QStringLiteral("%1 = getInterface").arg(QString::fromLatin1(pinCall.answer)));
     const NfcAnswer pin = pinCall.decoded();
     if (pin.hasErrorBits()) {
-        Trace::line(QStringLiteral("Check error code"));
+        Trace::line(nfcTrace(), QStringLiteral("Check error code"));
         return false;
     }
     *interfaceText = pin.interfaceIsSpi() ? QStringLiteral("SPI Mode") : QStringLiteral("UART Mode");
@@ -45,13 +46,13 @@ bool NfcTagTransfer::detectReader(QString *interfaceText, QString *readerText)
     const NfcReaderLibrary::Call idnCall = library.idn();
     if (failed(idnCall, "idn function fail", "Error : board not connected"))
         return false;
-    Trace::line(QStringLiteral("%1 = idn").arg(QString::fromLatin1(idnCall.answer)));
+    Trace::line(nfcTrace(), QStringLiteral("%1 = idn").arg(QString::fromLatin1(idnCall.answer)));
     const NfcAnswer idn = idnCall.decoded();
     if (!idn.isEmpty() && idn.resultCode() != 0) {
-        Trace::line(QStringLiteral("Check error code"));
+        Trace::line(nfcTrace(), QStringLiteral("Check error code"));
         return false;
     }
-    Trace::line(QStringLiteral("%1 = idnLen").arg(idn.length()));
+    Trace::line(nfcTrace(), QStringLiteral("%1 = idnLen").arg(idn.length()));
     *readerText = idn.identification();
     return true;
 }
@@ -59,24 +60,24 @@ bool NfcTagTransfer::detectReader(QString *interfaceText, QString *readerText)
 bool NfcTagTransfer::selectProtocol()
 {
     if (!library.providesSelect()) {
-        Trace::line(QStringLiteral("select function fail"));
+        Trace::line(nfcTrace(), QStringLiteral("select function fail"));
         return false;
     }
     const QByteArray command = NfcAnswer::selectProtocolCommand();
-    Trace::line(QStringLiteral("%1 = strCmd").arg(QString::fromLatin1(command)));
+    Trace::line(nfcTrace(), QStringLiteral("%1 = strCmd").arg(QString::fromLatin1(command)));
     const NfcReaderLibrary::Call call = library.select(command);
     switch (call.result) {
     case 0:
-        Trace::line(QStringLiteral("%1 = select").arg(QString::fromLatin1(call.answer)));
+        Trace::line(nfcTrace(), QStringLiteral("%1 = select").arg(QString::fromLatin1(call.answer)));
         return call.resolved;
     case boardNotConnected:
-        Trace::line(QStringLiteral("Error : board not connected"));
+        Trace::line(nfcTrace(), QStringLiteral("Error : board not connected"));
         break;
     case emptyArgument:
-        Trace::line(QStringLiteral("Error :  Empty argument error"));
+        Trace::line(nfcTrace(), QStringLiteral("Error :  Empty argument error"));
         break;
     case commandParameter:
-        Trace::line(QStringLiteral("Error :  Command parameter error"));
+        Trace::line(nfcTrace(), QStringLiteral("Error :  Command parameter error"));
         break;
     default:
         break;
@@ -110,14 +111,14 @@ NfcTagTransfer::Outcome NfcTagTransfer::writeOutputCurrent(quint16 milliampere)
 NfcTagTransfer::Outcome NfcTagTransfer::exchange(const QByteArray &command, QByteArray *decoded)
 {
     if (!library.providesSendReceive()) {
-        Trace::line(QStringLiteral("sendReceive function fail"));
+        Trace::line(nfcTrace(), QStringLiteral("sendReceive function fail"));
         return Outcome::NotResolved;
     }
-    Trace::line(QStringLiteral("%1 = cmd").arg(QString::fromLatin1(command)));
+    Trace::line(nfcTrace(), QStringLiteral("%1 = cmd").arg(QString::fromLatin1(command)));
     const NfcReaderLibrary::Call call = library.sendReceive(command);
     switch (call.result) {
     case 0: {
-        Trace::line(QStringLiteral("%1 = sendReceive").arg(QString::fromLatin1(call.answer)));
+        Trace::line(nfcTrace(), QStringLiteral("%1 = sendReceive").arg(QString::fromLatin1(call.answer)));
         const NfcAnswer answer = call.decoded();
         *decoded = answer.bytes();
         return answer.hasErrorBits() ? Outcome::TagFailure : Outcome::Done;
@@ -125,7 +126,7 @@ NfcTagTransfer::Outcome NfcTagTransfer::exchange(const QByteArray &command, QByt
     case boardNotConnected:
         return Outcome::BoardNotConnected;
     case communicationError:
-        Trace::line(QStringLiteral("Error : Communication error"));
+        Trace::line(nfcTrace(), QStringLiteral("Error : Communication error"));
         return Outcome::CommunicationError;
     default:
         return Outcome::OtherFailure;

@@ -9,6 +9,7 @@
 #include "support/SimulatedTool.h"
 #include "support/TraceRecorder.h"
 
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -168,6 +169,26 @@ private Q_SLOTS:
                                                                      DriverSession::State::DriverShown}));
         QCOMPARE(linked.runs.size(), 1);
         QCOMPARE(linked.lastRun().result, RunOutcome::Result::Ok);
+    }
+
+    // The link's trace lines are a logging category of their own: a rule turns them off, and
+    // the other layers' lines stay.
+    void linkTraceFollowsTheLoggingRules()
+    {
+        TraceRecorder trace;
+        QLoggingCategory::setFilterRules(QStringLiteral("ledconfig.link=false"));
+        {
+            LinkedSession quiet({"--model", "4102"});
+            QVERIFY(quiet.inState(DriverSession::State::DriverShown));
+        }
+        QLoggingCategory::setFilterRules(QString());
+        QCOMPARE(trace.countStartingWith("Response data: "), 0);
+        QCOMPARE(trace.count("Start checkConnTimer"), 0);
+
+        LinkedSession traced({"--model", "4102"});
+        QVERIFY(traced.inState(DriverSession::State::DriverShown));
+        QCOMPARE(trace.countStartingWith("Response data: "), 12);
+        QCOMPARE(trace.count("Start checkConnTimer"), 1);
     }
 
     void secondReadStartsFromWhereTheFirstEnded()

@@ -1,0 +1,3 @@
+#include "app/AppTrace.h"
+
+Q_LOGGING_CATEGORY(appTrace, "ledconfig.app")

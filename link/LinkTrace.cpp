@@ -1,0 +1,3 @@
+#include "link/LinkTrace.h"
+
+Q_LOGGING_CATEGORY(linkTrace, "ledconfig.link")

@@ -1,0 +1,3 @@
+#include "nfc/NfcTrace.h"
+
+Q_LOGGING_CATEGORY(nfcTrace, "ledconfig.nfc")
