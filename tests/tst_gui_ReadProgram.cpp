@@ -8,9 +8,7 @@
 #include "dialogs/Prompt.h"
 #include "dialogs/programView.h"
 #include "link/CommandWord.h"
-#include "link/DriverFrames.h"
 #include "link/DriverSettings.h"
-#include "link/ParameterCodec.h"
 #include "support-gui/Find.h"
 #include "support-gui/SimulatedWindow.h"
 #include "support-gui/SimulatedWindow.h"
@@ -44,16 +42,9 @@ const QString kDriverSnAnswer = QStringLiteral("Query Driver S/N");
 const int kLinkTimeoutMs = 15000;
 const int kRunTimeoutMs = 60000;
 
-QString frameHex(int commandWord, const DriverSettings &settings = DriverSettings())
-{
-    return QString::fromLatin1(DriverFrames::build(commandWord, settings).toHex());
-}
-
-// What a derating resistance reads back as after its trip through ADC counts.
-double resistanceReadBack(double kiloOhm)
-{
-    return ParameterCodec::countsToResistance(ParameterCodec::resistanceToCounts(kiloOhm));
-}
+// Requests as the driver sees them.
+const QString kModelQuery = QStringLiteral("01002000");
+const QString kResetHours = QStringLiteral("0c00b004");
 
 // A list as the virtual driver's dump writes it.
 QString commaList(const QList<int> &values)
@@ -118,7 +109,7 @@ private:
             return false;
         frames->clear();
         for (const QString &frame : driver.receivedFrames()) {
-            if (frame == frameHex(CommandWord::queryDriverSn))
+            if (frame == kModelQuery)
                 break;
             frames->append(frame);
         }
@@ -130,7 +121,7 @@ private:
         if (frames.isEmpty())
             return false;
         for (const QString &frame : frames)
-            if (frame != frameHex(CommandWord::queryDriverSn))
+            if (frame != kModelQuery)
                 return false;
         return true;
     }
@@ -163,7 +154,15 @@ private:
     }
 
     // Every panel and dialog value that a read fills, compared with the parameter set.
-    static ValueMismatches panelMismatches(MainWindow &window, const DriverSettings &expected)
+    // The derating resistances as the driver's counts read back, in kOhm.
+    struct ReadBackResistance
+    {
+        double start;
+        double end;
+    };
+
+    static ValueMismatches panelMismatches(MainWindow &window, const DriverSettings &expected,
+                                           const ReadBackResistance &derating)
     {
         ValueMismatches found;
         const int current = expected.outputCurrent;
@@ -214,8 +213,8 @@ private:
         found.expect("OTP", window.isOtpEnabled(), expected.otpEnabled);
 
         found.expect("MTP level", Find::child<QSpinBox>(window, "MTPMinLevelSpinBox")->value(), expected.mtpMinLevel);
-        const double start = resistanceReadBack(expected.deratingStart);
-        const double end = resistanceReadBack(expected.deratingEnd);
+        const double start = derating.start;
+        const double end = derating.end;
         // The panel spin boxes show two decimals of the value read back.
         found.expectNear("MTP start", Find::child<QDoubleSpinBox>(window, "MTPStartDoubleSpinBox")->value(),
                          start, 0.0051);
@@ -234,12 +233,18 @@ private:
         return found;
     }
 
-    // The stored values of the driver that a program run writes.
-    static ValueMismatches dumpMismatches(const QMap<QString, QString> &dump, const DriverSettings &expected)
+    // What the driver stores in its own units, stated as the driver holds it.
+    struct StoredUnits
     {
-        QStringList minutes;
-        for (double hours : expected.scheduleHours)
-            minutes << QString::number(ParameterCodec::hoursToMinutes(hours));
+        QString scheduleMinutes;
+        int deratingStartCounts;
+        int deratingEndCounts;
+    };
+
+    // The stored values of the driver that a program run writes.
+    static ValueMismatches dumpMismatches(const QMap<QString, QString> &dump, const DriverSettings &expected,
+                                         const StoredUnits &units)
+    {
         ValueMismatches found;
         found.expect("outputCurrent", dump.value("outputCurrent"), QString::number(expected.outputCurrent));
         found.expect("dimMode", dump.value("dimMode"), QString::number(expected.dimMode));
@@ -247,13 +252,11 @@ private:
         found.expect("startDimVoltage", dump.value("startDimVoltage"), QString::number(expected.startDimVoltage));
         found.expect("endDimVoltage", dump.value("endDimVoltage"), QString::number(expected.endDimVoltage));
         found.expect("minDimMode", dump.value("minDimMode"), QString::number(int(expected.minDimMode)));
-        found.expect("scheduleMinutes", dump.value("scheduleMinutes"), minutes.join(QLatin1Char(',')));
+        found.expect("scheduleMinutes", dump.value("scheduleMinutes"), units.scheduleMinutes);
         found.expect("scheduleLevels", dump.value("scheduleLevels"), commaList(expected.scheduleLevels));
         found.expect("mtpMinLevel", dump.value("mtpMinLevel"), QString::number(expected.mtpMinLevel));
-        found.expect("deratingStartCounts", dump.value("deratingStartCounts"),
-                     QString::number(ParameterCodec::resistanceToCounts(expected.deratingStart)));
-        found.expect("deratingEndCounts", dump.value("deratingEndCounts"),
-                     QString::number(ParameterCodec::resistanceToCounts(expected.deratingEnd)));
+        found.expect("deratingStartCounts", dump.value("deratingStartCounts"), QString::number(units.deratingStartCounts));
+        found.expect("deratingEndCounts", dump.value("deratingEndCounts"), QString::number(units.deratingEndCounts));
         found.expect("mtpEnabled", dump.value("mtpEnabled"), QString::number(int(expected.mtpEnabled)));
         found.expect("cloEnabled", dump.value("cloEnabled"), QString::number(int(expected.cloEnabled)));
         found.expect("eolEnabled", dump.value("eolEnabled"), QString::number(int(expected.eolEnabled)));
@@ -324,19 +327,14 @@ private Q_SLOTS:
         QVERIFY(TraceRecorder::waitUntil([&] { return !progress->isVisible(); }, kRunTimeoutMs));
 
         // Twelve queries in their order, each a complete frame with its checksum.
-        const QList<int> queries{CommandWord::queryDriverSn, CommandWord::queryOutputCurrent,
-                                 CommandWord::queryDimmingMode, CommandWord::queryDimFunction,
-                                 CommandWord::queryScheduleDimTimmer, CommandWord::queryScheduleDimLevel,
-                                 CommandWord::queryFunctionEnable, CommandWord::queryModuleThermalDerating,
-                                 CommandWord::queryConstantLumenTimmer, CommandWord::queryConstantLumenLevel,
-                                 CommandWord::queryOperationTime, CommandWord::queryFwVersion};
         const QList<int> codes{0x01, 0x13, 0x12, 0x14, 0x1A, 0x1B, 0x17, 0x16, 0x18, 0x19, 0x1C, 0x1E};
         const QStringList frames = driver.receivedFrames().mid(0, 12);
         QCOMPARE(frames.size(), 12);
-        for (int i = 0; i < 12; ++i) {
-            QCOMPARE(frames.at(i), frameHex(queries.at(i)));
+        // As the driver sees them: code, length 0 and the CRC.
+        QCOMPARE(frames, (QStringList{"01002000", "1300800c", "1200100d", "1400b00e", "1a00d00a", "1b00400b", "1700400e",
+                                      "1600d00f", "1800b00b", "1900200a", "1c007009", "1e001008"}));
+        for (int i = 0; i < 12; ++i)
             QCOMPARE(frames.at(i).left(2).toInt(nullptr, 16), codes.at(i));
-        }
 
         // The dialog counts 1 to 12 with the label of what is being read, then closes.
         const QList<QPair<int, QString>> expectedSteps{
@@ -372,7 +370,8 @@ private Q_SLOTS:
         expected.mtpEnabled = expected.cloEnabled = expected.eolEnabled = expected.otpEnabled = true;
         expected.cloTimer = {0, 5, 15, 30, 50, 70, 85, 100};
         expected.cloLevel = {70, 75, 80, 85, 90, 95, 98, 100};
-        const ValueMismatches panels = panelMismatches(*window, expected);
+        // 10 and 4 kOhm are stored as 512 and 293 counts, which read back as these.
+        const ValueMismatches panels = panelMismatches(*window, expected, {9.9885, 4.0050});
         QVERIFY2(panels.isEmpty(), panels.text().constData());
 
         QCOMPARE(window->chosenProductIndex(), qint16(2));
@@ -427,21 +426,24 @@ private Q_SLOTS:
         QStringList frames;
         QVERIFY(programAndCollect(*window, driver, trace, &frames));
         QCOMPARE(window->currentBatchState(), 1);
-        QCOMPARE(frames, (QStringList{frameHex(CommandWord::setOutputCurrent, dimmed), frameHex(CommandWord::setDimMode, dimmed),
-                                      frameHex(CommandWord::setDimFunction, dimmed), frameHex(CommandWord::setFunctionEnable, dimmed),
-                                      frameHex(CommandWord::setModuleThermalDerating, dimmed)}));
+        // Byte for byte as the driver must see them: 1100 mA (4c 04); 0~10V dim (00); 40 %, 100 %,
+        // 8.0 V, 1.8 V, minimum dim (28 64 50 12 01); MTP, no CLO, EOL, OTP (01 00 01 01); 30 %,
+        // 100 %, 12.0 and 3.5 kOhm as counts 559 and 266 (1e 64 2f02 0a01); each with its CRC.
+        QCOMPARE(frames, (QStringList{"03024c04a394", "02010090d1", "04052864501201d2ec", "070401000101c031",
+                                      "06061e642f020a0123ba"}));
         QCOMPARE(frames.at(0).left(2), QString("03"));
         QVERIFY(trace.lines().contains("setDimFunction Successfully"));
         // What the driver kept; the schedule and the table were not sent, so the driver's stay.
         dimmed.scheduleHours = {2.0, 3.0, 2.0, 3.0, 2.0};
         dimmed.scheduleLevels = {100, 80, 60, 70, 100};
-        ValueMismatches stored = dumpMismatches(driver.dump(), dimmed);
+        ValueMismatches stored = dumpMismatches(driver.dump(), dimmed, {"120,180,120,180,120", 559, 266});
         QVERIFY2(stored.isEmpty(), stored.text().constData());
 
         closeBatchView();
         scramblePanels(*window);
         QVERIFY(readAndWait(*window, trace));
-        ValueMismatches panels = panelMismatches(*window, dimmed);
+        // 12.0 and 3.5 kOhm went out as 559 and 266 counts, which read back as these.
+        ValueMismatches panels = panelMismatches(*window, dimmed, {12.0063, 3.5065});
         QVERIFY2(panels.isEmpty(), panels.text().constData());
 
         // Smart timer dimming with output override, thermal derating off, constant lumen on.
@@ -471,21 +473,17 @@ private Q_SLOTS:
 
         QVERIFY(programAndCollect(*window, driver, trace, &frames));
         QCOMPARE(window->currentBatchState(), 1);
-        QCOMPARE(frames, (QStringList{frameHex(CommandWord::setOutputCurrent, smartRun), frameHex(CommandWord::setDimMode, smartRun),
-                                      frameHex(CommandWord::setScheduleDimTimmer, smartRun),
-                                      frameHex(CommandWord::setScheduleDimLevel, smartRun),
-                                      frameHex(CommandWord::setFunctionEnable, smartRun),
-                                      frameHex(CommandWord::setConstantLumenTimmer, smartRun),
-                                      frameHex(CommandWord::setConstantLumenLevel, smartRun)}));
+        QCOMPARE(frames, (QStringList{"03024605c353", "0201025150", "0a055a78d23cf08540", "0b05644b2d14558f98",
+                                      "0704000100016c60", "080800050f1e3246556406ba", "090864625f5c5a55504ba821"}));
         // Done cleared the counts of the first run.
         QCOMPARE(Find::child<QLabel>(*Find::topLevel<programView>(), "successLabel")->text(), QString("1 pcs"));
-        stored = dumpMismatches(driver.dump(), smartRun);
+        stored = dumpMismatches(driver.dump(), smartRun, {"90,120,210,60,240", 559, 266});
         QVERIFY2(stored.isEmpty(), stored.text().constData());
 
         closeBatchView();
         scramblePanels(*window);
         QVERIFY(readAndWait(*window, trace));
-        panels = panelMismatches(*window, smartRun);
+        panels = panelMismatches(*window, smartRun, {12.0063, 3.5065});
         QVERIFY2(panels.isEmpty(), panels.text().constData());
     }
 
@@ -582,11 +580,7 @@ private Q_SLOTS:
         QVERIFY(TraceRecorder::waitUntil([&] { return window->currentBatchState() == 1; }, kRunTimeoutMs));
         QCOMPARE(Find::child<QLabel>(*view, "successLabel")->text(), QString("2 pcs"));
         QCOMPARE(driver.dump().value("outputCurrent"), QString("1200"));
-        QVERIFY(driver.receivedFrames().contains(frameHex(CommandWord::setOutputCurrent, [] {
-            DriverSettings settings;
-            settings.outputCurrent = 1200;
-            return settings;
-        }())));
+        QVERIFY(driver.receivedFrames().contains("0302b004a3d5"));   // 1200 mA
 
         // The same driver after its success starts nothing more.
         QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
@@ -650,7 +644,7 @@ private Q_SLOTS:
         std::unique_ptr<MainWindow> window = SimulatedWindow::create(driver);
         window->driverSession().setVerifyAfterProgramming(false);
         QVERIFY(waitForFirstRead(*window));
-        const QString modelQuery = frameHex(CommandWord::queryDriverSn);
+        const QString modelQuery = kModelQuery;
 
         // Program pressed while the watch's model query waits for its answer.
         QVERIFY(waitForIdleLink(trace));
@@ -682,13 +676,8 @@ private Q_SLOTS:
         for (const QString &frame : driver.receivedFrames())
             if (frame != modelQuery)
                 queries << frame;
-        QCOMPARE(queries, (QStringList{frameHex(CommandWord::queryOutputCurrent), frameHex(CommandWord::queryDimmingMode),
-                                       frameHex(CommandWord::queryDimFunction), frameHex(CommandWord::queryScheduleDimTimmer),
-                                       frameHex(CommandWord::queryScheduleDimLevel), frameHex(CommandWord::queryFunctionEnable),
-                                       frameHex(CommandWord::queryModuleThermalDerating),
-                                       frameHex(CommandWord::queryConstantLumenTimmer),
-                                       frameHex(CommandWord::queryConstantLumenLevel), frameHex(CommandWord::queryOperationTime),
-                                       frameHex(CommandWord::queryFwVersion)}));
+        QCOMPARE(queries, (QStringList{"1300800c", "1200100d", "1400b00e", "1a00d00a", "1b00400b", "1700400e", "1600d00f",
+                                       "1800b00b", "1900200a", "1c007009", "1e001008"}));
         // The second read starts from where the first ended, 12: the dialog shows no count
         // until the model code is answered.
         QCOMPARE(shownSteps, (QList<int>{12, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
@@ -715,7 +704,7 @@ private Q_SLOTS:
         QCOMPARE(Prompt::shown().at(0).text, QString("Do you want to reset the LED module working hours?"));
         QVERIFY(Find::child<LinkTimer>(*window, "checkConnTimer")->isActive());
         QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
-        QVERIFY(!driver.receivedFrames().contains(frameHex(CommandWord::resetOperationTime)));
+        QVERIFY(!driver.receivedFrames().contains(kResetHours));
         QVERIFY(!trace.lines().contains("click OK"));
         QCOMPARE(driver.dump().value("operationHours"), QString("5000"));
 
@@ -730,7 +719,7 @@ private Q_SLOTS:
         QCOMPARE(Prompt::shown().at(1).kind, QString("information"));
         QCOMPARE(Prompt::shown().at(1).title, QString("Reset Operate Time"));
         QCOMPARE(Prompt::shown().at(1).text, QString("Reset Successfully"));
-        QCOMPARE(driver.receivedFrames().value(0), frameHex(CommandWord::resetOperationTime));
+        QCOMPARE(driver.receivedFrames().value(0), kResetHours);
         QCOMPARE(driver.receivedFrames().value(0), QString("0c00b004"));
         QCOMPARE(window->ledModuleHours(), 0);
         QCOMPARE(Find::child<QLabel>(*window, "cloTimeLabel")->text(), QString("Operation Time = 0 hours"));
