@@ -133,6 +133,26 @@ RunOutcome CliLink::runAndWait(const std::function<void()> &start, int timeoutMs
     return result;
 }
 
+QString CliLink::exitCodesText()
+{
+    static const QList<QPair<Exit, const char *>> meanings{
+        {Success, "success"},
+        {RecordUnreadable, "the production record cannot be read (log)"},
+        {Usage, "wrong usage or bad input (command, option, profile or a value of it, product list)"},
+        {NoInterface, "no programming tool or reader, the tool went away, or its port cannot be used"},
+        {NoDriver, "no driver answers, or a model not in the product list"},
+        {Refused, "a write still refused after the last retry"},
+        {VerifyFailed, "the read-back check failed"},
+        {ModelMismatch, "model mismatch"},
+        {RecordUnavailable, "the production record cannot store runs (checked before a driver is touched) or a run "
+                            "could not be stored"},
+    };
+    QStringList parts;
+    for (const auto &meaning : meanings)
+        parts << QStringLiteral("%1 %2").arg(int(meaning.first)).arg(QLatin1String(meaning.second));
+    return QStringLiteral("Exit codes: %1.").arg(parts.join(QStringLiteral("; ")));
+}
+
 RunOutcome CliLink::turnedAway(int foundModelCode, int expectedModelCode)
 {
     RunOutcome outcome;

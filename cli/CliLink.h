@@ -56,6 +56,8 @@ public:
         ModelMismatch = 7,
         RecordUnavailable = 8
     };
+    // "Exit codes: 0 success; 1 ...": every exit code with what it means, for --help.
+    static QString exitCodesText();
 
     // portPath empty: the tool found as the window finds it; overNfc: the NFC reader instead.
     CliLink(const QList<ProductRecord> &products, const QString &portPath, bool overNfc, ProductionRecord *record);

@@ -1,21 +1,17 @@
 // ledconfig-cli: the configurator's runs from a terminal or a line controller, on the same core
 // as the window.
 #include "base/Trace.h"
+#include "cli/CliLink.h"
 #include "cli/Commands.h"
 #include "cli/Progress.h"
 #include "records/RecordSettings.h"
+#include "records/RunRecord.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <cstdio>
 
 namespace {
-const char kExitCodes[] = "Exit codes: 0 success; 1 the production record cannot be read (log); 2 wrong usage or bad "
-                          "input (command, option, profile or a value of it, product list); 3 no programming tool or "
-                          "reader, the tool went away, or its port cannot be used; 4 no driver answers, or a model "
-                          "not in the product list; 5 a write still refused after the last retry; 6 the read-back "
-                          "check failed; 7 model mismatch; 8 the production record cannot store runs (checked "
-                          "before a driver is touched) or a run could not be stored.";
 
 struct Command
 {
@@ -69,9 +65,12 @@ const QList<Command> &commands()
            QStringLiteral("Runs on or after this date or time, read as local time unless it ends in Z or an offset "
                           "(2026-12-01, 2026-12-01T06:00, 2026-12-01T05:00Z)."),
            QStringLiteral("DATE")},
-          {QStringLiteral("action"), QStringLiteral("Runs of this action (program, read, reset)."), QStringLiteral("A")},
+          {QStringLiteral("action"),
+           QStringLiteral("Runs of this action (%1).").arg(RunRecord::actions().join(QStringLiteral(", "))),
+           QStringLiteral("A")},
           {QStringLiteral("model"), QStringLiteral("Runs of this model code."), QStringLiteral("CODE")},
-          {QStringLiteral("result"), QStringLiteral("Runs with this result (ok, failed, verify-failed, model-mismatch, timeout, port-error)."),
+          {QStringLiteral("result"),
+           QStringLiteral("Runs with this result (%1).").arg(RunRecord::results().join(QStringLiteral(", "))),
            QStringLiteral("R")},
           {QStringLiteral("csv"), QStringLiteral("The runs as CSV on standard output.")}},
          &Commands::log},
@@ -86,7 +85,7 @@ void printUsage(std::FILE *to)
         std::fprintf(to, "  %-12s %s\n", command.name, command.summary);
     std::fprintf(to, "\n  --version    Print the version.\n  --trace      Write the tool's trace lines on standard error.\n"
                      "  --quiet      No progress on standard error: results and errors only.\n\n%s\n",
-                 kExitCodes);
+                 qPrintable(CliLink::exitCodesText()));
 }
 
 const Command *commandNamed(const QString &name)
@@ -120,7 +119,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("%1\n\n%2").arg(QLatin1String(command->summary), QLatin1String(kExitCodes)));
+    parser.setApplicationDescription(QStringLiteral("%1\n\n%2").arg(QLatin1String(command->summary), CliLink::exitCodesText()));
     const QCommandLineOption help = parser.addHelpOption();
     parser.addOptions(command->options);
     parser.addOption({QStringLiteral("trace"), QStringLiteral("Write the tool's trace lines on standard error.")});

@@ -1,5 +1,7 @@
 #include "records/RunRecord.h"
 
+#include "link/RunOutcome.h"
+
 #include <QUuid>
 
 const QStringList &RunRecord::interfaces()
@@ -8,17 +10,25 @@ const QStringList &RunRecord::interfaces()
     return names;
 }
 
+// The names come from the run's own enumerations, so a new action or result is named once.
 const QStringList &RunRecord::actions()
 {
-    static const QStringList names{QStringLiteral("program"), QStringLiteral("read"), QStringLiteral("reset")};
+    static const QStringList names{RunOutcome::actionText(RunOutcome::Action::Program),
+                                   RunOutcome::actionText(RunOutcome::Action::Read),
+                                   RunOutcome::actionText(RunOutcome::Action::Reset)};
     return names;
 }
 
 const QStringList &RunRecord::results()
 {
-    static const QStringList names{QStringLiteral("ok"),             QStringLiteral("failed"),
-                                   QStringLiteral("verify-failed"),  QStringLiteral("model-mismatch"),
-                                   QStringLiteral("timeout"),        QStringLiteral("port-error")};
+    static const QStringList names = [] {
+        QStringList list;
+        for (const RunOutcome::Result result :
+             {RunOutcome::Result::Ok, RunOutcome::Result::Failed, RunOutcome::Result::VerifyFailed,
+              RunOutcome::Result::ModelMismatch, RunOutcome::Result::Timeout, RunOutcome::Result::PortError})
+            list << RunOutcome::resultText(result);
+        return list;
+    }();
     return names;
 }
 
