@@ -1,5 +1,7 @@
 #include "files/Profile.h"
 
+#include "link/DriverSettings.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -7,8 +9,8 @@
 #include <limits>
 
 namespace {
-const int cloEntries = 8;
-const int stepEntries = 5;
+const int cloEntries = DriverSettings::cloPoints;
+const int stepEntries = DriverSettings::scheduleSteps;
 
 using Part = QStringList::const_iterator;
 

@@ -2,12 +2,13 @@
 
 #include "link/Crc16.h"
 #include "link/DriverCommands.h"
+#include "link/DriverSettings.h"
 #include "link/ParameterCodec.h"
 
 namespace {
 constexpr quint8 acceptedAck = 0x7E;
-constexpr int scheduleSteps = 5;
-constexpr int cloPoints = 8;
+constexpr int scheduleSteps = DriverSettings::scheduleSteps;
+constexpr int cloPoints = DriverSettings::cloPoints;
 }
 
 DriverAnswer DriverAnswer::parse(const QByteArray &bytes)

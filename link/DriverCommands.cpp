@@ -100,6 +100,6 @@ const DriverCommand *DriverCommands::byCode(int commandCode)
 const DriverCommand *DriverCommands::queryFor(int writeWord)
 {
     const DriverCommand *write = byWord(writeWord);
-    const DriverCommand *query = write ? byCode(write->code() + 0x10) : nullptr;
+    const DriverCommand *query = write ? byCode(write->code() + queryOffset) : nullptr;
     return query && !query->writes ? query : nullptr;
 }

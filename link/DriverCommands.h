@@ -37,6 +37,8 @@ public:
     static const DriverCommand *byAnswerKey(int answerKey);
     static const DriverCommand *byName(const QString &name);
     static const DriverCommand *byCode(int commandCode);
-    // The query that reads back what a write sets: its code is the write's code plus 0x10.
+    // A setting's query code is its write code plus this.
+    static constexpr int queryOffset = 0x10;
+    // The query that reads back what a write sets.
     static const DriverCommand *queryFor(int writeWord);
 };

@@ -3,12 +3,13 @@
 #include "link/CommandWord.h"
 #include "link/Crc16.h"
 #include "link/DriverCommands.h"
+#include "link/DriverSettings.h"
 #include "link/ParameterCodec.h"
 
 namespace {
 constexpr int maximumLevel = 100;   // sent in the "maximum level" byte; drivers ignore it
-constexpr int scheduleSteps = 5;
-constexpr int cloPoints = 8;
+constexpr int scheduleSteps = DriverSettings::scheduleSteps;
+constexpr int cloPoints = DriverSettings::cloPoints;
 
 char byteOf(int value)
 {

@@ -8,6 +8,10 @@
 
 struct DriverSettings
 {
+    // The entries of the smart dim schedule and of the constant lumen table.
+    static constexpr int scheduleSteps = 5;
+    static constexpr int cloPoints = 8;
+
     quint16 outputCurrent = 0;          // mA
     int dimMode = 0;                    // 0 = 0~10V, 1 = smart timer dim, 2 = smart timer dim with output override
     int minDimLevel = 10;               // percent

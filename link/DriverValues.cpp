@@ -2,6 +2,7 @@
 
 #include "link/CommandWord.h"
 #include "link/DriverAnswer.h"
+#include "link/DriverCommands.h"
 
 namespace {
 void takeDimFunction(const DriverAnswer &answer, DriverSettings &settings)
@@ -34,7 +35,7 @@ void takeDerating(const DriverAnswer &answer, DriverSettings &settings)
 bool DriverValues::take(const DriverAnswer &answer)
 {
     if (answer.isRecognised())
-        payloads.insert(CommandWord::code(answer.commandWord()) - 0x10, answer.payload());
+        payloads.insert(CommandWord::code(answer.commandWord()) - DriverCommands::queryOffset, answer.payload());
     switch (answer.commandWord()) {
     case CommandWord::queryDriverSn:
         modelCode = answer.modelCode();

@@ -13,7 +13,6 @@
 namespace {
 constexpr char acceptedAck = 0x7E;
 constexpr char refusedAck = 0x00;
-constexpr int queryOffset = 0x10;   // a setting's query code is its write code + 0x10
 constexpr quint32 hoursLimit = 0xFFFFFF;
 
 bool parseRanged(const QString &text, qint64 low, qint64 high, qint64 *value)
@@ -106,7 +105,7 @@ QByteArray SimulatedDriver::queryPayload(int code) const
         payload.append(static_cast<char>(m_fwVersion));
         break;
     default:
-        payload = m_written.value(code - queryOffset);
+        payload = m_written.value(code - DriverCommands::queryOffset);
         break;
     }
     return payload;
