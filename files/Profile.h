@@ -19,17 +19,17 @@ public:
     int currentMode = 0;         // 0: preset current (index), 1: custom current (mA)
     int currentValue = 0;        // preset item index, or milliamperes
     bool mtpEnabled = false;     // thermal derating on
-    double deratingStart = 6.5;  // kOhm
-    double deratingEnd = 5.0;    // kOhm
-    int mtpMinLevel = 50;        // percent
+    double deratingStart = DriverDefaults::deratingStart;  // kOhm
+    double deratingEnd = DriverDefaults::deratingEnd;      // kOhm
+    int mtpMinLevel = DriverDefaults::mtpMinLevel;         // percent
     bool cloEnabled = false;     // constant lumen output on
     QList<int> cloTimer = DriverDefaults::cloTimer(); // 8 entries, thousands of hours
     QList<int> cloLevel = DriverDefaults::cloLevel(); // 8 entries, percent
     int dimFunction = 0;         // 0 = 0~10V dim, otherwise smart timer dim
     int dimEndMode = 0;          // 0 = Dim to Off, otherwise Min. Dim
-    int minDimLevel = 10;        // percent
-    double startDimVoltage = 8.5; // V
-    double endDimVoltage = 1.2;  // V
+    int minDimLevel = DriverDefaults::minDimLevel;         // percent
+    double startDimVoltage = DriverDefaults::startDimVoltage; // V
+    double endDimVoltage = DriverDefaults::endDimVoltage;   // V
     bool outputOverride = false; // smart dim "Output Override"
     int powerOnHour = 18;        // 0 to 23
     QList<int> stepLevels = DriverDefaults::scheduleLevels(); // 5 entries, percent

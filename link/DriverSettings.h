@@ -14,15 +14,15 @@ struct DriverSettings
 
     quint16 outputCurrent = 0;          // mA
     int dimMode = 0;                    // 0 = 0~10V, 1 = smart timer dim, 2 = smart timer dim with output override
-    int minDimLevel = 10;               // percent
-    double startDimVoltage = 8.5;       // V
-    double endDimVoltage = 1.2;         // V
+    int minDimLevel = DriverDefaults::minDimLevel;              // percent
+    double startDimVoltage = DriverDefaults::startDimVoltage;   // V
+    double endDimVoltage = DriverDefaults::endDimVoltage;       // V
     bool minDimMode = false;            // true when "Dim to Off" is NOT checked (byte 5 of setDimFunction = 1)
     QList<double> scheduleHours = DriverDefaults::scheduleHours(); // five smart dim step durations, hours
     QList<int> scheduleLevels = DriverDefaults::scheduleLevels(); // five smart dim step levels, percent
-    int mtpMinLevel = 50;               // percent
-    double deratingStart = 6.5;         // kOhm
-    double deratingEnd = 5.0;           // kOhm
+    int mtpMinLevel = DriverDefaults::mtpMinLevel;              // percent
+    double deratingStart = DriverDefaults::deratingStart;       // kOhm
+    double deratingEnd = DriverDefaults::deratingEnd;           // kOhm
     bool mtpEnabled = false, cloEnabled = false, eolEnabled = false, otpEnabled = false;
     QList<int> cloTimer = DriverDefaults::cloTimer();
     QList<int> cloLevel = DriverDefaults::cloLevel();
