@@ -4,8 +4,6 @@
 #include "link/Crc16.h"
 #include "link/DriverFields.h"
 #include "link/DriverCommands.h"
-#include "link/DriverFrames.h"
-#include "link/DriverSettings.h"
 #include "link/ParameterCodec.h"
 
 #include <QStringList>
@@ -22,15 +20,21 @@ bool parseRanged(const QString &text, qint64 low, qint64 high, qint64 *value)
 }
 
 
+// What a new driver holds, as the payloads of the writes that set it, written out byte by byte
+// (not made by the tool's own encoder, which tests check against this driver).
 SimulatedDriver::SimulatedDriver()
+    : m_written{
+          {0x03, QByteArray::fromHex("bc02")},                 // 700 mA, low byte first
+          {0x02, QByteArray::fromHex("00")},                   // 0~10V dimming
+          {0x04, QByteArray::fromHex("0a64550c00")},           // 10 %, 100 %, 8.5 V, 1.2 V, dim to off
+          {0x0A, QByteArray::fromHex("78b478b478")},           // 120, 180, 120, 180, 120 minutes
+          {0x0B, QByteArray::fromHex("6450 3c4664")},          // 100, 80, 60, 70, 100 %
+          {0x06, QByteArray::fromHex("3264 9401 5601")},       // 50 %, 100 %, 404 and 342 counts
+          {0x07, QByteArray::fromHex("00000000")},             // MTP, CLO, EOL, OTP off
+          {0x08, QByteArray::fromHex("000a14283c505a64")},     // 0, 10, 20, 40, 60, 80, 90, 100
+          {0x09, QByteArray::fromHex("6464646464646464")},     // eight times 100 %
+      }
 {
-    // Every setting starts as the tool's defaults would program it.
-    DriverSettings defaults;
-    defaults.outputCurrent = 700;
-    for (const DriverCommand &command : DriverCommands::all()) {
-        if (command.writes && command.requestLength() > 0)
-            m_written.insert(command.code(), DriverFrames::build(command.word, defaults).mid(2, command.requestLength()));
-    }
 }
 
 QByteArray SimulatedDriver::answerTo(const QByteArray &request)
