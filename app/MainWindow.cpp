@@ -594,14 +594,13 @@ void MainWindow::showReadProgress(int value, const QString &label)
     progressDialog->setLabelText(label);
     progressDialog->setValue(value);
     // The last value closes the dialog by itself.
-    if (value < progressDialog->maximum() && progressDialog->isHidden())
+    if (value < progressDialog->maximum())
         progressDialog->show();
 }
 
 void MainWindow::showBatchView()
 {
-    if (programDialog->isHidden())
-        programDialog->show();
+    programDialog->show();
 }
 
 void MainWindow::recordAndTell(const RunOutcome &outcome)

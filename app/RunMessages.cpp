@@ -5,30 +5,65 @@
 
 #include <QCoreApplication>
 
+#include <optional>
+
 namespace {
 QString tr(const char *text)
 {
     return QCoreApplication::translate("MainWindow", text);
 }
-}
 
-void RunMessages::nfcFailure(RunOutcome::TagFault fault)
+// The box a run's ending opens: a warning on the window, or an information box of its own.
+struct RunBox
 {
-    const QString title = tr("Programming");
+    bool warning = false;
+    QString title;
+    QString text;
+};
+
+QString tagFaultText(RunOutcome::TagFault fault)
+{
     switch (fault) {
     case RunOutcome::TagFault::TagFailure:
-        Prompt::information(nullptr, title, tr("Programmed Failure"));
-        break;
+        return tr("Programmed Failure");
     case RunOutcome::TagFault::BoardNotConnected:
-        Prompt::information(nullptr, title, tr("Error : board not connected"));
-        break;
+        return tr("Error : board not connected");
     case RunOutcome::TagFault::CommunicationError:
-        Prompt::information(nullptr, title, tr("Communication error.\nPlease check the NFC tag."));
-        break;
+        return tr("Communication error.\nPlease check the NFC tag.");
     case RunOutcome::TagFault::None:
     case RunOutcome::TagFault::Other:
         break;
     }
+    return QString();
+}
+
+// A read-back that differs after the user's own Program also gets a box; a driver arriving
+// in a batch only gets the note, so the line does not stop for it.
+std::optional<RunBox> boxFor(const RunOutcome &outcome)
+{
+    if (outcome.action == RunOutcome::Action::Reset) {
+        const bool reset = outcome.result == RunOutcome::Result::Ok;
+        return RunBox{false, tr("Reset Operate Time"), reset ? tr("Reset Successfully") : tr("Reset Failure")};
+    }
+    if (outcome.tagFault != RunOutcome::TagFault::None) {
+        const QString text = tagFaultText(outcome.tagFault);
+        return text.isEmpty() ? std::nullopt : std::optional<RunBox>(RunBox{false, tr("Programming"), text});
+    }
+    if (outcome.result == RunOutcome::Result::VerifyFailed && outcome.startedByUser)
+        return RunBox{true, tr("Programming"),
+                      tr("These values did not read back as they were written: %1.")
+                          .arg(outcome.mismatches.join(QStringLiteral(", ")))};
+    if (outcome.overNfc && outcome.action == RunOutcome::Action::Program && outcome.result == RunOutcome::Result::Ok)
+        return RunBox{false, tr("Programming"), tr("Programmed Successfully")};
+    return std::nullopt;
+}
+}
+
+void RunMessages::nfcFailure(RunOutcome::TagFault fault)
+{
+    const QString text = tagFaultText(fault);
+    if (!text.isEmpty())
+        Prompt::information(nullptr, tr("Programming"), text);
 }
 
 void RunMessages::batchNote(programView *batchView, const RunOutcome &outcome)
@@ -43,33 +78,18 @@ void RunMessages::batchNote(programView *batchView, const RunOutcome &outcome)
 
 bool RunMessages::opensBox(const RunOutcome &outcome)
 {
-    const bool tagFaultTold = outcome.tagFault != RunOutcome::TagFault::None && outcome.tagFault != RunOutcome::TagFault::Other;
-    return outcome.action == RunOutcome::Action::Reset || tagFaultTold
-           || (outcome.result == RunOutcome::Result::VerifyFailed && outcome.startedByUser)
-           || (outcome.overNfc && outcome.action == RunOutcome::Action::Program && outcome.result == RunOutcome::Result::Ok);
+    return boxFor(outcome).has_value();
 }
 
-// A read-back that differs after the user's own Program also gets a box; a driver arriving
-// in a batch only gets the note, so the line does not stop for it.
 void RunMessages::runOutcome(QWidget *window, const RunOutcome &outcome)
 {
-    if (outcome.action == RunOutcome::Action::Reset) {
-        const bool reset = outcome.result == RunOutcome::Result::Ok;
-        Prompt::information(nullptr, tr("Reset Operate Time"), reset ? tr("Reset Successfully") : tr("Reset Failure"));
+    const std::optional<RunBox> box = boxFor(outcome);
+    if (!box)
         return;
-    }
-    if (outcome.tagFault != RunOutcome::TagFault::None) {
-        nfcFailure(outcome.tagFault);
-        return;
-    }
-    if (outcome.result == RunOutcome::Result::VerifyFailed && outcome.startedByUser) {
-        Prompt::warning(window, tr("Programming"),
-                        tr("These values did not read back as they were written: %1.")
-                            .arg(outcome.mismatches.join(QStringLiteral(", "))));
-        return;
-    }
-    if (outcome.overNfc && outcome.action == RunOutcome::Action::Program && outcome.result == RunOutcome::Result::Ok)
-        Prompt::information(nullptr, tr("Programming"), tr("Programmed Successfully"));
+    if (box->warning)
+        Prompt::warning(window, box->title, box->text);
+    else
+        Prompt::information(nullptr, box->title, box->text);
 }
 
 void RunMessages::portPermission(QWidget *window, const QString &port, const QString &group)

@@ -241,11 +241,6 @@ RunStep ResetRun::take(const DriverAnswer &answer)
     return RunStep::finish(answer.isAccepted() ? RunOutcome::Result::Ok : RunOutcome::Result::Failed);
 }
 
-RunStep ResetRun::restart()
-{
-    return start();
-}
-
 // ---------------------------------------------------------------------------
 
 void DirectRun::describe(RunOutcome &outcome) const

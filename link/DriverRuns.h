@@ -41,6 +41,8 @@ public:
     virtual RunStep take(const DriverAnswer &answer) = 0;
     // An answer that could not be recognised (unknown key, short, bad CRC, another command's).
     virtual RunStep takeUnrecognised() { return RunStep::finish(RunOutcome::Result::Failed); }
+    // Another attempt after a retry was asked for; a run that cannot start again fails.
+    virtual RunStep restart() { return RunStep::finish(RunOutcome::Result::Failed); }
     // Fills in what the run knows of its ending: attempts, what it wrote and read back.
     virtual void describe(RunOutcome &outcome) const;
 
@@ -101,7 +103,7 @@ public:
     void describe(RunOutcome &outcome) const override;
 
     // Another attempt, from the first write; the read-back so far is dropped.
-    RunStep restart();
+    RunStep restart() override;
 
     const DriverSettings &settings() const { return written; }
     int attempts() const { return attemptCount; }
@@ -139,7 +141,7 @@ public:
     RunOutcome::Action action() const override { return RunOutcome::Action::Reset; }
     RunStep start() override;
     RunStep take(const DriverAnswer &answer) override;
-    RunStep restart();
+    RunStep restart() override { return start(); }
 };
 
 // A run whose ending the session fills in itself: a transfer over the NFC reader, complete

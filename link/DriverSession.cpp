@@ -412,15 +412,12 @@ void DriverSession::retry()
         return;
     }
     ++retries;
-    if (auto *program = dynamic_cast<ProgramRun *>(run.get())) {
+    // The batch view shows the retries of a program run.
+    if (run->action() == RunOutcome::Action::Program) {
         Trace::line(linkTrace(), QStringLiteral("retry"));
         setBatchState(BatchState::Retrying);
-        carryOut(program->restart());
-    } else if (auto *reset = dynamic_cast<ResetRun *>(run.get())) {
-        carryOut(reset->restart());
-    } else {
-        finish(RunOutcome::Result::Failed);
     }
+    carryOut(run->restart());
 }
 
 // The one place where a run ends: the session settles, the watch (or the search) goes on,
@@ -515,33 +512,23 @@ void DriverSession::settleAfterLostDriver()
 
 void DriverSession::settleAfterProgram(const RunOutcome &outcome)
 {
-    switch (outcome.result) {
-    case RunOutcome::Result::Ok:
-        setSeries(Series::Done);
-        seriesDriverCode = quint16(qMax(outcome.modelCode, 0));
-        setBatchState(BatchState::Succeeded);
-        break;
-    case RunOutcome::Result::Failed:
-    case RunOutcome::Result::VerifyFailed:
-        setSeries(Series::Done);
-        seriesDriverCode = quint16(qMax(outcome.modelCode, 0));
-        setBatchState(BatchState::Failed);
-        break;
-    case RunOutcome::Result::ModelMismatch:
-        // Written to (the driver was swapped during the run): it counts as failed. Turned
-        // away before anything was sent: the counts stay.
-        setSeries(Series::Done);
-        seriesDriverCode = quint16(qMax(outcome.modelCode, 0));
-        if (outcome.wrote)
-            setBatchState(BatchState::Failed);
-        emit batchModelMismatch(outcome.modelCode, outcome.expectedModelCode);
-        break;
-    case RunOutcome::Result::Timeout:
-    case RunOutcome::Result::PortError:
+    const bool driverGone = outcome.result == RunOutcome::Result::Timeout
+                            || outcome.result == RunOutcome::Result::PortError;
+    if (driverGone) {
         setSeries(Series::Waiting);
         setBatchState(BatchState::Waiting);
-        break;
+        return;
     }
+    // Done with the driver on the tool (the one found when it was of another model) until it goes.
+    setSeries(Series::Done);
+    seriesDriverCode = quint16(qMax(outcome.modelCode, 0));
+    const bool mismatch = outcome.result == RunOutcome::Result::ModelMismatch;
+    if (outcome.result == RunOutcome::Result::Ok)
+        setBatchState(BatchState::Succeeded);
+    else if (!mismatch || outcome.wrote)   // a driver turned away before anything was sent leaves the counts alone
+        setBatchState(BatchState::Failed);
+    if (mismatch)
+        emit batchModelMismatch(outcome.modelCode, outcome.expectedModelCode);
 }
 
 // ---------------------------------------------------------------------------

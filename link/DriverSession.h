@@ -184,7 +184,6 @@ private:
 
     bool identifyForRead(quint16 modelCode);
     void beginReadOfIdentifiedDriver(quint16 modelCode, bool byUser);
-    
     void startProgramRun(bool byUser);
     quint16 expectedModelCode() const;
     void setDriverShown(int index, bool linked);

@@ -69,8 +69,9 @@ bool RecordQuery::runs(const RecordFilter &filter, int limit, QVector<RunRecord>
     if (!query.exec())
         return failed(query);
     out->clear();
+    const QVector<int> positions = RunsTable::positionsIn(query);
     while (query.next())
-        out->append(RunsTable::fromQuery(query));
+        out->append(RunsTable::fromQuery(query, positions));
     return true;
 }
 

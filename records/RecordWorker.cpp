@@ -95,12 +95,10 @@ void RecordWorker::openFileReadOnly(QSqlDatabase &db)
 
 QString RecordWorker::storeProblem()
 {
-    const bool fileTakes = openFile() == Store::Writable;
-    if (fileTakes || (settings.hasServer() && openServer() == Store::Writable)) {
-        report();
-        return QString();
-    }
+    const bool takes = openFile() == Store::Writable || (settings.hasServer() && openServer() == Store::Writable);
     report();
+    if (takes)
+        return QString();
     QStringList problems;
     for (const StoreProblem *problem : {&fileProblem, &serverProblem})
         if (!problem->message.isEmpty())

@@ -46,21 +46,28 @@ const QList<RunColumn> &RunColumns::all()
     return columns;
 }
 
-QList<RunColumn> RunColumns::stored()
+namespace {
+QList<RunColumn> columnsWhere(bool (*taken)(const RunColumn &))
 {
     QList<RunColumn> columns;
-    for (const RunColumn &column : all())
-        if (column.kind != Kind::RowNumber)
+    for (const RunColumn &column : RunColumns::all())
+        if (taken(column))
             columns << column;
     return columns;
 }
+}
 
-QList<RunColumn> RunColumns::shown()
+const QList<RunColumn> &RunColumns::stored()
 {
-    QList<RunColumn> columns;
-    for (const RunColumn &column : all())
-        if (column.title)
-            columns << column;
+    static const QList<RunColumn> columns =
+        columnsWhere([](const RunColumn &column) { return column.kind != Kind::RowNumber; });
+    return columns;
+}
+
+// The window asks for these for every cell it paints: made once.
+const QList<RunColumn> &RunColumns::shown()
+{
+    static const QList<RunColumn> columns = columnsWhere([](const RunColumn &column) { return column.title != nullptr; });
     return columns;
 }
 

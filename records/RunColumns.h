@@ -33,8 +33,8 @@ class RunColumns
 public:
     static const QList<RunColumn> &all();
     // The columns the store fills from a run (all but the row number), in order.
-    static QList<RunColumn> stored();
+    static const QList<RunColumn> &stored();
     // The columns the log window shows, in order.
-    static QList<RunColumn> shown();
+    static const QList<RunColumn> &shown();
     static QStringList names(const QList<RunColumn> &columns);
 };

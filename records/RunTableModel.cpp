@@ -46,7 +46,7 @@ QVariant RunTableModel::text(const RunRecord &run, const RunColumn &column)
 
 QVariant RunTableModel::data(const QModelIndex &index, int role) const
 {
-    const QList<RunColumn> columns = RunColumns::shown();
+    const QList<RunColumn> &columns = RunColumns::shown();
     if (!index.isValid() || index.row() >= shown.size() || index.column() >= columns.size())
         return QVariant();
     const RunRecord &run = shown.at(index.row());
@@ -62,6 +62,6 @@ QVariant RunTableModel::headerData(int section, Qt::Orientation orientation, int
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    const QList<RunColumn> columns = RunColumns::shown();
+    const QList<RunColumn> &columns = RunColumns::shown();
     return section >= 0 && section < columns.size() ? tr(columns.at(section).title) : QVariant();
 }

@@ -4,6 +4,7 @@
 #include "records/SqlSteps.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
 
 namespace {
@@ -51,17 +52,26 @@ QString RunsTable::selectedColumns()
     return RunColumns::names(RunColumns::all()).join(QStringLiteral(", "));
 }
 
-RunRecord RunsTable::fromQuery(const QSqlQuery &query)
+QVector<int> RunsTable::positionsIn(const QSqlQuery &query)
+{
+    const QSqlRecord record = query.record();
+    QVector<int> positions;
+    for (const RunColumn &column : RunColumns::all())
+        positions << record.indexOf(QString::fromLatin1(column.name));
+    return positions;
+}
+
+RunRecord RunsTable::fromQuery(const QSqlQuery &query, const QVector<int> &positions)
 {
     RunRecord run;
-    for (const RunColumn &column : RunColumns::all())
-        column.set(run, query.value(QString::fromLatin1(column.name)));
+    for (int i = 0; i < positions.size(); ++i)
+        RunColumns::all().at(i).set(run, query.value(positions.at(i)));
     return run;
 }
 
 bool RunsTable::insert(const RunRecord &run, qint64 *id)
 {
-    const QList<RunColumn> columns = RunColumns::stored();
+    const QList<RunColumn> &columns = RunColumns::stored();
     QSqlQuery query(db);
     if (!SqlSteps::prepare(query,
                            QStringLiteral("INSERT INTO runs (%1) VALUES (%2) ON CONFLICT (uid) DO NOTHING")
@@ -107,8 +117,9 @@ bool RunsTable::outboxRuns(int limit, QVector<RunRecord> *runs)
     if (!query.exec())
         return failed(query);
     runs->clear();
+    const QVector<int> positions = positionsIn(query);
     while (query.next())
-        runs->append(fromQuery(query));
+        runs->append(fromQuery(query, positions));
     return true;
 }
 

@@ -26,9 +26,12 @@ public:
 
     QSqlError lastError() const { return error; }
 
-    // The columns every read selects, in the order fromQuery takes them.
+    // The columns every read selects.
     static QString selectedColumns();
-    static RunRecord fromQuery(const QSqlQuery &query);
+    // Where each of the record's columns sits in the query's rows, found by name once a query
+    // (asking a row's value by name builds the query's record anew every time).
+    static QVector<int> positionsIn(const QSqlQuery &query);
+    static RunRecord fromQuery(const QSqlQuery &query, const QVector<int> &positions);
 
 private:
     bool failed(const QSqlQuery &query);
