@@ -290,6 +290,7 @@ int Commands::program(const QCommandLineParser &options)
         err(QStringLiteral("The program run did not end within %1 s").arg(kProgramLimitMs / 1000));
         return finish(record, CliLink::NoDriver);
     }
+    record.store(kRecordFlushMs);   // in a store before the line reports it (finish says if not)
     out(QStringLiteral("%1 %2 %3 attempts %4\n")
             .arg(QString::number(held.modelCode), RunOutcome::resultText(outcome.result),
                  products.at(index).name)
@@ -403,6 +404,10 @@ int Commands::batch(const QCommandLineParser &options)
             ++counts.ok;
         else
             counts.lastFailureCode = link.exitCodeFor(outcome);
+        // A driver's line says it is done: the run is in a store first, so a batch killed
+        // right after the line has lost nothing it reported.
+        if (!record.store(kRecordFlushMs))
+            err(QStringLiteral("This run is not stored yet: %1").arg(record.lastError()));
         out(batchLine(outcome));
         if (stopAsked || (count > 0 && counts.drivers >= count))
             loop.quit();

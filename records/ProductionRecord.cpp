@@ -86,6 +86,15 @@ bool ProductionRecord::flush(int timeoutMs)
     return waitForWorker([target] { return target->drain(); }, timeoutMs, &allStored) && allStored;
 }
 
+bool ProductionRecord::store(int timeoutMs)
+{
+    RecordWorker *target = worker;
+    bool allStored = false;
+    return waitForWorker([target] { return target->drain(RecordWorker::ServerTry::UnlessAway); }, timeoutMs,
+                         &allStored)
+           && allStored;
+}
+
 QString ProductionRecord::storeProblem(int timeoutMs)
 {
     RecordWorker *target = worker;

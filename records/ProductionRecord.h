@@ -35,6 +35,9 @@ public:
     // Stores and sends what waits and waits for it, at most timeoutMs: true when every run
     // added so far is in a store (the server, or the file while the server cannot take it).
     bool flush(int timeoutMs);
+    // The same without waiting on a server that failed the last time (its runs stay in the
+    // file's outbox): before a run is reported as done, the report never waits on the line.
+    bool store(int timeoutMs);
 
     // Whether a run added now would be stored, waiting at most timeoutMs: empty when it
     // would, else why not in words (checked before a driver is touched).

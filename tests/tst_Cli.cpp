@@ -1,8 +1,8 @@
 // ledconfig-cli as a user runs it: against the virtual driver on a pseudo-terminal, with its
 // exit codes, its output on standard output and its record kept in a home of its own.
 #include "files/Profile.h"
-#include "support/RecordDatabase.h"
 #include "support/CliProcess.h"
+#include "support/RecordDatabase.h"
 #include "support/SampleProfiles.h"
 #include "support/TestPaths.h"
 #include "support/VirtualDriverProcess.h"
@@ -16,6 +16,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <functional>
 
 namespace {
@@ -361,6 +362,51 @@ private Q_SLOTS:
         QCOMPARE(process.exitCode(), 4);
         QVERIFY2(out.contains("\ttimeout\t1"), qPrintable(out));
         QVERIFY2(out.contains("drivers 1, ok 0, failed 1"), qPrintable(out));
+    }
+
+    // Killed in the middle of a batch: every driver it had reported done is in the record, and
+    // the record file is sound. Ctrl-C instead ends after the driver in hand, with the summary.
+    void batchKilledOrStoppedLosesNothingItReported_data()
+    {
+        QTest::addColumn<bool>("kill");
+        QTest::newRow("killed") << true;
+        QTest::newRow("Ctrl-C") << false;
+    }
+
+    void batchKilledOrStoppedLosesNothingItReported()
+    {
+        QFETCH(bool, kill);
+        QTemporaryDir folder;
+        const QString file = folder.filePath("killed.sqlite");
+        useSettings({{"record/file", file}});
+        VirtualDriverProcess driver;
+        const QString port = started(driver, {"--model", "4102"});
+        QVERIFY(!port.isEmpty());
+        QProcess process;
+        CliProcess::start(process, home.path(),
+                          {"batch", "--port", port, "--profile", profileFile("killed.txt", SampleProfiles::model4102())});
+        QString out;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                out += QString::fromUtf8(process.readAllStandardOutput());
+                return out.contains("\tok\t");
+            },
+            30000));
+        if (kill)
+            process.kill();
+        else
+            ::kill(pid_t(process.processId()), SIGINT);
+        QVERIFY(process.waitForFinished(kRunMs));
+        out += QString::fromUtf8(process.readAllStandardOutput());
+        if (!kill) {
+            QCOMPARE(process.exitCode(), 0);
+            QVERIFY2(out.contains("drivers 1, ok 1, failed 0"), qPrintable(out));
+        }
+
+        RecordDatabase record(file);
+        QCOMPARE(record.value("PRAGMA integrity_check").toString(), QString("ok"));
+        QCOMPARE(record.value("SELECT COUNT(*) FROM runs WHERE action = 'program' AND result = 'ok'").toInt(),
+                 out.count("\tok\t"));
     }
 
     void portThatIsNoSerialPortIsSaid()
