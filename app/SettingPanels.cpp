@@ -90,7 +90,7 @@ void SettingPanels::applyFixedLimits()
 void SettingPanels::showProduct(const ProductRecord &record)
 {
     ui->currentComboBox->clear();
-    for (int current : SettingLimits::presetCurrents(record))
+    for (int current : record.presetCurrents())
         ui->currentComboBox->addItem(QString::number(current), current);
     limit(ui->customSpinBox, SettingLimits::customCurrent(record));
     ui->customSpinBox->setValue(record.minCurrent);

@@ -1,5 +1,6 @@
 #include "cli/ValueText.h"
 
+#include "link/CommandWord.h"
 #include "link/DriverFields.h"
 
 #include <QJsonArray>
@@ -27,7 +28,7 @@ QList<QPair<QString, QString>> ValueText::named(const DriverValues &values, cons
                                          {QStringLiteral("modelName"), modelName}};
     for (const char *name : printedFields) {
         const DriverField *field = DriverFields::byName(QLatin1String(name));
-        named.append({QLatin1String(name), DriverFields::format(*field, values.payloads.value(field->code))});
+        named.append({QLatin1String(name), DriverFields::format(*field, values.payloads.value(CommandWord::code(field->writeWord)))});
     }
     named.append({QStringLiteral("operationHours"), QString::number(values.ledModuleHours)});
     named.append({QStringLiteral("driverHours"), QString::number(values.driverHours)});

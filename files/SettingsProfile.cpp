@@ -200,7 +200,7 @@ bool SettingsProfile::toSettings(const Profile &profile, const ProductRecord &pr
     }
     DriverSettings wanted = held;
     if (profile.currentMode == 0) {
-        wanted.outputCurrent = static_cast<quint16>(SettingLimits::presetCurrents(product).at(profile.currentValue));
+        wanted.outputCurrent = static_cast<quint16>(product.presetCurrents().at(profile.currentValue));
     } else {
         wanted.outputCurrent = static_cast<quint16>(profile.currentValue);
     }

@@ -2,13 +2,10 @@
 
 #include "link/Crc16.h"
 #include "link/DriverCommands.h"
-#include "link/DriverSettings.h"
 #include "link/ParameterCodec.h"
 
 namespace {
 constexpr quint8 acceptedAck = 0x7E;
-constexpr int scheduleSteps = DriverSettings::scheduleSteps;
-constexpr int cloPoints = DriverSettings::cloPoints;
 }
 
 DriverAnswer DriverAnswer::parse(const QByteArray &bytes)
@@ -77,62 +74,12 @@ QString DriverAnswer::traceText() const
 
 bool DriverAnswer::isAccepted() const
 {
-    return !m_payload.isEmpty() && unsignedByte(0) == acceptedAck;
+    return !m_payload.isEmpty() && ParameterCodec::byteAt(m_payload, 0) == acceptedAck;
 }
 
 quint16 DriverAnswer::modelCode() const
 {
     return ParameterCodec::readBe16(m_payload, 0);
-}
-
-qint16 DriverAnswer::outputCurrent() const
-{
-    return static_cast<qint16>(ParameterCodec::readLe16(m_payload, 0));
-}
-
-qint8 DriverAnswer::dimMode() const
-{
-    return signedByte(0);
-}
-
-DriverAnswer::DimFunction DriverAnswer::dimFunction() const
-{
-    return DimFunction{signedByte(0), signedByte(2) / 10.0, signedByte(3) / 10.0, signedByte(4)};
-}
-
-QList<double> DriverAnswer::scheduleHours() const
-{
-    QList<double> hours;
-    for (int step = 0; step < scheduleSteps; ++step)
-        hours.append(ParameterCodec::minutesToHours(unsignedByte(step)));
-    return hours;
-}
-
-QList<int> DriverAnswer::scheduleLevels() const
-{
-    QList<int> levels;
-    for (int step = 0; step < scheduleSteps; ++step)
-        levels.append(unsignedByte(step));
-    return levels;
-}
-
-DriverAnswer::FunctionFlags DriverAnswer::functionEnable() const
-{
-    return FunctionFlags{unsignedByte(0) != 0, unsignedByte(1) != 0, unsignedByte(2) != 0, unsignedByte(3) != 0};
-}
-
-DriverAnswer::Derating DriverAnswer::derating() const
-{
-    return Derating{signedByte(0), ParameterCodec::countsToResistance(ParameterCodec::readLe16(m_payload, 2)),
-                    ParameterCodec::countsToResistance(ParameterCodec::readLe16(m_payload, 4))};
-}
-
-QList<int> DriverAnswer::cloValues() const
-{
-    QList<int> values;
-    for (int point = 0; point < cloPoints; ++point)
-        values.append(signedByte(point));
-    return values;
 }
 
 quint32 DriverAnswer::ledModuleHours() const
@@ -147,15 +94,5 @@ quint32 DriverAnswer::driverHours() const
 
 quint8 DriverAnswer::fwVersion() const
 {
-    return unsignedByte(0);
-}
-
-qint8 DriverAnswer::signedByte(int offset) const
-{
-    return static_cast<qint8>(ParameterCodec::byteAt(m_payload, offset));
-}
-
-quint8 DriverAnswer::unsignedByte(int offset) const
-{
-    return ParameterCodec::byteAt(m_payload, offset);
+    return ParameterCodec::byteAt(m_payload, 0);
 }

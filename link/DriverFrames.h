@@ -16,12 +16,4 @@ public:
 
     // Whether the command word is one of the words the tool sends (a row of DriverCommands).
     static bool isKnownCommand(int commandWord);
-
-private:
-    static QByteArray payloadFor(int commandWord, const DriverSettings &settings);
-    static QByteArray dimFunctionPayload(const DriverSettings &settings);
-    static QByteArray deratingPayload(const DriverSettings &settings);
-    static QByteArray functionEnablePayload(const DriverSettings &settings);
-    static QByteArray scheduleMinutesPayload(const QList<double> &hours);
-    static QByteArray lowBytesPayload(const QList<int> &values, int count);
 };

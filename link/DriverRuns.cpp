@@ -6,7 +6,6 @@
 #include "link/DriverAnswer.h"
 #include "link/DriverCommands.h"
 #include "link/DriverFields.h"
-#include "link/DriverFrames.h"
 
 
 namespace {
@@ -199,10 +198,9 @@ RunStep ProgramRun::takeReadBackAnswer(const DriverAnswer &answer)
 // written as counts or tenths of a volt compares as what the driver holds.
 void ProgramRun::compareWithWrite(int write, const DriverAnswer &answer)
 {
-    const DriverCommand *command = DriverCommands::byWord(write);
-    const QByteArray sent = DriverFrames::build(write, written).mid(2, command->requestLength());
+    const QByteArray sent = DriverFields::payloadFor(write, written);
     for (const DriverField &field : DriverFields::all()) {
-        if (field.code != command->code() || !field.checked)
+        if (field.writeWord != write || !field.checked)
             continue;
         const QString wrote = DriverFields::format(field, sent);
         const QString read = DriverFields::format(field, answer.payload());

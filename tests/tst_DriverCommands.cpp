@@ -3,6 +3,7 @@
 #include "link/CommandWord.h"
 #include "link/Crc16.h"
 #include "link/DriverAnswer.h"
+#include "link/DriverValues.h"
 #include "link/DriverCommands.h"
 #include "link/DriverFrames.h"
 #include "link/DriverSettings.h"
@@ -266,7 +267,9 @@ void DriverCommandsTest::recognisesAnswers()
 void DriverCommandsTest::decodesTheDocumentedAnswers()
 {
     QCOMPARE(int(DriverAnswer::parse(QByteArray::fromHex("0102002a" "c721")).modelCode()), 42);
-    QCOMPARE(int(DriverAnswer::parse(withCrc("13022a00")).outputCurrent()), 42);
+    DriverValues current;
+    QVERIFY(current.take(DriverAnswer::parse(withCrc("13022a00"))));
+    QCOMPARE(int(current.settings.outputCurrent), 42);
     const DriverAnswer hours = DriverAnswer::parse(withCrc("1c06e80300102700"));
     QCOMPARE(qint64(hours.ledModuleHours()), qint64(1000));
     QCOMPARE(qint64(hours.driverHours()), qint64(10000));

@@ -5,6 +5,7 @@
 #include "link/DriverAnswer.h"
 #include "link/DriverFrames.h"
 #include "link/DriverSettings.h"
+#include "link/DriverValues.h"
 
 #include <QTest>
 #include <cmath>
@@ -67,6 +68,16 @@ DriverSettings withSchedule(const QList<double> &hours, const QList<int> &levels
     settings.scheduleHours = hours;
     settings.scheduleLevels = levels;
     return settings;
+}
+
+// What a read takes from one answer frame (hex bytes, CRC appended).
+DriverValues read(const char *hex)
+{
+    DriverValues values;
+    const bool taken = values.take(DriverAnswer::parse(answerFrame(hex)));
+    if (!taken)
+        qWarning("answer %s carried no values", hex);
+    return values;
 }
 
 bool near(double actual, double expected)
@@ -149,66 +160,63 @@ void DriverFramesTest::buildsFrames()
 void DriverFramesTest::decodesNumbers()
 {
     QCOMPARE(int(DriverAnswer::parse(answerFrame("01020102")).modelCode()), 0x0102);
-    QCOMPARE(int(DriverAnswer::parse(answerFrame("13020201")).outputCurrent()), 0x0102);
-    QCOMPARE(int(DriverAnswer::parse(answerFrame("1302ffff")).outputCurrent()), -1);
-    QCOMPARE(int(DriverAnswer::parse(answerFrame("120103")).dimMode()), 3);
-    QCOMPARE(int(DriverAnswer::parse(answerFrame("1201ff")).dimMode()), -1);
-    QCOMPARE(int(DriverAnswer::parse(answerFrame("1e01c8")).fwVersion()), 200);
-    QCOMPARE(qint64(DriverAnswer::parse(answerFrame("1c06563412ffffff")).ledModuleHours()), qint64(1193046));
-    QCOMPARE(qint64(DriverAnswer::parse(answerFrame("1c06563412ffffff")).driverHours()), qint64(0xFFFFFF));
+    QCOMPARE(int(read("13020201").settings.outputCurrent), 0x0102);
+    QCOMPARE(int(qint16(read("1302ffff").settings.outputCurrent)), -1);
+    QCOMPARE(read("120103").settings.dimMode, 3);
+    QCOMPARE(read("1201ff").settings.dimMode, -1);
+    QCOMPARE(read("1e01c8").fwVersion, 200);
+    QCOMPARE(qint64(read("1c06563412ffffff").ledModuleHours), qint64(1193046));
+    QCOMPARE(qint64(read("1c06563412ffffff").driverHours), qint64(0xFFFFFF));
 }
 
 void DriverFramesTest::decodesDimFunction()
 {
-    const DriverAnswer::DimFunction dim = DriverAnswer::parse(answerFrame("14050a64550c01")).dimFunction();
+    const DriverSettings dim = read("14050a64550c01").settings;
     QCOMPARE(dim.minDimLevel, 10);
     QCOMPARE(dim.startDimVoltage, 8.5);
     QCOMPARE(dim.endDimVoltage, 1.2);
-    QCOMPARE(dim.minDimMode, 1);
-    const DriverAnswer::DimFunction negative = DriverAnswer::parse(answerFrame("1405ff64f10f02")).dimFunction();
+    QCOMPARE(dim.minDimMode, true);
+    const DriverSettings negative = read("1405ff64f10f02").settings;
     QCOMPARE(negative.minDimLevel, -1);
     QCOMPARE(negative.startDimVoltage, -1.5);
     QCOMPARE(negative.endDimVoltage, 1.5);
-    QCOMPARE(negative.minDimMode, 2);
+    QCOMPARE(negative.minDimMode, true);
+    QCOMPARE(read("14050a64550c00").settings.minDimMode, false);
 }
 
 void DriverFramesTest::decodesSchedule()
 {
-    const QList<double> hours = DriverAnswer::parse(answerFrame("1a053c96f05ab4")).scheduleHours();
-    QCOMPARE(hours, (QList<double>{1.0, 2.5, 4.0, 1.5, 3.0}));
-    const QList<int> levels = DriverAnswer::parse(answerFrame("1b0564503cc8ff")).scheduleLevels();
-    QCOMPARE(levels, (QList<int>{100, 80, 60, 200, 255}));
+    QCOMPARE(read("1a053c96f05ab4").settings.scheduleHours, (QList<double>{1.0, 2.5, 4.0, 1.5, 3.0}));
+    QCOMPARE(read("1b0564503cc8ff").settings.scheduleLevels, (QList<int>{100, 80, 60, 200, 255}));
 }
 
 void DriverFramesTest::decodesFunctionFlags()
 {
-    const DriverAnswer::FunctionFlags flags = DriverAnswer::parse(answerFrame("170401000200")).functionEnable();
-    QVERIFY(flags.mtp);
-    QVERIFY(!flags.clo);
-    QVERIFY(flags.eol);
-    QVERIFY(!flags.otp);
-    const DriverAnswer::FunctionFlags others = DriverAnswer::parse(answerFrame("17040080007e")).functionEnable();
-    QVERIFY(!others.mtp);
-    QVERIFY(others.clo);
-    QVERIFY(!others.eol);
-    QVERIFY(others.otp);
+    const DriverSettings flags = read("170401000200").settings;
+    QVERIFY(flags.mtpEnabled);
+    QVERIFY(!flags.cloEnabled);
+    QVERIFY(flags.eolEnabled);
+    QVERIFY(!flags.otpEnabled);
+    const DriverSettings others = read("17040080007e").settings;
+    QVERIFY(!others.mtpEnabled);
+    QVERIFY(others.cloEnabled);
+    QVERIFY(!others.eolEnabled);
+    QVERIFY(others.otpEnabled);
 }
 
 void DriverFramesTest::decodesDerating()
 {
-    const DriverAnswer::Derating derating = DriverAnswer::parse(answerFrame("1606326400025601")).derating();
-    QCOMPARE(derating.minLevel, 50);
+    const DriverSettings derating = read("1606326400025601").settings;
+    QCOMPARE(derating.mtpMinLevel, 50);
     QVERIFY2(near(derating.deratingStart, 9.9885), qPrintable(QString::number(derating.deratingStart)));
     QVERIFY2(near(derating.deratingEnd, 5.0103), qPrintable(QString::number(derating.deratingEnd)));
-    QCOMPARE(DriverAnswer::parse(answerFrame("1606f6640000ffff")).derating().minLevel, -10);
+    QCOMPARE(read("1606f6640000ffff").settings.mtpMinLevel, -10);
 }
 
 void DriverFramesTest::decodesConstantLumenValues()
 {
-    QCOMPARE(DriverAnswer::parse(answerFrame("1808000a14283c505a64")).cloValues(),
-             (QList<int>{0, 10, 20, 40, 60, 80, 90, 100}));
-    QCOMPARE(DriverAnswer::parse(answerFrame("1908ff80646464646464")).cloValues(),
-             (QList<int>{-1, -128, 100, 100, 100, 100, 100, 100}));
+    QCOMPARE(read("1808000a14283c505a64").settings.cloTimer, (QList<int>{0, 10, 20, 40, 60, 80, 90, 100}));
+    QCOMPARE(read("1908ff80646464646464").settings.cloLevel, (QList<int>{-1, -128, 100, 100, 100, 100, 100, 100}));
 }
 
 void DriverFramesTest::decodersOfAnUnrecognisedAnswerReadNothing()
@@ -217,9 +225,12 @@ void DriverFramesTest::decodersOfAnUnrecognisedAnswerReadNothing()
     QVERIFY(!answer.isRecognised());
     QCOMPARE(qint64(answer.ledModuleHours()), qint64(0));
     QCOMPARE(qint64(answer.driverHours()), qint64(0));
-    QCOMPARE(answer.scheduleLevels(), (QList<int>{0, 0, 0, 0, 0}));
-    QCOMPARE(answer.cloValues().size(), 8);
     QVERIFY(!answer.isAccepted());
+    DriverValues values;
+    QVERIFY(!values.take(answer));
+    QVERIFY(!values.take(DriverAnswer::parse(QByteArray::fromHex("1b0564503cc8ff"))));   // no CRC
+    QCOMPARE(values.settings.scheduleLevels, DriverSettings().scheduleLevels);
+    QVERIFY(values.payloads.isEmpty());
 }
 
 QTEST_APPLESS_MAIN(DriverFramesTest)

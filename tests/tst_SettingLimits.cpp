@@ -339,7 +339,7 @@ private Q_SLOTS:
     void productWithItsMaximumBelowItsMinimum()
     {
         const ProductRecord product = invertedProduct();
-        QCOMPARE(SettingLimits::presetCurrents(product), QList<int>());
+        QCOMPARE(product.presetCurrents(), QList<int>());
         QCOMPARE(SettingLimits::customCurrent(product).text(), QString("700 ~ 700 mA"));
 
         QCOMPARE(SettingsProfile::check(profileWith({{kCurrentValue, "700"}}), product), QStringList());
@@ -459,7 +459,7 @@ private Q_SLOTS:
         QFETCH(int, count);
         QFETCH(int, last);
         const ProductRecord product = listedProduct(quint16(modelCode));
-        const QList<int> currents = SettingLimits::presetCurrents(product);
+        const QList<int> currents = product.presetCurrents();
         QCOMPARE(currents.size(), count);
         QCOMPARE(currents.first(), int(product.minCurrent));
         QCOMPARE(currents.last(), last);

@@ -153,7 +153,7 @@ private Q_SLOTS:
         QList<int> listed;
         for (int i = 0; i < presets->count(); ++i)
             listed << presets->itemData(i).toInt();
-        QCOMPARE(listed, SettingLimits::presetCurrents(record));
+        QCOMPARE(listed, record.presetCurrents());
     }
 
     void settingsAtTheEdgesOfTheWindowPassTheProfileCheck_data()

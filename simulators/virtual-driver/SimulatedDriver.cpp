@@ -225,7 +225,7 @@ bool SimulatedDriver::setValue(const QString &name, const QString &value, QStrin
         return true;
     }
     if (const DriverField *field = DriverFields::byName(name))
-        return DriverFields::parse(*field, value, m_written[field->code], error);
+        return DriverFields::parse(*field, value, m_written[CommandWord::code(field->writeWord)], error);
     *error = QStringLiteral("no value named %1").arg(name);
     return false;
 }
@@ -235,7 +235,7 @@ QList<QPair<QString, QString>> SimulatedDriver::dump() const
     QList<QPair<QString, QString>> values;
     values.append({QStringLiteral("modelCode"), QString::number(m_modelCode)});
     for (const DriverField &field : DriverFields::all())
-        values.append({QLatin1String(field.name), DriverFields::format(field, m_written.value(field.code))});
+        values.append({QLatin1String(field.name), DriverFields::format(field, m_written.value(CommandWord::code(field.writeWord)))});
     values.append({QStringLiteral("operationHours"), QString::number(m_ledModuleHours)});
     values.append({QStringLiteral("driverHours"), QString::number(m_driverHours)});
     values.append({QStringLiteral("fwVersion"), QString::number(m_fwVersion)});

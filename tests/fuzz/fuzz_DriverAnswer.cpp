@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the answer parser and every payload decoder: none may read past the end.
 #include "link/DriverAnswer.h"
+#include "link/DriverValues.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,20 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     volatile double sink = 0;
     sink += answer.isAccepted();
-    sink += answer.modelCode() + answer.outputCurrent() + answer.dimMode() + answer.fwVersion();
-    const DriverAnswer::DimFunction dim = answer.dimFunction();
-    sink += dim.minDimLevel + dim.startDimVoltage + dim.endDimVoltage + dim.minDimMode;
-    for (const double hours : answer.scheduleHours())
+    sink += answer.modelCode() + answer.fwVersion() + answer.ledModuleHours() + answer.driverHours();
+    DriverValues values;
+    if (values.take(answer) && !answer.isRecognised())
+        __builtin_trap();   // nothing is taken from an answer that was not recognised
+    for (const double hours : values.settings.scheduleHours)
         sink += hours;
-    for (const int level : answer.scheduleLevels())
+    for (const int level : values.settings.cloLevel)
         sink += level;
-    const DriverAnswer::FunctionFlags flags = answer.functionEnable();
-    sink += flags.mtp + flags.clo + flags.eol + flags.otp;
-    const DriverAnswer::Derating derating = answer.derating();
-    sink += derating.minLevel + derating.deratingStart + derating.deratingEnd;
-    for (const int value : answer.cloValues())
-        sink += value;
-    sink += answer.ledModuleHours() + answer.driverHours();
+    sink += values.settings.deratingStart + values.settings.startDimVoltage;
     (void)sink;
     return 0;
 }
