@@ -126,9 +126,10 @@ private:
         const QStringList labelsBefore = infoTexts(window);
         const int currentItems = Find::child<QComboBox>(&window, "currentComboBox")->count();
 
-        window.applyProduct(false, 0);
-        window.applyProduct(false, 3);
-        window.connectionLost();
+        // The session names products the list does not hold, then loses the link.
+        emit window.driverSession().productShown(0, false);
+        emit window.driverSession().productShown(3, false);
+        window.driverSession().connectionLost();
 
         QCOMPARE(infoTexts(window), labelsBefore);
         QCOMPARE(Find::child<QComboBox>(&window, "currentComboBox")->count(), currentItems);
@@ -409,7 +410,7 @@ private Q_SLOTS:
         auto *led = Find::child<QLabel>(&window, "driverLedLabel");
         QSignalSpy activated(box, QOverload<int>::of(&QComboBox::activated));
 
-        window.applyProduct(true, 3);
+        emit window.driverSession().productShown(3, true);
         QCOMPARE(box->currentIndex(), 3);
         QCOMPARE(activated.count(), 0);
         QCOMPARE(window.chosenProductIndex(), qint16(0));
@@ -424,7 +425,7 @@ private Q_SLOTS:
         QCOMPARE(box->currentIndex(), 3);
         QCOMPARE(activated.count(), 0);
 
-        window.applyProduct(false, 1);
+        emit window.driverSession().productShown(1, false);
         QVERIFY(isBlinking(led));
         QVERIFY(box->isEnabled());
         QCOMPARE(driverActionStates(window), (QStringList{"programAction=0", "readAction=0", "resetAction=0"}));

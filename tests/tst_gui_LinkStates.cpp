@@ -6,6 +6,7 @@
 #include "link/CommandWord.h"
 #include "support-gui/Find.h"
 #include "support-gui/LinkChecks.h"
+#include "support-gui/LinkedWindowTest.h"
 #include "support-gui/SimulatedWindow.h"
 #include "support-gui/VirtualPortWindow.h"
 #include "support/NfcStateFile.h"
@@ -27,36 +28,11 @@
 
 #include <memory>
 
-namespace {
-const QString kNoLink = QStringLiteral("---------------");
-const QString kDriverSnAnswer = QStringLiteral("Query Driver S/N");
-const int kLinkTimeoutMs = 15000;
-const int kReadTimeoutMs = 30000;
-}
-
-class LinkStatesTest : public QObject
+class LinkStatesTest : public LinkedWindowTest
 {
     Q_OBJECT
 
-private:
-    // The read a linked driver of a known model gets by itself: the dialog comes and goes.
-    static bool waitForWholeRead(MainWindow &window)
-    {
-        return VirtualPortWindow::waitForWholeRead(window, kLinkTimeoutMs, kReadTimeoutMs);
-    }
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        Prompt::setScripted(true);
-        NfcStateFile::unsetVariable();
-    }
-
-    void cleanup()
-    {
-        Prompt::clearShown();
-    }
-
     void lossWithTheBatchViewOpenWaitsAndKeepsThePanels()
     {
         SimulatedTool driver({"--model", "4102", "--set", "mtpEnabled", "1", "--set", "outputCurrent", "900"});
@@ -64,21 +40,21 @@ private Q_SLOTS:
         std::unique_ptr<MainWindow> window = SimulatedWindow::create(driver);
         QVERIFY(waitForWholeRead(*window));
 
-        QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
+        QVERIFY(trace.waitForNext(driverSnAnswer, linkTimeoutMs));
         Find::child<QAction>(*window, "programAction")->trigger();
-        QVERIFY(TraceRecorder::waitUntil([&] { return window->currentBatchState() == 1; }, kReadTimeoutMs));
+        QVERIFY(TraceRecorder::waitUntil([&] { return window->currentBatchState() == 1; }, readTimeoutMs));
         programView *view = Find::topLevel<programView>();
         QVERIFY(view->isVisible());
 
-        QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
+        QVERIFY(trace.waitForNext(driverSnAnswer, linkTimeoutMs));
         driver.stop();
-        QVERIFY(TraceRecorder::waitUntil([&] { return window->linkedInterface() == 0; }, kLinkTimeoutMs));
+        QVERIFY(TraceRecorder::waitUntil([&] { return window->linkedInterface() == 0; }, linkTimeoutMs));
 
         // The series stays open and waits; the panels keep what the operator is programming.
         QVERIFY(view->isVisible());
         QCOMPARE(window->currentBatchState(), 4);
         QCOMPARE(view->findChild<QLabel *>("titleLabel")->text(), QString("Wait for LED Driver ....!"));
-        QCOMPARE(LinkChecks::labelText(*window, "interfaceLabel"), kNoLink);
+        QCOMPARE(LinkChecks::labelText(*window, "interfaceLabel"), noLink);
         QVERIFY(LinkChecks::showsBlinkingLed(Find::child<QLabel>(*window, "driverLedLabel")));
         QVERIFY(LinkChecks::showsBlinkingLed(Find::child<QLabel>(*window, "comLedLabel")));
         QVERIFY(LinkChecks::driverActionsDisabled(*window));
@@ -94,7 +70,7 @@ private Q_SLOTS:
         driver.clearFrames();
         const QString nextPath = QStringLiteral("/dev/ttySIM1");
         driver.plug(nextPath);
-        QVERIFY(TraceRecorder::waitUntil([&] { return window->currentBatchState() == 1; }, kReadTimeoutMs));
+        QVERIFY(TraceRecorder::waitUntil([&] { return window->currentBatchState() == 1; }, readTimeoutMs));
         QCOMPARE(LinkChecks::labelText(*window, "interfaceLabel"), nextPath);
         QCOMPARE(view->findChild<QLabel *>("successLabel")->text(), QString("2 pcs"));
         QVERIFY(!driver.receivedFrames().filter(QRegularExpression("^0302")).isEmpty());
@@ -108,17 +84,17 @@ private Q_SLOTS:
         TraceRecorder trace;
         std::unique_ptr<MainWindow> window = SimulatedWindow::create(driver);
         QCOMPARE(window->linkedInterface(), 1);
-        QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
+        QVERIFY(trace.waitForNext(driverSnAnswer, linkTimeoutMs));
 
         // The tool vanishes between the watch's look at the port list and the next exchange.
         driver.stop();
         window->sendCommand(CommandWord::queryDriverSn);
         QVERIFY(TraceRecorder::waitUntil([&] { return trace.countStartingWith("Status: Not running, ") > 0; },
-                                         kLinkTimeoutMs));
+                                         linkTimeoutMs));
         QVERIFY(trace.lines().contains(QString("Status: Not running, Can't open %1, error code 1.").arg(driver.devicePath())));
         QCOMPARE(window->linkedInterface(), 0);
-        QCOMPARE(LinkChecks::labelText(*window, "interfaceLabel"), kNoLink);
-        QCOMPARE(LinkChecks::labelText(*window, "toolLlabel"), kNoLink);
+        QCOMPARE(LinkChecks::labelText(*window, "interfaceLabel"), noLink);
+        QCOMPARE(LinkChecks::labelText(*window, "toolLlabel"), noLink);
         QVERIFY(LinkChecks::showsBlinkingLed(Find::child<QLabel>(*window, "comLedLabel")));
         QVERIFY(LinkChecks::driverActionsDisabled(*window));
         QVERIFY(Find::child<LinkTimer>(*window, "detectTimer")->isActive());
@@ -140,7 +116,7 @@ private Q_SLOTS:
         TraceRecorder trace;
         std::unique_ptr<MainWindow> window = SimulatedWindow::create(driver);
 
-        QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
+        QVERIFY(trace.waitForNext(driverSnAnswer, linkTimeoutMs));
         QVERIFY(driver.send("model 4102"));
         driver.clearFrames();
         trace.clear();
@@ -148,9 +124,9 @@ private Q_SLOTS:
         QProgressDialog *progress = Find::topLevel<QProgressDialog>();
         QVERIFY(progress->isVisible());
         // Model code, output current and dim mode come through; the fourth answer is spoilt.
-        QVERIFY(TraceRecorder::waitUntil([&] { return driver.sentAnswers().size() >= 3; }, kLinkTimeoutMs));
+        QVERIFY(TraceRecorder::waitUntil([&] { return driver.sentAnswers().size() >= 3; }, linkTimeoutMs));
         QVERIFY(driver.send(fault));
-        QVERIFY(TraceRecorder::waitUntil([&] { return !progress->isVisible(); }, kLinkTimeoutMs));
+        QVERIFY(TraceRecorder::waitUntil([&] { return !progress->isVisible(); }, linkTimeoutMs));
 
         QCOMPARE(driver.receivedFrames().size(), 4);
         QCOMPARE(window->readProgress(), 0);
@@ -164,7 +140,7 @@ private Q_SLOTS:
         driver.clearFrames();
         const int answers = trace.countStartingWith("Response size: ");
         QVERIFY(TraceRecorder::waitUntil([&] { return trace.countStartingWith("Response size: ") > answers; },
-                                         kLinkTimeoutMs));
+                                         linkTimeoutMs));
         QVERIFY(LinkChecks::allAreModelQueries(driver.receivedFrames()));
         QVERIFY(!progress->isVisible());
         QCOMPARE(window->chosenProductIndex(), qint16(0));
@@ -175,7 +151,7 @@ private Q_SLOTS:
         SimulatedTool driver({"--model", "0"});
         TraceRecorder trace;
         std::unique_ptr<MainWindow> window = SimulatedWindow::create(driver);
-        QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
+        QVERIFY(trace.waitForNext(driverSnAnswer, linkTimeoutMs));
         // The unidentified driver is the product already shown: the watch leaves it alone.
         QVERIFY(LinkChecks::driverActionsEnabled(*window));
         QCOMPARE(window->chosenProductIndex(), qint16(0));
@@ -184,11 +160,11 @@ private Q_SLOTS:
         Find::child<QAction>(*window, "readAction")->trigger();
         QProgressDialog *progress = Find::topLevel<QProgressDialog>();
         QVERIFY(progress->isVisible());
-        QVERIFY(TraceRecorder::waitUntil([&] { return !progress->isVisible(); }, kLinkTimeoutMs));
+        QVERIFY(TraceRecorder::waitUntil([&] { return !progress->isVisible(); }, linkTimeoutMs));
         QCOMPARE(window->chosenProductIndex(), qint16(0));
         QVERIFY(LinkChecks::driverActionsDisabled(*window));
         QVERIFY(Find::child<QComboBox>(*window, "driverComboBox")->isEnabled());
-        QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
+        QVERIFY(trace.waitForNext(driverSnAnswer, linkTimeoutMs));
         QVERIFY(LinkChecks::allAreModelQueries(driver.receivedFrames()));
         QVERIFY(!progress->isVisible());
     }

@@ -10,6 +10,7 @@
 #include "link/CommandWord.h"
 #include "link/DriverSettings.h"
 #include "support-gui/Find.h"
+#include "support-gui/LinkedWindowTest.h"
 #include "support-gui/SimulatedWindow.h"
 #include "support-gui/SimulatedWindow.h"
 #include "support-gui/VirtualPortWindow.h"
@@ -38,8 +39,6 @@
 #include <memory>
 
 namespace {
-const QString kDriverSnAnswer = QStringLiteral("Query Driver S/N");
-const int kLinkTimeoutMs = 15000;
 const int kRunTimeoutMs = 60000;
 
 // Requests as the driver sees them.
@@ -69,7 +68,7 @@ void verifyMismatchShown(programView &view, const char *successes, const char *f
     QVERIFY(Find::child<QPushButton>(view, "doneBtn")->isEnabled());
 }
 
-class ReadProgramTest : public QObject
+class ReadProgramTest : public LinkedWindowTest
 {
     Q_OBJECT
 
@@ -77,12 +76,12 @@ private:
     // A linked driver of a known model is read by itself; wait until that read is over.
     static bool waitForFirstRead(MainWindow &window)
     {
-        return VirtualPortWindow::waitForWholeRead(window, kLinkTimeoutMs, kRunTimeoutMs);
+        return VirtualPortWindow::waitForWholeRead(window, linkTimeoutMs, kRunTimeoutMs);
     }
 
     // Right after the watch's model query has been answered the link is idle for most of a period,
     // so a toolbar action started now is the only exchange under way.
-    static bool waitForIdleLink(TraceRecorder &trace) { return trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs); }
+    static bool waitForIdleLink(TraceRecorder &trace) { return trace.waitForNext(driverSnAnswer, linkTimeoutMs); }
 
     static bool readAndWait(MainWindow &window, TraceRecorder &trace)
     {
@@ -285,18 +284,6 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        Prompt::setScripted(true);
-        NfcStateFile::unsetVariable();
-    }
-
-    void cleanup()
-    {
-        VirtualPortVariable::unset();
-        Prompt::clearShown();
-    }
-
     void completeReadAsksInOrderAndFillsEveryPanel()
     {
         // The driver first reports no model, so nothing is read until Read is pressed.
@@ -555,7 +542,7 @@ private Q_SLOTS:
 
         // No driver on the tool: the watch times out and the view waits.
         QVERIFY(driver.send("silent on"));
-        QVERIFY(TraceRecorder::waitUntil([&] { return window->currentBatchState() == 4; }, kLinkTimeoutMs));
+        QVERIFY(TraceRecorder::waitUntil([&] { return window->currentBatchState() == 4; }, linkTimeoutMs));
         QCOMPARE(Find::child<QLabel>(*view, "titleLabel")->text(), QString("Wait for LED Driver ....!"));
         QCOMPARE(Find::child<QLabel>(*view, "subTitleLabel")->text(), QString("** Connect the next LED driver **"));
         QCOMPARE(window->chosenProductIndex(), qint16(2));
@@ -567,14 +554,14 @@ private Q_SLOTS:
         QVERIFY(driver.send("set outputCurrent 700"));
         QVERIFY(driver.send("silent off"));
         driver.clearFrames();
-        QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
-        QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
+        QVERIFY(trace.waitForNext(driverSnAnswer, linkTimeoutMs));
+        QVERIFY(trace.waitForNext(driverSnAnswer, linkTimeoutMs));
         QVERIFY(onlyModelQueries(driver.receivedFrames()));
         verifyMismatchShown(*view, "1 pcs", "------");
 
         // Taken off, and a driver of the chosen model put on: programmed by itself.
         QVERIFY(driver.send("silent on"));
-        QVERIFY(TraceRecorder::waitUntil([&] { return window->currentBatchState() == 4; }, kLinkTimeoutMs));
+        QVERIFY(TraceRecorder::waitUntil([&] { return window->currentBatchState() == 4; }, linkTimeoutMs));
         QVERIFY(driver.send("model 4102"));
         QVERIFY(driver.send("silent off"));
         QVERIFY(TraceRecorder::waitUntil([&] { return window->currentBatchState() == 1; }, kRunTimeoutMs));
@@ -583,10 +570,10 @@ private Q_SLOTS:
         QVERIFY(driver.receivedFrames().contains("0302b004a3d5"));   // 1200 mA
 
         // The same driver after its success starts nothing more.
-        QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
+        QVERIFY(trace.waitForNext(driverSnAnswer, linkTimeoutMs));
         driver.clearFrames();
-        QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
-        QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
+        QVERIFY(trace.waitForNext(driverSnAnswer, linkTimeoutMs));
+        QVERIFY(trace.waitForNext(driverSnAnswer, linkTimeoutMs));
         QVERIFY(onlyModelQueries(driver.receivedFrames()));
         QCOMPARE(window->currentBatchState(), 1);
         QCOMPARE(Find::child<QLabel>(*view, "successLabel")->text(), QString("2 pcs"));
@@ -595,7 +582,7 @@ private Q_SLOTS:
         QVERIFY(driver.send("model 4103"));
         QVERIFY(TraceRecorder::waitUntil(
             [&] { return Find::child<QLabel>(*view, "titleLabel")->text() != QString("Programmed Successfully ....!"); },
-            kLinkTimeoutMs));
+            linkTimeoutMs));
         verifyMismatchShown(*view, "2 pcs", "------");
         QCOMPARE(driver.dump().value("outputCurrent"), QString("1200"));
     }
@@ -616,9 +603,9 @@ private Q_SLOTS:
         Find::child<QAction>(*window, "readAction")->trigger();
         QProgressDialog *progress = Find::topLevel<QProgressDialog>();
         // Model code, current, dim mode and dim function are answered; then the driver goes quiet.
-        QVERIFY(TraceRecorder::waitUntil([&] { return driver.sentAnswers().size() >= 4; }, kLinkTimeoutMs));
+        QVERIFY(TraceRecorder::waitUntil([&] { return driver.sentAnswers().size() >= 4; }, linkTimeoutMs));
         QVERIFY(driver.send("silent on"));
-        QVERIFY(TraceRecorder::waitUntil([&] { return !progress->isVisible(); }, kLinkTimeoutMs));
+        QVERIFY(TraceRecorder::waitUntil([&] { return !progress->isVisible(); }, linkTimeoutMs));
 
         QCOMPARE(driver.receivedFrames().size(), 5);
         QVERIFY(trace.countStartingWith("Status: Running, Wait read response timeout ") > 0);
@@ -649,7 +636,7 @@ private Q_SLOTS:
         // Program pressed while the watch's model query waits for its answer.
         QVERIFY(waitForIdleLink(trace));
         driver.clearFrames();
-        QVERIFY(driver.waitForFrames(1, kLinkTimeoutMs));
+        QVERIFY(driver.waitForFrames(1, linkTimeoutMs));
         Find::child<QAction>(*window, "programAction")->trigger();
         QVERIFY(TraceRecorder::waitUntil([&] { return window->currentBatchState() == 1; }, kRunTimeoutMs));
         QVERIFY(waitForIdleLink(trace));
@@ -668,7 +655,7 @@ private Q_SLOTS:
                          [&](int value) { shownSteps.append(value); });
         QVERIFY(waitForIdleLink(trace));
         driver.clearFrames();
-        QVERIFY(driver.waitForFrames(1, kLinkTimeoutMs));
+        QVERIFY(driver.waitForFrames(1, linkTimeoutMs));
         Find::child<QAction>(*window, "readAction")->trigger();
         QVERIFY(TraceRecorder::waitUntil([&] { return !progress->isVisible(); }, kRunTimeoutMs));
         QVERIFY(waitForIdleLink(trace));
@@ -703,7 +690,7 @@ private Q_SLOTS:
         QCOMPARE(Prompt::shown().at(0).title, QString("Reset Operate Time"));
         QCOMPARE(Prompt::shown().at(0).text, QString("Do you want to reset the LED module working hours?"));
         QVERIFY(Find::child<LinkTimer>(*window, "checkConnTimer")->isActive());
-        QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
+        QVERIFY(trace.waitForNext(driverSnAnswer, linkTimeoutMs));
         QVERIFY(!driver.receivedFrames().contains(kResetHours));
         QVERIFY(!trace.lines().contains("click OK"));
         QCOMPARE(driver.dump().value("operationHours"), QString("5000"));
@@ -715,7 +702,7 @@ private Q_SLOTS:
         reset->trigger();
         QVERIFY(trace.lines().contains("click OK"));
         QVERIFY(!Find::child<LinkTimer>(*window, "checkConnTimer")->isActive());
-        QVERIFY(TraceRecorder::waitUntil([] { return Prompt::shown().size() == 2; }, kLinkTimeoutMs));
+        QVERIFY(TraceRecorder::waitUntil([] { return Prompt::shown().size() == 2; }, linkTimeoutMs));
         QCOMPARE(Prompt::shown().at(1).kind, QString("information"));
         QCOMPARE(Prompt::shown().at(1).title, QString("Reset Operate Time"));
         QCOMPARE(Prompt::shown().at(1).text, QString("Reset Successfully"));
@@ -732,7 +719,7 @@ private Q_SLOTS:
         QVERIFY(waitForIdleLink(trace));
         Prompt::clearShown();
         reset->trigger();   // no queued answer: the default button, OK
-        QVERIFY(TraceRecorder::waitUntil([] { return Prompt::shown().size() == 2; }, kLinkTimeoutMs));
+        QVERIFY(TraceRecorder::waitUntil([] { return Prompt::shown().size() == 2; }, linkTimeoutMs));
         QCOMPARE(Prompt::shown().at(1).text, QString("Reset Failure"));
         QCOMPARE(driver.dump().value("operationHours"), QString("4000"));
         QVERIFY(Find::child<LinkTimer>(*window, "checkConnTimer")->isActive());
@@ -745,7 +732,7 @@ private Q_SLOTS:
             QVERIFY(driver.send(fault));
             Prompt::clearShown();
             reset->trigger();
-            QVERIFY(TraceRecorder::waitUntil([] { return Prompt::shown().size() == 2; }, kLinkTimeoutMs));
+            QVERIFY(TraceRecorder::waitUntil([] { return Prompt::shown().size() == 2; }, linkTimeoutMs));
             QCOMPARE(Prompt::shown().at(1).text, QString("Reset Failure"));
             QCOMPARE(window->chosenProductIndex(), qint16(2));
             QVERIFY(driver.send(QString::fromLatin1(fault).startsWith("silent") ? "silent off" : "corrupt none"));

@@ -5,6 +5,7 @@
 #include "link/CommandWord.h"
 #include "support-gui/Find.h"
 #include "support-gui/LinkChecks.h"
+#include "support-gui/LinkedWindowTest.h"
 #include "support-gui/VirtualPortWindow.h"
 #include "support/NfcStateFile.h"
 #include "support/TraceRecorder.h"
@@ -28,37 +29,11 @@
 
 #include <memory>
 
-namespace {
-const QString kNoLink = QStringLiteral("---------------");
-const QString kDriverSnAnswer = QStringLiteral("Query Driver S/N");
-const int kLinkTimeoutMs = 15000;
-const int kReadTimeoutMs = 30000;
-}
-
-class SerialLinkTest : public QObject
+class SerialLinkTest : public LinkedWindowTest
 {
     Q_OBJECT
 
-private:
-    // The read a linked driver of a known model gets by itself: the dialog comes and goes.
-    static bool waitForWholeRead(MainWindow &window)
-    {
-        return VirtualPortWindow::waitForWholeRead(window, kLinkTimeoutMs, kReadTimeoutMs);
-    }
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        Prompt::setScripted(true);
-        NfcStateFile::unsetVariable();
-    }
-
-    void cleanup()
-    {
-        VirtualPortVariable::unset();
-        Prompt::clearShown();
-    }
-
     void linkedToolIsShownWatchedFollowedLostAndFoundAgainUnderAnotherName()
     {
         VirtualDriverProcess driver;
@@ -93,9 +68,9 @@ private Q_SLOTS:
         QVERIFY(readFrames.at(1).startsWith("1300"));
 
         // While nothing runs, the watch asks for the model code once a period and nothing else.
-        QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
+        QVERIFY(trace.waitForNext(driverSnAnswer, linkTimeoutMs));
         driver.clearFrames();
-        QVERIFY(driver.waitForFrames(2, kLinkTimeoutMs));
+        QVERIFY(driver.waitForFrames(2, linkTimeoutMs));
         const QList<VirtualDriverProcess::Event> watch = driver.receivedEvents();
         QVERIFY(LinkChecks::allAreModelQueries(driver.receivedFrames()));
         QCOMPARE(Find::child<QTimer>(*window, "checkConnTimer")->interval(), 2000);
@@ -104,10 +79,10 @@ private Q_SLOTS:
         // Program writes the panels into the driver over the real port, byte for byte as built.
         Find::child<QSpinBox>(*window, "customSpinBox")->setValue(950);
         Find::child<QRadioButton>(*window, "currentRadioBtn_2")->click();
-        QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
+        QVERIFY(trace.waitForNext(driverSnAnswer, linkTimeoutMs));
         driver.clearFrames();
         Find::child<QAction>(*window, "programAction")->trigger();
-        QVERIFY(TraceRecorder::waitUntil([&] { return window->currentBatchState() == 1; }, kReadTimeoutMs));
+        QVERIFY(TraceRecorder::waitUntil([&] { return window->currentBatchState() == 1; }, readTimeoutMs));
         QStringList programCodes;
         for (const QString &frame : driver.receivedFrames())
             programCodes << frame.left(2);
@@ -132,14 +107,14 @@ private Q_SLOTS:
         QVERIFY(secondPath != path);
 
         // Unplugging the first returns the window to searching by the next watch period.
-        QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
+        QVERIFY(trace.waitForNext(driverSnAnswer, linkTimeoutMs));
         QSignalSpy watchTicks(Find::child<QTimer>(*window, "checkConnTimer"), &QTimer::timeout);
         driver.stop();
         QVERIFY(TraceRecorder::waitUntil([&] { return window->linkedInterface() == 0 || watchTicks.count() > 0; },
-                                         kLinkTimeoutMs));
+                                         linkTimeoutMs));
         QCOMPARE(window->linkedInterface(), 0);
-        QCOMPARE(LinkChecks::labelText(*window, "interfaceLabel"), kNoLink);
-        QCOMPARE(LinkChecks::labelText(*window, "toolLlabel"), kNoLink);
+        QCOMPARE(LinkChecks::labelText(*window, "interfaceLabel"), noLink);
+        QCOMPARE(LinkChecks::labelText(*window, "toolLlabel"), noLink);
         QVERIFY(LinkChecks::showsBlinkingLed(Find::child<QLabel>(*window, "comLedLabel")));
         QVERIFY(LinkChecks::showsBlinkingLed(Find::child<QLabel>(*window, "driverLedLabel")));
         QVERIFY(LinkChecks::driverActionsDisabled(*window));
@@ -156,7 +131,7 @@ private Q_SLOTS:
 
         // The tool plugged in again under the other name is found by the search and its driver followed.
         VirtualPortVariable::set(secondPath);
-        QVERIFY(TraceRecorder::waitUntil([&] { return window->linkedInterface() == 1; }, kLinkTimeoutMs));
+        QVERIFY(TraceRecorder::waitUntil([&] { return window->linkedInterface() == 1; }, linkTimeoutMs));
         QCOMPARE(LinkChecks::labelText(*window, "interfaceLabel"), secondPath);
         QVERIFY(LinkChecks::showsStillLed(Find::child<QLabel>(*window, "comLedLabel")));
         QVERIFY(waitForWholeRead(*window));
@@ -179,7 +154,7 @@ private Q_SLOTS:
         QSignalSpy shownCurrents(Find::child<QSpinBox>(*window, "customSpinBox"), SIGNAL(valueChanged(int)));
 
         QVERIFY(TraceRecorder::waitUntil([&] { return trace.lines().contains("Response data: 1302ac026154"); },
-                                         kReadTimeoutMs));
+                                         readTimeoutMs));
         QVERIFY(waitForWholeRead(*window));
         QCOMPARE(Find::child<QSpinBox>(*window, "customSpinBox")->value(), 700);
         for (const QList<QVariant> &shown : shownCurrents)
@@ -194,7 +169,7 @@ private Q_SLOTS:
         QVERIFY2(!path.isEmpty(), qPrintable(driver.errorText()));
         TraceRecorder trace;
         std::unique_ptr<MainWindow> window = VirtualPortWindow::create(path);
-        QVERIFY(trace.waitForNext(kDriverSnAnswer, kLinkTimeoutMs));
+        QVERIFY(trace.waitForNext(driverSnAnswer, linkTimeoutMs));
         QVERIFY(driver.send("model 4102"));
 
         // Read pressed; the tool is pulled out after the first answers, so the next exchange
@@ -203,9 +178,9 @@ private Q_SLOTS:
         Find::child<QAction>(*window, "readAction")->trigger();
         QProgressDialog *progress = Find::topLevel<QProgressDialog>();
         QVERIFY(progress->isVisible());
-        QVERIFY(TraceRecorder::waitUntil([&] { return driver.sentAnswers().size() >= 2; }, kLinkTimeoutMs));
+        QVERIFY(TraceRecorder::waitUntil([&] { return driver.sentAnswers().size() >= 2; }, linkTimeoutMs));
         driver.stop();
-        QVERIFY(TraceRecorder::waitUntil([&] { return window->linkedInterface() == 0; }, kLinkTimeoutMs));
+        QVERIFY(TraceRecorder::waitUntil([&] { return window->linkedInterface() == 0; }, linkTimeoutMs));
         QVERIFY(trace.countStartingWith("Status: Not running, ") > 0);
         QVERIFY(!progress->isVisible());
         QVERIFY(LinkChecks::driverActionsDisabled(*window));
@@ -234,13 +209,13 @@ private Q_SLOTS:
         QSignalSpy searches(Find::child<QTimer>(*window, "detectTimer"), &QTimer::timeout);
         const QString failure = QString("Status: Not running, Can't open %1, error code ").arg(notATerminal.fileName());
 
-        QVERIFY(TraceRecorder::waitUntil([&] { return trace.countStartingWith(failure) >= 1; }, kLinkTimeoutMs));
+        QVERIFY(TraceRecorder::waitUntil([&] { return trace.countStartingWith(failure) >= 1; }, linkTimeoutMs));
         QCOMPARE(window->linkedInterface(), 0);
-        QCOMPARE(LinkChecks::labelText(*window, "interfaceLabel"), kNoLink);
+        QCOMPARE(LinkChecks::labelText(*window, "interfaceLabel"), noLink);
         QVERIFY(Find::child<QTimer>(*window, "detectTimer")->isActive());
 
         // Each later failure needs a search tick of its own: no loop of open attempts.
-        QVERIFY(TraceRecorder::waitUntil([&] { return trace.countStartingWith(failure) >= 2; }, kLinkTimeoutMs));
+        QVERIFY(TraceRecorder::waitUntil([&] { return trace.countStartingWith(failure) >= 2; }, linkTimeoutMs));
         QVERIFY(searches.count() >= 1);
         QVERIFY2(trace.countStartingWith(failure) <= searches.count() + 1,
                  qPrintable(QString("%1 failures after %2 searches").arg(trace.countStartingWith(failure)).arg(searches.count())));
