@@ -6,6 +6,7 @@
 #include "base/Trace.h"
 #include "curves/smartcurve.h"
 #include "files/SettingLimits.h"
+#include "files/SettingsProfile.h"
 #include "link/CommandWord.h"
 #include "link/DriverDefaults.h"
 #include "link/DriverValues.h"
@@ -279,8 +280,13 @@ quint16 SettingPanels::currentFromPanel() const
 DriverSettings SettingPanels::settingsForProgramming()
 {
     current = static_cast<qint16>(currentFromPanel());
+    return reload();
+}
+
+DriverSettings SettingPanels::reload() const
+{
     DriverSettings settings;
-    settings.outputCurrent = static_cast<quint16>(current);
+    settings.outputCurrent = currentFromPanel();
     if (ui->smartDimCheckBox->isChecked())
         settings.dimMode = smartCurveView->isOutputOverride() ? 2 : 1;
     else
@@ -425,34 +431,17 @@ void SettingPanels::showFunctionFlags(const DriverSettings &settings)
 // ---------------------------------------------------------------------------
 // Profiles
 
+// The settings as a profile, with what only the panels hold: the current as a preset list
+// position or a typed value, the constant lumen switch as shown, the smart dim output override
+// and power-on hour kept while 0~10V dimming is chosen.
 Profile SettingPanels::profile(int modelCode) const
 {
-    Profile profile;
-    profile.modelCode = static_cast<qint16>(modelCode);
+    Profile profile = SettingsProfile::fromSettings(reload(), modelCode);
     profile.currentMode = ui->currentRadioBtn_1->isChecked() ? 0 : 1;
     profile.currentValue = profile.currentMode == 0 ? ui->currentComboBox->currentIndex() : ui->customSpinBox->value();
-    const mtpcurve::MTPSettings mtp = mtpSettings();
-    profile.mtpEnabled = ui->MTPCheckBox->isChecked();
-    profile.deratingStart = mtp.deratingStart;
-    profile.deratingEnd = mtp.deratingEnd;
-    profile.mtpMinLevel = mtp.minLevel;
     profile.cloEnabled = ui->CLOCheckBox->isChecked();
-    profile.cloTimer = cloTimer;
-    profile.cloLevel = cloLevel;
-    const dimcurve::DimSettings dim = dimSettings();
-    profile.dimFunction = ui->dimCheckBox->isChecked() ? 0 : 1;
-    profile.dimEndMode = dim.minDimMode;
-    profile.minDimLevel = dim.minDimLevel;
-    profile.startDimVoltage = dim.startDimVoltage;
-    profile.endDimVoltage = dim.endDimVoltage;
     profile.outputOverride = smartCurveView->isOutputOverride();
     profile.powerOnHour = smartCurveView->powerOnHour();
-    profile.stepLevels.clear();
-    profile.stepDurations.clear();
-    for (const SmartDimStep &step : smartCurveView->steps()) {
-        profile.stepLevels << step.level;
-        profile.stepDurations << step.duration;
-    }
     return profile;
 }
 

@@ -56,7 +56,10 @@ public:
     QList<double> cloEditLevels() const;
     QList<double> cloEditTimes() const;
 
-    // What a program run writes; the output current is taken from the current panel now.
+    // What the panels show, as the driver would hold it.
+    DriverSettings reload() const;
+    // What a program run writes: reload(), and the current shown is the one taken from the
+    // current panel now.
     DriverSettings settingsForProgramming();
     // Shows the part of the values that one answer of a read run carried.
     void showReadAnswer(int commandWord, const DriverValues &values);
