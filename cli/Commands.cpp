@@ -9,6 +9,7 @@
 #include "link/SerialPortScanner.h"
 #include "records/CsvExport.h"
 #include "records/ProductionRecord.h"
+#include "records/RunColumns.h"
 #include "records/RunRecordOf.h"
 
 #include <QCoreApplication>
@@ -29,11 +30,18 @@ namespace {
 const int kReadLimitMs = 120000;
 const int kProgramLimitMs = 300000;
 const int kRecordFlushMs = 10000;
+const int kRecordLimitMs = 30000;
 
 void out(const QString &text)
 {
     std::fputs(qPrintable(text), stdout);
     std::fflush(stdout);
+}
+
+// Standard output written as it comes, flushed by the caller when a listing is complete.
+void write(const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
 }
 
 void err(const QString &text)
@@ -129,6 +137,63 @@ QString oneLine(QString text)
         if (c.category() == QChar::Other_Control)
             c = QLatin1Char(' ');
     return text;
+}
+
+// A run of the log as a line: local time, station, model, action, result, attempts, reason.
+QString runLine(const RunRecord &run)
+{
+    return QStringLiteral("%1  %2  %3  %4  %5  %6%7\n")
+        .arg(RunRecord::localTimeText(run.time), oneLine(run.station),
+             run.modelCode < 0 ? QStringLiteral("-") : QString::number(run.modelCode), run.action, run.result)
+        .arg(run.attempts)
+        .arg(run.reason.isEmpty() ? QString() : QStringLiteral("  ") + oneLine(run.reason));
+}
+
+// A run as JSON: the record's columns by name, times in UTC, an unknown number as null.
+QJsonObject runJson(const RunRecord &run)
+{
+    QJsonObject object;
+    for (const RunColumn &column : RunColumns::all()) {
+        const QVariant value = column.get(run);
+        const QString name = QString::fromLatin1(column.name);
+        switch (column.kind) {
+        case RunColumn::Kind::Text:
+            object.insert(name, value.toString());
+            break;
+        case RunColumn::Kind::Time:
+            object.insert(name, RunRecord::timeText(value.toDateTime()));
+            break;
+        case RunColumn::Kind::Number:
+        case RunColumn::Kind::RowNumber:
+            object.insert(name, value.toLongLong() < 0 ? QJsonValue() : QJsonValue(value.toLongLong()));
+            break;
+        }
+    }
+    return object;
+}
+
+QJsonObject yieldJson(const YieldCount &count)
+{
+    return QJsonObject{{QStringLiteral("units"), count.units},
+                       {QStringLiteral("ok"), count.ok},
+                       {QStringLiteral("failed"), count.failed()},
+                       {QStringLiteral("firstPass"), count.firstPass}};
+}
+
+QJsonObject summaryJson(const RecordSummary &summary)
+{
+    QJsonArray groups;
+    for (const YieldGroup &group : summary.groups) {
+        QJsonObject object = yieldJson(group.count);
+        object.insert(QStringLiteral("station"), group.station);
+        object.insert(QStringLiteral("modelCode"), group.modelCode < 0 ? QJsonValue() : QJsonValue(group.modelCode));
+        object.insert(QStringLiteral("modelName"), group.modelName);
+        groups.append(object);
+    }
+    QJsonObject object = yieldJson(summary.programs);
+    object.insert(QStringLiteral("runs"), summary.runs);
+    object.insert(QStringLiteral("groups"), groups);
+    return object;
 }
 
 int noInterface(const QCommandLineParser &options, const CliLink &link, ProductionRecord &record)
@@ -501,25 +566,63 @@ int Commands::log(const QCommandLineParser &options)
         }
         filter.action = action;
     }
+    return listRuns(filter, options.isSet(QStringLiteral("csv")) ? LogFormat::Csv
+                            : options.isSet(QStringLiteral("json"))   ? LogFormat::Json
+                                                                       : LogFormat::Lines);
+}
+
+// The runs are written as they are read, so a listing of any length holds none of them; what
+// comes before the first run (the CSV header, the JSON's opening) waits for it, so that a
+// record that cannot be read writes nothing on standard output.
+int Commands::listRuns(const RecordFilter &filter, LogFormat format)
+{
     ProductionRecord record;
-    const RecordLookup lookup = record.lookUp(filter, 0, 30000);
-    if (!lookup.error.isEmpty()) {
-        err(QStringLiteral("Cannot read the production record: %1").arg(lookup.error));
+    bool begun = false;
+    const auto begin = [&] {
+        if (begun)
+            return;
+        begun = true;
+        if (format == LogFormat::Csv)
+            write(CsvExport::headerBytes());
+        else if (format == LogFormat::Json)
+            write("{\"runs\": [\n");
+    };
+    int listed = 0;
+    const RecordExport outcome = record.eachRun(filter, [&](const RunRecord &run) {
+        begin();
+        if (format == LogFormat::Csv)
+            write(CsvExport::lineBytes(run));
+        else if (format == LogFormat::Json)
+            write((listed > 0 ? ",\n" : "") + QJsonDocument(runJson(run)).toJson(QJsonDocument::Compact));
+        else
+            write(runLine(run).toUtf8());
+        ++listed;
+        return true;
+    });
+    if (!outcome.error.isEmpty()) {
+        std::fflush(stdout);
+        err(QStringLiteral("Cannot read the production record: %1").arg(outcome.error));
         return CliLink::RecordUnreadable;
     }
-    if (!lookup.notice.isEmpty())
-        err(lookup.notice);
-    if (options.isSet(QStringLiteral("csv"))) {
-        out(QString::fromUtf8(CsvExport::document(lookup.runs)));
+    if (!outcome.notice.isEmpty())
+        err(outcome.notice);
+    begin();
+    if (format == LogFormat::Csv) {
+        std::fflush(stdout);
         return CliLink::Success;
     }
-    for (const RunRecord &run : lookup.runs)
-        out(QStringLiteral("%1  %2  %3  %4  %5  %6%7\n")
-                .arg(RunRecord::localTimeText(run.time), oneLine(run.station),
-                     run.modelCode < 0 ? QStringLiteral("-") : QString::number(run.modelCode), run.action, run.result)
-                .arg(run.attempts)
-                .arg(run.reason.isEmpty() ? QString() : QStringLiteral("  ") + oneLine(run.reason)));
-    for (const QString &line : lookup.summary.lines())
-        out(oneLine(line) + QLatin1Char('\n'));
+    const RecordLookup summary = record.summaryOf(filter, kRecordLimitMs);
+    if (!summary.error.isEmpty()) {
+        std::fflush(stdout);
+        err(QStringLiteral("Cannot read the production record: %1").arg(summary.error));
+        return CliLink::RecordUnreadable;
+    }
+    if (format == LogFormat::Json)
+        write("\n], \"summary\": " + QJsonDocument(summaryJson(summary.summary)).toJson(QJsonDocument::Compact)
+              + "}\n");
+    else
+        for (const QString &line : summary.summary.lines())
+            write((oneLine(line) + QLatin1Char('\n')).toUtf8());
+    std::fflush(stdout);
     return CliLink::Success;
 }

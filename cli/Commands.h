@@ -5,6 +5,8 @@
 #include <QCommandLineParser>
 #include <QString>
 
+struct RecordFilter;
+
 class Commands
 {
 public:
@@ -14,4 +16,8 @@ public:
     static int batch(const QCommandLineParser &options);
     static int resetHours(const QCommandLineParser &options);
     static int log(const QCommandLineParser &options);
+
+private:
+    enum class LogFormat { Lines, Csv, Json };
+    static int listRuns(const RecordFilter &filter, LogFormat format);
 };

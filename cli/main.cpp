@@ -72,7 +72,10 @@ const QList<Command> &commands()
           {QStringLiteral("result"),
            QStringLiteral("Runs with this result (%1).").arg(RunRecord::results().join(QStringLiteral(", "))),
            QStringLiteral("R")},
-          {QStringLiteral("csv"), QStringLiteral("The runs as CSV on standard output.")}},
+          {QStringLiteral("csv"), QStringLiteral("The runs as CSV on standard output.")},
+          {QStringLiteral("json"),
+           QStringLiteral("One JSON object on standard output: the runs (the record's columns, times in UTC) "
+                          "and their summary.")}},
          &Commands::log},
     };
     return list;

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QHeaderView>
+#include <QProgressDialog>
 #include <QSignalBlocker>
 
 namespace {
@@ -53,6 +54,9 @@ ProductionLog::ProductionLog(ProductionRecord *record, QWidget *parent)
     connect(ui->closeBtn, &QPushButton::clicked, this, &ProductionLog::close);
     connect(record, &ProductionRecord::lookedUp, this, &ProductionLog::showLookup);
     connect(record, &ProductionRecord::exported, this, &ProductionLog::showExport);
+    connect(record, &ProductionRecord::exportProgress, this, &ProductionLog::showExportProgress);
+    connect(record, &ProductionRecord::pageRead, this, &ProductionLog::showPage);
+    connect(runs, &RunTableModel::moreWanted, this, &ProductionLog::readMore);
     connect(record, &ProductionRecord::runsStored, this, [this] {
         if (isVisible())
             refresh();
@@ -112,7 +116,8 @@ RecordFilter ProductionLog::filter() const
 
 void ProductionLog::refresh()
 {
-    lookupTicket = record->requestLookUp(filter(), shownLimit);
+    lookupFilter = filter();
+    lookupTicket = record->requestLookUp(lookupFilter, pageSize);
 }
 
 void ProductionLog::showEvent(QShowEvent *event)
@@ -125,13 +130,37 @@ void ProductionLog::showLookup(quint64 ticket, const RecordLookup &lookup)
 {
     if (ticket != lookupTicket)
         return;   // an answer to an earlier filter
-    runs->setRuns(lookup.runs);
+    runs->setRuns(lookup.runs, lookup.runs.size() < lookup.summary.runs);
     ui->runTableView->resizeColumnsToContents();
     fillChoices(lookup);
-    ui->summaryLabel->setText(lookup.error.isEmpty() ? summaryText(lookup.summary, lookup.runs.size()) : QString());
+    shownSummary = lookup.error.isEmpty() ? lookup.summary : RecordSummary();
+    if (lookup.error.isEmpty())
+        showSummary();
+    else
+        ui->summaryLabel->clear();
     const QString message = lookup.error.isEmpty() ? lookup.notice : lookup.error;
     ui->messageLabel->setText(message);
     ui->messageLabel->setVisible(!message.isEmpty());
+}
+
+void ProductionLog::readMore(const RunRecord &lastShown)
+{
+    RecordFilter next = lookupFilter;
+    next.continueAfter(lastShown);
+    record->requestPage(lookupTicket, next, pageSize);
+}
+
+void ProductionLog::showPage(quint64 ticket, const RecordLookup &page)
+{
+    if (ticket != lookupTicket)
+        return;   // a page of an earlier filter
+    runs->appendRuns(page.runs, page.error.isEmpty() && page.runs.size() == pageSize);
+    showSummary();
+}
+
+void ProductionLog::showSummary()
+{
+    ui->summaryLabel->setText(summaryText(shownSummary, runs->rowCount()));
 }
 
 QString ProductionLog::summaryText(const RecordSummary &summary, int shown)
@@ -151,6 +180,18 @@ void ProductionLog::exportBtnClicked()
         return;
     ui->exportBtn->setEnabled(false);
     exportTicket = record->requestExport(filter(), path);
+    exportProgress = new QProgressDialog(tr("Exporting the production log..."), tr("Cancel"), 0, 0, this);
+    exportProgress->setWindowTitle(tr("Export Production Log"));
+    exportProgress->setMinimumDuration(500);
+    connect(exportProgress, &QProgressDialog::canceled, record, &ProductionRecord::cancelExport);
+}
+
+void ProductionLog::showExportProgress(quint64 ticket, int written, int total)
+{
+    if (ticket != exportTicket || !exportProgress)
+        return;
+    exportProgress->setMaximum(qMax(0, total));
+    exportProgress->setValue(qMin(written, qMax(0, total)));
 }
 
 void ProductionLog::showExport(quint64 ticket, const RecordExport &outcome)
@@ -158,6 +199,10 @@ void ProductionLog::showExport(quint64 ticket, const RecordExport &outcome)
     if (ticket != exportTicket)
         return;
     ui->exportBtn->setEnabled(true);
+    delete exportProgress;
+    exportProgress = nullptr;
+    if (outcome.cancelled)
+        return;
     if (!outcome.error.isEmpty())
         Prompt::warning(this, tr("Error"), outcome.error);
     else

@@ -9,6 +9,7 @@
 #include <QDialog>
 
 class ProductionRecord;
+class QProgressDialog;
 class RunTableModel;
 
 namespace Ui {
@@ -20,8 +21,9 @@ class ProductionLog : public QDialog
     Q_OBJECT
 
 public:
-    // The table shows at most this many runs (the newest); the summary and the export take all.
-    static constexpr int shownLimit = 5000;
+    // The table shows the newest runs first, this many at a time: more are read as the user
+    // scrolls down. The summary and the export take every run the filter takes.
+    static constexpr int pageSize = 500;
 
     explicit ProductionLog(ProductionRecord *record, QWidget *parent = nullptr);
     ~ProductionLog() override;
@@ -39,6 +41,9 @@ protected:
 private Q_SLOTS:
     void exportBtnClicked();
     void showLookup(quint64 ticket, const RecordLookup &lookup);
+    void readMore(const RunRecord &lastShown);
+    void showPage(quint64 ticket, const RecordLookup &page);
+    void showExportProgress(quint64 ticket, int written, int total);
     void showExport(quint64 ticket, const RecordExport &outcome);
 
 private:
@@ -46,10 +51,14 @@ private:
     void fillActionChoices();
     void fillChoices(const RecordLookup &lookup);
     static QString summaryText(const RecordSummary &summary, int shown);
+    void showSummary();
 
     Ui::ProductionLog *ui;
     ProductionRecord *record;
     RunTableModel *runs;
     quint64 lookupTicket = 0;
     quint64 exportTicket = 0;
+    RecordFilter lookupFilter;   // of the look-up shown, continued by each page
+    RecordSummary shownSummary;
+    QProgressDialog *exportProgress = nullptr;
 };

@@ -64,10 +64,20 @@ QString CsvExport::line(const RunRecord &run)
 
 QByteArray CsvExport::document(const QVector<RunRecord> &runs)
 {
-    QString text = header().join(QLatin1Char(',')) + lineEnd;
+    QByteArray text = headerBytes();
     for (const RunRecord &run : runs)
-        text += line(run) + lineEnd;
-    return text.toUtf8();
+        text += lineBytes(run);
+    return text;
+}
+
+QByteArray CsvExport::headerBytes()
+{
+    return (header().join(QLatin1Char(',')) + lineEnd).toUtf8();
+}
+
+QByteArray CsvExport::lineBytes(const RunRecord &run)
+{
+    return (line(run) + lineEnd).toUtf8();
 }
 
 bool CsvExport::write(const QString &path, const QVector<RunRecord> &runs, QString *errorText)

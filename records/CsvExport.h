@@ -19,6 +19,10 @@ public:
     static QStringList header();
     static QString line(const RunRecord &run);
     static QByteArray document(const QVector<RunRecord> &runs);
+    // The header line and a run's line as written, line end included: an export written
+    // as the runs are read.
+    static QByteArray headerBytes();
+    static QByteArray lineBytes(const RunRecord &run);
 
     // One text field as it is written.
     static QString textField(const QString &text);

@@ -24,7 +24,8 @@ ProductionRecord::ProductionRecord(QObject *parent) : ProductionRecord(RecordSet
 
 ProductionRecord::ProductionRecord(const RecordSettings &settings, QObject *parent)
     : QObject(parent), recordSettings(settings), status(new RecordStatus), thread(new QThread),
-      worker(new RecordWorker(settings, status))
+      worker(new RecordWorker(settings, status)), newestLookup(std::make_shared<std::atomic<quint64>>(0)),
+      exportCancelled(std::make_shared<std::atomic_bool>(false))
 {
     registerTypes();
     thread->setObjectName(QStringLiteral("production record"));
@@ -34,6 +35,8 @@ ProductionRecord::ProductionRecord(const RecordSettings &settings, QObject *pare
     connect(worker, &RecordWorker::readOnlyChanged, this, &ProductionRecord::readOnlyChanged);
     connect(worker, &RecordWorker::runsStored, this, &ProductionRecord::runsStored);
     connect(worker, &RecordWorker::lookedUp, this, &ProductionRecord::lookedUp);
+    connect(worker, &RecordWorker::pageRead, this, &ProductionRecord::pageRead);
+    connect(worker, &RecordWorker::exportProgress, this, &ProductionRecord::exportProgress);
     connect(worker, &RecordWorker::exported, this, &ProductionRecord::exported);
     thread->start();
     QMetaObject::invokeMethod(worker, &RecordWorker::start, Qt::QueuedConnection);
@@ -132,21 +135,73 @@ int ProductionRecord::unsentCount() const
 quint64 ProductionRecord::requestLookUp(const RecordFilter &filter, int limit)
 {
     const quint64 ticket = ++lastTicket;
+    newestLookup->store(ticket);
     RecordWorker *target = worker;
+    const auto newest = newestLookup;
     QMetaObject::invokeMethod(
-        worker, [target, ticket, filter, limit] { Q_EMIT target->lookedUp(ticket, target->lookUp(filter, limit)); },
+        worker,
+        [target, newest, ticket, filter, limit] {
+            if (newest->load() == ticket)
+                Q_EMIT target->lookedUp(ticket, target->lookUp(filter, limit));
+        },
         Qt::QueuedConnection);
     return ticket;
+}
+
+void ProductionRecord::requestPage(quint64 lookupTicket, const RecordFilter &filter, int limit)
+{
+    RecordWorker *target = worker;
+    const auto newest = newestLookup;
+    QMetaObject::invokeMethod(
+        worker,
+        [target, newest, lookupTicket, filter, limit] {
+            if (newest->load() == lookupTicket)
+                Q_EMIT target->pageRead(lookupTicket, target->page(filter, limit));
+        },
+        Qt::QueuedConnection);
 }
 
 quint64 ProductionRecord::requestExport(const RecordFilter &filter, const QString &path)
 {
     const quint64 ticket = ++lastTicket;
+    exportCancelled = std::make_shared<std::atomic_bool>(false);
     RecordWorker *target = worker;
+    const auto cancelled = exportCancelled;
     QMetaObject::invokeMethod(
-        worker, [target, ticket, filter, path] { Q_EMIT target->exported(ticket, target->exportCsv(filter, path)); },
+        worker,
+        [target, ticket, filter, path, cancelled] {
+            const auto progress = [target, ticket](int written, int total) {
+                Q_EMIT target->exportProgress(ticket, written, total);
+            };
+            Q_EMIT target->exported(ticket, target->exportCsv(filter, path, progress, cancelled.get()));
+        },
         Qt::QueuedConnection);
     return ticket;
+}
+
+void ProductionRecord::cancelExport()
+{
+    exportCancelled->store(true);
+}
+
+RecordLookup ProductionRecord::summaryOf(const RecordFilter &filter, int timeoutMs)
+{
+    RecordWorker *target = worker;
+    RecordLookup lookup;
+    if (!waitForWorker([target, filter] { return target->summaryOf(filter); }, timeoutMs, &lookup))
+        lookup.error = tr("The production record did not answer within %1 ms.").arg(timeoutMs);
+    return lookup;
+}
+
+RecordExport ProductionRecord::eachRun(const RecordFilter &filter, const std::function<bool(const RunRecord &)> &take)
+{
+    RecordWorker *target = worker;
+    auto promise = std::make_shared<std::promise<RecordExport>>();
+    std::future<RecordExport> future = promise->get_future();
+    QMetaObject::invokeMethod(
+        worker, [promise, target, filter, take] { promise->set_value(target->eachRun(filter, take)); },
+        Qt::QueuedConnection);
+    return future.get();
 }
 
 RecordLookup ProductionRecord::lookUp(const RecordFilter &filter, int limit, int timeoutMs)

@@ -9,6 +9,10 @@
 #include "records/RunRecord.h"
 
 #include <QObject>
+
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <QString>
 
 class QThread;
@@ -54,12 +58,25 @@ public:
     int unsentCount() const;
 
     // Look-ups answer with lookedUp / exported and the number returned here. limit <= 0: all runs.
+    // A look-up asked for drops the earlier ones that have not begun: only the newest filter
+    // is worth reading.
     quint64 requestLookUp(const RecordFilter &filter, int limit);
+    // The next runs of the look-up with that number (the filter continued after its last run
+    // shown), answered with pageRead; dropped when a newer look-up was asked for.
+    void requestPage(quint64 lookupTicket, const RecordFilter &filter, int limit);
+    // Written as the runs are read, with exportProgress along the way; cancelExport stops the
+    // export under way, which then writes nothing.
     quint64 requestExport(const RecordFilter &filter, const QString &path);
+    void cancelExport();
     // The same, waiting for the answer (for programs without a window, and tests); a look-up
     // that takes longer than timeoutMs answers with an error.
     RecordLookup lookUp(const RecordFilter &filter, int limit, int timeoutMs);
     RecordExport exportCsv(const RecordFilter &filter, const QString &path, int timeoutMs);
+    // The summary of the runs the filter takes, waiting at most timeoutMs.
+    RecordLookup summaryOf(const RecordFilter &filter, int timeoutMs);
+    // Gives every run the filter takes to take() as it is read, on the record's own thread,
+    // waiting for as long as that lasts: a listing of any length holds no run.
+    RecordExport eachRun(const RecordFilter &filter, const std::function<bool(const RunRecord &)> &take);
 
 Q_SIGNALS:
     void errorOccurred(const QString &message);
@@ -67,6 +84,8 @@ Q_SIGNALS:
     void readOnlyChanged(bool readOnly, const QString &reason);
     void runsStored();
     void lookedUp(quint64 ticket, const RecordLookup &lookup);
+    void pageRead(quint64 lookupTicket, const RecordLookup &page);
+    void exportProgress(quint64 ticket, int written, int total);
     void exported(quint64 ticket, const RecordExport &outcome);
 
 private:
@@ -78,4 +97,6 @@ private:
     QThread *thread;
     RecordWorker *worker;
     quint64 lastTicket = 0;
+    std::shared_ptr<std::atomic<quint64>> newestLookup;
+    std::shared_ptr<std::atomic_bool> exportCancelled;
 };

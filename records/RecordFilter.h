@@ -23,6 +23,16 @@ struct RecordFilter
     QStringList results;         // any of these results; empty: any result
     QString station;             // empty: any station
     QString action;              // empty: any action
+    // A page that goes on from a run shown last: only the runs after it, newest first
+    // (older, or as old with a smaller row number). 0: from the newest.
+    QDateTime olderThanTime;
+    qint64 olderThanId = 0;
+
+    void continueAfter(const RunRecord &run)
+    {
+        olderThanTime = run.time;
+        olderThanId = run.id;
+    }
 };
 
 // The yield of program runs: units are the drivers a program run wrote to, ok those that
@@ -79,10 +89,12 @@ struct RecordLookup
     QString error;                            // empty when the look-up worked
 };
 
-// What an export wrote: the number of runs, or why it failed.
+// What an export or a listing wrote: the number of runs, or why it failed.
 struct RecordExport
 {
     int runs = 0;
+    bool cancelled = false;   // stopped by the user: nothing was written
+    QString notice;           // why it was read from the file and not the server
     QString error;
 };
 

@@ -46,12 +46,26 @@ RecordQuery::Where RecordQuery::whereOf(const RecordFilter &filter)
         conditions << QStringLiteral("action = ?");
         where.values << filter.action;
     }
+    if (filter.olderThanId > 0) {
+        const QString time = RunRecord::timeText(filter.olderThanTime);
+        conditions << QStringLiteral("time <= ? AND (time < ? OR id < ?)");
+        where.values << time << time << filter.olderThanId;
+    }
     if (!conditions.isEmpty())
         where.clause = QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     return where;
 }
 
 bool RecordQuery::runs(const RecordFilter &filter, int limit, QVector<RunRecord> *out)
+{
+    out->clear();
+    return eachRun(filter, limit, [out](const RunRecord &run) {
+        out->append(run);
+        return true;
+    });
+}
+
+bool RecordQuery::eachRun(const RecordFilter &filter, int limit, const RunSink &take)
 {
     const Where where = whereOf(filter);
     QSqlQuery query(db);
@@ -68,11 +82,12 @@ bool RecordQuery::runs(const RecordFilter &filter, int limit, QVector<RunRecord>
         query.addBindValue(limit);
     if (!query.exec())
         return failed(query);
-    out->clear();
     const QVector<int> positions = RunsTable::positionsIn(query);
     while (query.next())
-        out->append(RunsTable::fromQuery(query, positions));
-    return true;
+        if (!take(RunsTable::fromQuery(query, positions)))
+            return true;
+    // A connection lost part-way ends the rows early: that is an error, not the end.
+    return !query.lastError().isValid() || failed(query);
 }
 
 // Every run the filter takes is counted; the yield only of program runs that wrote to a driver.
@@ -130,7 +145,7 @@ bool RecordQuery::stations(QStringList *out)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT DISTINCT station FROM runs ORDER BY station")))
+    if (!query.exec(QStringLiteral("SELECT station FROM stations ORDER BY station")))
         return failed(query);
     out->clear();
     while (query.next())
@@ -142,12 +157,11 @@ bool RecordQuery::models(QList<QPair<int, QString>> *out)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT model_code, MAX(model_name) FROM runs GROUP BY model_code")))
+    if (!query.exec(QStringLiteral("SELECT model_code, MAX(model_name) FROM models GROUP BY model_code")))
         return failed(query);
     out->clear();
     while (query.next())
-        out->append({query.value(0).isNull() ? -1 : query.value(0).toInt(), query.value(1).toString()});
-    // Sorted here: the engines disagree on where NULL (an unknown model) goes.
+        out->append({query.value(0).toInt(), query.value(1).toString()});
     std::sort(out->begin(), out->end());
     return true;
 }

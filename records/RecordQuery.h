@@ -7,6 +7,8 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 
+#include <functional>
+
 class QSqlQuery;
 
 class RecordQuery
@@ -14,8 +16,14 @@ class RecordQuery
 public:
     explicit RecordQuery(const QSqlDatabase &db);
 
+    // Takes one run; false to stop reading.
+    using RunSink = std::function<bool(const RunRecord &)>;
+
     // limit <= 0: every run the filter takes.
     bool runs(const RecordFilter &filter, int limit, QVector<RunRecord> *out);
+    // The runs one by one as the database gives them, newest first, none held: what a long
+    // listing or an export reads. True when every run was given or the sink stopped it.
+    bool eachRun(const RecordFilter &filter, int limit, const RunSink &take);
     bool summary(const RecordFilter &filter, RecordSummary *out);
     bool stations(QStringList *out);
     bool models(QList<QPair<int, QString>> *out);

@@ -23,6 +23,21 @@ const QStringList &stepTo(int version)
         QStringLiteral("CREATE INDEX runs_time ON runs (time)")};
     static const QStringList toVersion2{QStringLiteral("CREATE TABLE outbox (run_id BIGINT PRIMARY KEY)")};
     static const QStringList toVersion3{QStringLiteral("ALTER TABLE runs ADD COLUMN reason TEXT NOT NULL DEFAULT ''")};
+    // A look-up costs what its rows cost: an index for each filter, each ordered as the rows
+    // are shown (newest first); the stations and models to choose from kept in small tables.
+    static const QStringList toVersion4{
+        QStringLiteral("DROP INDEX runs_time"),
+        QStringLiteral("CREATE INDEX runs_time ON runs (time, id)"),
+        QStringLiteral("CREATE INDEX runs_model_time ON runs (model_code, time, id)"),
+        QStringLiteral("CREATE INDEX runs_result_time ON runs (result, time, id)"),
+        QStringLiteral("CREATE INDEX runs_station_time ON runs (station, time, id)"),
+        QStringLiteral("CREATE INDEX runs_action_time ON runs (action, time, id)"),
+        QStringLiteral("CREATE TABLE stations (station TEXT PRIMARY KEY)"),
+        QStringLiteral("CREATE TABLE models (model_code INTEGER NOT NULL, model_name TEXT NOT NULL, "
+                       "PRIMARY KEY (model_code, model_name))"),
+        QStringLiteral("INSERT INTO stations (station) SELECT DISTINCT station FROM runs"),
+        QStringLiteral("INSERT INTO models (model_code, model_name) "
+                       "SELECT DISTINCT COALESCE(model_code, -1), model_name FROM runs")};
     static const QStringList none;
     switch (version) {
     case 1:
@@ -31,6 +46,8 @@ const QStringList &stepTo(int version)
         return toVersion2;
     case 3:
         return toVersion3;
+    case 4:
+        return toVersion4;
     default:
         return none;
     }
@@ -93,6 +110,8 @@ QString missingTable(const QSqlDatabase &db, int version, QSqlError *error)
         expected << QStringLiteral("runs");
     if (version >= 2)
         expected << QStringLiteral("outbox");
+    if (version >= 4)
+        expected << QStringLiteral("stations") << QStringLiteral("models");
     for (const QString &table : expected) {
         bool present = true;
         if (hasTable(db, table, &present, error) && !present)

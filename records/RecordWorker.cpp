@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QSaveFile>
 
 namespace {
 // Runs sent to the server in one transaction.
@@ -371,54 +372,140 @@ void RecordWorker::scheduleRetry()
         retryTimer.start();
 }
 
-bool RecordWorker::lookUpOnServer(const RecordFilter &filter, int limit, RecordLookup *lookup)
+// Reads from the line's server when one is set and answers, else from the station's file,
+// saying which in from. A read that failed on the server after it gave rows out is not read
+// again anywhere: those rows would be given twice.
+bool RecordWorker::read(const std::function<bool(RecordQuery &)> &work, RecordSource *from)
+{
+    if (settings.hasServer()) {
+        const bool wasConnected = server != Store::Closed;
+        // Once more on a new connection when one that worked fails (see drain).
+        if (!serverAway()
+            && (readOnServer(work, from) || (wasConnected && from->given == 0 && readOnServer(work, from))))
+            return true;
+        if (from->given > 0) {
+            from->error = tr("The record server %1 failed part-way (%2).").arg(serverName(), serverProblem.message);
+            return false;
+        }
+        from->notice = tr("The record server cannot be reached; these are the runs of this station only.");
+        report();
+    }
+    from->source = tr("the file %1").arg(settings.file);
+    if (openFile() == Store::Closed) {
+        from->error = fileProblem.message;
+        return false;
+    }
+    RecordQuery query(fileDb());
+    if (work(query))
+        return true;
+    from->error = tr("The production record in %1 cannot be read (%2).").arg(from->source, query.lastError().text());
+    return false;
+}
+
+bool RecordWorker::readOnServer(const std::function<bool(RecordQuery &)> &work, RecordSource *from)
 {
     if (openServer() == Store::Closed)
         return false;
-    lookup->source = tr("the record server %1").arg(serverName());
-    if (RecordQuery(serverDb()).lookUp(filter, limit, lookup))
+    from->source = tr("the record server %1").arg(serverName());
+    RecordQuery query(serverDb());
+    if (work(query))
         return true;
-    serverFailed(StoreProblem::ofServer(serverName(), QSqlError(QString(), lookup->error)));
-    lookup->error.clear();
+    serverFailed(StoreProblem::ofServer(serverName(), query.lastError()));
     return false;
+}
+
+namespace {
+void tell(RecordLookup *lookup, const RecordSource &from)
+{
+    lookup->source = from.source;
+    lookup->notice = from.notice;
+    lookup->error = from.error;
+}
 }
 
 RecordLookup RecordWorker::lookUp(const RecordFilter &filter, int limit)
 {
     RecordLookup lookup;
-    if (settings.hasServer()) {
-        const bool wasConnected = server != Store::Closed;
-        // Once more on a new connection when one that worked fails (see drain).
-        if (!serverAway()
-            && (lookUpOnServer(filter, limit, &lookup) || (wasConnected && lookUpOnServer(filter, limit, &lookup))))
-            return lookup;
-        lookup.notice = tr("The record server cannot be reached; these are the runs of this station only.");
-        report();
-    }
-    lookup.source = tr("the file %1").arg(settings.file);
-    if (openFile() == Store::Closed) {
-        lookup.error = fileProblem.message;
-        return lookup;
-    }
-    if (!RecordQuery(fileDb()).lookUp(filter, limit, &lookup))
-        lookup.error = tr("The production record in %1 cannot be read (%2).").arg(lookup.source, lookup.error);
+    RecordSource from;
+    read([&](RecordQuery &query) { return query.lookUp(filter, limit, &lookup); }, &from);
+    tell(&lookup, from);
     return lookup;
 }
 
-RecordExport RecordWorker::exportCsv(const RecordFilter &filter, const QString &path)
+RecordLookup RecordWorker::page(const RecordFilter &filter, int limit)
+{
+    RecordLookup lookup;
+    RecordSource from;
+    read([&](RecordQuery &query) { return query.runs(filter, limit, &lookup.runs); }, &from);
+    tell(&lookup, from);
+    return lookup;
+}
+
+RecordLookup RecordWorker::summaryOf(const RecordFilter &filter)
+{
+    RecordLookup lookup;
+    RecordSource from;
+    read([&](RecordQuery &query) { return query.summary(filter, &lookup.summary); }, &from);
+    tell(&lookup, from);
+    return lookup;
+}
+
+RecordExport RecordWorker::eachRun(const RecordFilter &filter, const RecordQuery::RunSink &take)
+{
+    RecordSource from;
+    read(
+        [&](RecordQuery &query) {
+            return query.eachRun(filter, 0, [&](const RunRecord &run) {
+                ++from.given;
+                return take(run);
+            });
+        },
+        &from);
+    RecordExport outcome;
+    outcome.runs = from.given;
+    outcome.notice = from.notice;
+    outcome.error = from.error;
+    return outcome;
+}
+
+// Written as the runs are read, into a file that takes the place of an earlier one only when
+// complete; a cancelled or failed export leaves the earlier file as it was.
+RecordExport RecordWorker::exportCsv(const RecordFilter &filter, const QString &path, const ExportProgress &progress,
+                                     const std::atomic_bool *cancelled)
 {
     RecordExport outcome;
-    const RecordLookup lookup = lookUp(filter, 0);
-    if (!lookup.error.isEmpty()) {
-        outcome.error = lookup.error;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(CsvExport::headerBytes()) < 0) {
+        outcome.error = tr("The file %1 cannot be written (%2).").arg(path, file.errorString());
         return outcome;
     }
-    QString errorText;
-    if (!CsvExport::write(path, lookup.runs, &errorText)) {
-        outcome.error = tr("The file %1 cannot be written (%2).").arg(path, errorText);
-        return outcome;
+    int total = -1;
+    if (progress) {
+        const RecordLookup counted = summaryOf(filter);
+        total = counted.error.isEmpty() ? counted.summary.runs : -1;
+        progress(0, total);
     }
-    outcome.runs = lookup.runs.size();
+    bool writeFailed = false;
+    const RecordExport read = eachRun(filter, [&](const RunRecord &run) {
+        if (cancelled && cancelled->load())
+            return false;
+        writeFailed = file.write(CsvExport::lineBytes(run)) < 0;
+        if (writeFailed)
+            return false;
+        ++outcome.runs;
+        if (progress && outcome.runs % exportProgressStep == 0)
+            progress(outcome.runs, total);
+        return true;
+    });
+    outcome.notice = read.notice;
+    if (!read.error.isEmpty())
+        outcome.error = read.error;
+    else if (cancelled && cancelled->load())
+        outcome.cancelled = true;
+    else if (writeFailed || !file.commit())
+        outcome.error = tr("The file %1 cannot be written (%2).").arg(path, file.errorString());
+    if (!outcome.error.isEmpty() || outcome.cancelled)
+        file.cancelWriting();
     return outcome;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "records/RecordFilter.h"
+#include "records/RecordQuery.h"
 #include "records/RecordSettings.h"
 #include "records/RunRecord.h"
 #include "records/StoreProblem.h"
@@ -14,6 +15,18 @@
 #include <QString>
 #include <QTimer>
 #include <QVector>
+
+#include <atomic>
+#include <functional>
+
+// Where a read of the record went, and how it ended.
+struct RecordSource
+{
+    QString source;   // the file or the server, in words
+    QString notice;   // why the file and not the server
+    QString error;    // empty when the read worked
+    int given = 0;    // runs given out so far
+};
 
 // What the worker last found, readable from any thread.
 class RecordStatus
@@ -59,7 +72,17 @@ public:
     // empty when it would, else why not in words.
     QString storeProblem();
     RecordLookup lookUp(const RecordFilter &filter, int limit);
-    RecordExport exportCsv(const RecordFilter &filter, const QString &path);
+    // The runs alone (a further page of a look-up), or the summary alone.
+    RecordLookup page(const RecordFilter &filter, int limit);
+    RecordLookup summaryOf(const RecordFilter &filter);
+    // Every run the filter takes, one by one as it is read, none held.
+    RecordExport eachRun(const RecordFilter &filter, const RecordQuery::RunSink &take);
+    // Runs written so far, and the number the filter takes (-1 when not known).
+    using ExportProgress = std::function<void(int written, int total)>;
+    static constexpr int exportProgressStep = 1000;
+    RecordExport exportCsv(const RecordFilter &filter, const QString &path,
+                           const ExportProgress &progress = ExportProgress(),
+                           const std::atomic_bool *cancelled = nullptr);
     // A last try for what waits, then the connections close.
     void shutDown();
 
@@ -70,6 +93,8 @@ Q_SIGNALS:
     // Runs were stored (in the file or on the server): a look-up may show more.
     void runsStored();
     void lookedUp(quint64 ticket, const RecordLookup &lookup);
+    void pageRead(quint64 lookupTicket, const RecordLookup &page);
+    void exportProgress(quint64 ticket, int written, int total);
     void exported(quint64 ticket, const RecordExport &outcome);
 
 private:
@@ -88,7 +113,8 @@ private:
     void sendWaitingToServer();
     bool sendToServer(const QVector<RunRecord> &runs);
     void countUnsent();
-    bool lookUpOnServer(const RecordFilter &filter, int limit, RecordLookup *lookup);
+    bool read(const std::function<bool(RecordQuery &)> &work, RecordSource *from);
+    bool readOnServer(const std::function<bool(RecordQuery &)> &work, RecordSource *from);
 
     void fileFailed(const StoreProblem &problem);
     void serverFailed(const StoreProblem &problem);

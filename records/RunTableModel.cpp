@@ -7,11 +7,37 @@ QVariant knownNumber(qint64 value)
 }
 }
 
-void RunTableModel::setRuns(const QVector<RunRecord> &runs)
+void RunTableModel::setRuns(const QVector<RunRecord> &runs, bool more)
 {
     beginResetModel();
     shown = runs;
+    moreInRecord = more;
+    asked = false;
     endResetModel();
+}
+
+void RunTableModel::appendRuns(const QVector<RunRecord> &runs, bool more)
+{
+    asked = false;
+    moreInRecord = more;
+    if (runs.isEmpty())
+        return;
+    beginInsertRows(QModelIndex(), shown.size(), shown.size() + runs.size() - 1);
+    shown += runs;
+    endInsertRows();
+}
+
+bool RunTableModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && moreInRecord && !asked && !shown.isEmpty();
+}
+
+void RunTableModel::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    asked = true;
+    Q_EMIT moreWanted(shown.last());
 }
 
 int RunTableModel::rowCount(const QModelIndex &parent) const

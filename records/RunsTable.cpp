@@ -18,6 +18,12 @@ QVariant nullNumber()
 }
 
 // A column's value as it is bound: -1 stands for an unknown number (NULL), text is never NULL.
+// A blank text is stored as empty text, never as NULL.
+QString text(const QString &value)
+{
+    return value.isNull() ? QStringLiteral("") : value;
+}
+
 QVariant boundValue(const RunColumn &column, const RunRecord &run)
 {
     const QVariant value = column.get(run);
@@ -27,7 +33,7 @@ QVariant boundValue(const RunColumn &column, const RunRecord &run)
     case RunColumn::Kind::Time:
         return RunRecord::timeText(value.toDateTime());
     case RunColumn::Kind::Text:
-        return value.toString().isNull() ? QStringLiteral("") : value.toString();
+        return text(value.toString());
     case RunColumn::Kind::RowNumber:
         break;
     }
@@ -82,6 +88,8 @@ bool RunsTable::insert(const RunRecord &run, qint64 *id)
         query.addBindValue(boundValue(column, run));
     if (!query.exec())
         return failed(query);
+    if (!addChoices(run))
+        return false;
     if (!id)
         return true;
     QSqlQuery rowNumber(db);
@@ -92,6 +100,28 @@ bool RunsTable::insert(const RunRecord &run, qint64 *id)
         return failed(rowNumber);
     *id = rowNumber.value(0).toLongLong();
     return true;
+}
+
+// The run's station and model become choices of a look-up, once each.
+bool RunsTable::addChoices(const RunRecord &run)
+{
+    QSqlQuery station(db);
+    if (!SqlSteps::prepare(station,
+                           QStringLiteral("INSERT INTO stations (station) VALUES (?) ON CONFLICT (station) DO NOTHING"),
+                           &error))
+        return false;
+    station.addBindValue(text(run.station));
+    if (!station.exec())
+        return failed(station);
+    QSqlQuery model(db);
+    if (!SqlSteps::prepare(model,
+                           QStringLiteral("INSERT INTO models (model_code, model_name) VALUES (?, ?) "
+                                          "ON CONFLICT (model_code, model_name) DO NOTHING"),
+                           &error))
+        return false;
+    model.addBindValue(run.modelCode < 0 ? -1 : run.modelCode);
+    model.addBindValue(text(run.modelName));
+    return model.exec() || failed(model);
 }
 
 bool RunsTable::addToOutbox(qint64 id)

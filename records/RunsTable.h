@@ -34,6 +34,7 @@ public:
     static RunRecord fromQuery(const QSqlQuery &query, const QVector<int> &positions);
 
 private:
+    bool addChoices(const RunRecord &run);
     bool failed(const QSqlQuery &query);
 
     QSqlDatabase db;

@@ -2,7 +2,9 @@
 // exit codes, its output on standard output and its record kept in a home of its own.
 #include "files/Profile.h"
 #include "support/CliProcess.h"
+#include "records/ProductionRecord.h"
 #include "support/RecordDatabase.h"
+#include "support/SampleRuns.h"
 #include "support/SampleProfiles.h"
 #include "support/TestPaths.h"
 #include "support/VirtualDriverProcess.h"
@@ -449,6 +451,68 @@ private Q_SLOTS:
         const CliRun csv = cli({"log", "--csv"});
         QVERIFY2(QRegularExpression(",\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z,").match(csv.out).hasMatch(),
                  qPrintable(csv.out));
+    }
+
+    // The whole record as one JSON object: every run newest first, and the summary the lines give.
+    void logListsEveryRunAsJsonWithItsSummary()
+    {
+        QTemporaryDir folder;
+        const QString file = folder.filePath("json.sqlite");
+        useSettings({{"record/file", file}});
+        {
+            RecordSettings settings;
+            settings.file = file;
+            ProductionRecord record(settings);
+            for (const RunRecord &run : SampleRuns::mixed())
+                record.add(run);
+            QVERIFY(record.flush(kRunMs));
+        }
+        const CliRun log = cli({"log", "--json"});
+        QCOMPARE(log.exitCode, 0);
+        QJsonParseError error;
+        const QJsonObject object = QJsonDocument::fromJson(log.out.toUtf8(), &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString() + "\n" + log.out));
+        QStringList uids;
+        for (const QJsonValue &run : object.value("runs").toArray())
+            uids << run.toObject().value("uid").toString();
+        QCOMPARE(uids, (QStringList{"f", "e", "d", "c", "b", "a"}));
+        const QJsonObject first = object.value("runs").toArray().first().toObject();
+        QVERIFY2(first.value("time").toString().endsWith('Z'), qPrintable(first.value("time").toString()));
+        QCOMPARE(first.value("attempts").toInt(), SampleRuns::mixed().last().attempts);
+
+        const QJsonObject summary = object.value("summary").toObject();
+        QCOMPARE(summary.value("runs").toInt(), uids.size());
+        const QString lines = cli({"log"}).out;
+        QVERIFY2(lines.contains(QStringLiteral("programmed %1, ok %2, failed %3")
+                                    .arg(summary.value("units").toInt())
+                                    .arg(summary.value("ok").toInt())
+                                    .arg(summary.value("failed").toInt())),
+                 qPrintable(lines));
+    }
+
+    // A record that cannot be read writes nothing on standard output, in any form.
+    void logOfAnUnreadableRecordWritesNothing_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("lines") << QStringList{"log"};
+        QTest::newRow("csv") << QStringList{"log", "--csv"};
+        QTest::newRow("json") << QStringList{"log", "--json"};
+    }
+
+    void logOfAnUnreadableRecordWritesNothing()
+    {
+        QFETCH(QStringList, arguments);
+        QTemporaryDir folder;
+        const QString file = folder.filePath("garbage.sqlite");
+        QFile garbage(file);
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write(QByteArray(4096, 'x'));
+        garbage.close();
+        useSettings({{"record/file", file}});
+        const CliRun log = cli(arguments);
+        QCOMPARE(log.exitCode, 1);
+        QCOMPARE(log.out, QString());
+        QVERIFY2(log.err.contains("Cannot read the production record"), qPrintable(log.err));
     }
 
     void badUsageIsSaidInOneLine_data()

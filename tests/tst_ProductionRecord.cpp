@@ -7,6 +7,7 @@
 // (root writes read-only files), or with a limit on file size standing in for a full disk.
 #include "records/CsvExport.h"
 #include "records/ProductionRecord.h"
+#include "records/RecordWorker.h"
 #include "records/RecordSchema.h"
 #include "records/RunsTable.h"
 #include "support/CopiedTestProgram.h"
@@ -73,7 +74,8 @@ bool writeFile(const QString &path, const QByteArray &content)
 }
 
 // A record file holding these runs at the given version, made without the record.
-// A run as a tool of record version 1 or 2 stored it: every column but the reason.
+// A run as a tool of an earlier record version stored it: every column but the reason (runs
+// given here carry none), and no station or model in the tables of choices.
 bool insertAsBefore(const QSqlDatabase &db, const RunRecord &run)
 {
     QSqlQuery query(db);
@@ -103,7 +105,7 @@ bool makeFile(const QString &path, int version, const QVector<RunRecord> &runs)
         return false;
     RunsTable table(file.db());
     for (const RunRecord &run : runs)
-        if (!(version >= 3 ? table.insert(run) : insertAsBefore(file.db(), run)))
+        if (!(version >= RecordSchema::currentVersion ? table.insert(run) : insertAsBefore(file.db(), run)))
             return false;
     return true;
 }
@@ -196,7 +198,7 @@ private Q_SLOTS:
         QCOMPARE(file.version(), RecordSchema::currentVersion);
         QCOMPARE(file.column("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' "
                              "ORDER BY name"),
-                 (QStringList{"outbox", "runs", "schema_version"}));
+                 (QStringList{"models", "outbox", "runs", "schema_version", "stations"}));
         QCOMPARE(file.count("runs"), 1);
         QCOMPARE(file.count("outbox"), 0);   // no server: nothing waits to be sent
     }
@@ -398,10 +400,10 @@ private Q_SLOTS:
             RecordDatabase file(path);
             QCOMPARE(file.version(), version == 0 ? -1 : version);
         }
+        RunRecord mismatch = makeRun("new", at(4, 8), 4103, "model-mismatch");
+        mismatch.reason = QStringLiteral("model 4103 on the tool, 4101 expected");
         {
             ProductionRecord record(fileSettings(path));
-            RunRecord mismatch = makeRun("new", at(4, 8), 4103, "model-mismatch");
-            mismatch.reason = QStringLiteral("model 4103 on the tool, 4101 expected");
             record.add(mismatch);
             QVERIFY(record.flush(waitMs));
             QVERIFY2(record.lastError().isEmpty(), qPrintable(record.lastError()));
@@ -416,6 +418,19 @@ private Q_SLOTS:
             reasons << QString();
         reasons << QStringLiteral("model 4103 on the tool, 4101 expected");
         QCOMPARE(file.column("SELECT reason FROM runs ORDER BY id"), reasons);
+        // The stations and models to choose from hold those of the runs from before too.
+        QStringList stations{mismatch.station};
+        QStringList models{QStringLiteral("4103 %1").arg(mismatch.modelName)};
+        for (const RunRecord &run : earlier) {
+            stations << run.station;
+            models << QStringLiteral("%1 %2").arg(run.modelCode).arg(run.modelName);
+        }
+        stations.removeDuplicates();
+        stations.sort();
+        models.removeDuplicates();
+        models.sort();
+        QCOMPARE(file.column("SELECT station FROM stations ORDER BY station"), stations);
+        QCOMPARE(file.column("SELECT model_code || ' ' || model_name FROM models ORDER BY 1"), models);
         QCOMPARE(file.value("PRAGMA integrity_check").toString(), QString("ok"));
     }
 
@@ -742,6 +757,98 @@ private Q_SLOTS:
         QCOMPARE(lines.at(1).at(header.indexOf("model_code")), QString("4101"));
         QCOMPARE(lines.at(1).at(header.indexOf("uid")), QString("tricky"));
         QCOMPARE(record.lookUp(RecordFilter(), 0, waitMs).runs.size(), 2);
+    }
+
+    // Pages read on from the last run shown: no run twice, none left out, in the order of one
+    // look-up, also where a page ends between runs of the same time.
+    void pagesGoOnWhereTheLastOneEnded()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("record.sqlite");
+        QVector<RunRecord> runs;
+        for (int i = 0; i < 50; ++i)
+            runs << makeRun(QStringLiteral("r%1").arg(i), at(2, 8).addSecs(i / 3), 4101 + i % 2, "ok");
+        QVERIFY(makeFile(path, RecordSchema::currentVersion, runs));
+        ProductionRecord record(fileSettings(path));
+        RecordFilter filter;
+        filter.modelCode = 4101;
+        const QStringList whole = uidsOf(record.lookUp(filter, 0, waitMs).runs);
+        QCOMPARE(whole.size(), 25);
+
+        for (const int pageSize : {1, 2, 3, 7, 25}) {
+            QStringList paged;
+            RecordFilter next = filter;
+            for (;;) {
+                const RecordLookup page = record.lookUp(next, pageSize, waitMs);
+                QVERIFY2(page.error.isEmpty(), qPrintable(page.error));
+                paged << uidsOf(page.runs);
+                if (page.runs.size() < pageSize)
+                    break;
+                next.continueAfter(page.runs.last());
+            }
+            QCOMPARE(paged, whole);
+        }
+    }
+
+    // Look-ups asked for while one runs: only the newest is read, the ones between are dropped.
+    void aNewerLookUpDropsTheWaitingOnes()
+    {
+        QTemporaryDir folder;
+        ProductionRecord record(fileSettings(folder.filePath("record.sqlite")));
+        record.add(makeRun("a", at(1, 8), 4101, "ok"));
+        QVERIFY(record.flush(waitMs));
+        QSignalSpy answered(&record, &ProductionRecord::lookedUp);
+        const quint64 first = record.requestLookUp(RecordFilter(), 0);
+        const quint64 between = record.requestLookUp(RecordFilter(), 0);
+        const quint64 newest = record.requestLookUp(RecordFilter(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!answered.isEmpty() && answered.last().at(0).toULongLong() == newest, waitMs);
+        QVERIFY(record.flush(waitMs));   // everything queued before has run
+        QList<quint64> tickets;
+        for (const QList<QVariant> &answer : answered)
+            tickets << answer.at(0).toULongLong();
+        QVERIFY2(!tickets.contains(between), qPrintable(QString::number(tickets.size())));
+        QVERIFY(tickets.size() <= 2 && (tickets.size() == 1 || tickets.first() == first));
+        QCOMPARE(answered.last().at(1).value<RecordLookup>().runs.size(), 1);
+    }
+
+    // An export reports its progress against the number of runs, and a cancelled one leaves the
+    // file that was there as it was.
+    void anExportShowsProgressAndACancelledOneWritesNothing()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("record.sqlite");
+        QVector<RunRecord> runs;
+        for (int i = 0; i < 2500; ++i)
+            runs << makeRun(QStringLiteral("r%1").arg(i), at(2, 8).addSecs(i), 4101, "ok");
+        QVERIFY(makeFile(path, RecordSchema::currentVersion, runs));
+        RecordStatus status;
+        RecordWorker worker(fileSettings(path), &status);
+        worker.start();
+
+        QList<QPair<int, int>> steps;
+        const QString csv = folder.filePath("runs.csv");
+        const RecordExport outcome =
+            worker.exportCsv(RecordFilter(), csv, [&](int written, int total) { steps.append({written, total}); });
+        QCOMPARE(outcome.runs, 2500);
+        QCOMPARE(steps, (QList<QPair<int, int>>{{0, 2500}, {1000, 2500}, {2000, 2500}}));
+        QCOMPARE(contentOf(csv).count('\n'), 2501);
+
+        const QByteArray before = contentOf(csv);
+        std::atomic_bool cancelled{false};
+        int seen = 0;
+        const RecordExport stopped = worker.exportCsv(
+            RecordFilter(), csv,
+            [&](int written, int) {
+                if (written >= 1000)
+                    cancelled = true;
+                ++seen;
+            },
+            &cancelled);
+        QVERIFY(stopped.cancelled);
+        QVERIFY(stopped.error.isEmpty());
+        QCOMPARE(contentOf(csv), before);
+        QVERIFY(seen >= 2);
+        worker.shutDown();
     }
 
     void anExportThatCannotBeWrittenSaysWhy()

@@ -7,7 +7,9 @@
 #include "records/ProductionRecord.h"
 #include "records/RunTableModel.h"
 #include "support-gui/Find.h"
+#include "records/RunsTable.h"
 #include "support/CsvText.h"
+#include "support/RecordDatabase.h"
 #include "support/SampleRuns.h"
 
 #include <QComboBox>
@@ -54,12 +56,18 @@ private:
         return items;
     }
 
-    // The window over the sample runs' days, shown and filled.
-    void showAll(ProductionLog &log)
+    // The window over the sample runs' days, shown.
+    static void showAllOf(ProductionLog &log)
     {
         Find::child<QDateEdit>(log, "fromDateEdit")->setDate(firstDay);
         Find::child<QDateEdit>(log, "toDateEdit")->setDate(lastDay);
         log.show();
+    }
+
+    // The same, filled with the sample runs.
+    void showAll(ProductionLog &log)
+    {
+        showAllOf(log);
         QTRY_COMPARE_WITH_TIMEOUT(runsOf(log)->rowCount(), SampleRuns::mixed().size(), waitMs);
     }
 
@@ -178,6 +186,38 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(
             text(log, "summaryLabel").section(QLatin1Char('\n'), 0, 0),
             QString("runs 7; programmed 6, ok 3, failed 3, first-pass yield 33.3 %, final yield 50.0 %"), waitMs);
+    }
+
+    // A long record shows its newest runs at once and reads older ones as the user scrolls
+    // down, a page at a time: in the end every run, once, in the order of one look-up.
+    void scrollingDownReadsTheOlderRuns()
+    {
+        const int added = 2 * ProductionLog::pageSize + 34;
+        {
+            RecordDatabase file(record->settings().file);
+            QVERIFY(file.db().transaction());
+            RunsTable table(file.db());
+            for (int i = 0; i < added; ++i)   // three runs to a second: pages end between runs of one time
+                QVERIFY(table.insert(SampleRuns::make(QStringLiteral("p%1").arg(i),
+                                                      SampleRuns::at(2, 8).addSecs(i / 3), 4101, "ok")));
+            QVERIFY(file.db().commit());
+        }
+        ProductionLog log(record.get());
+        showAllOf(log);
+        const int total = added + SampleRuns::mixed().size();
+        QTRY_COMPARE_WITH_TIMEOUT(runsOf(log)->rowCount(), int(ProductionLog::pageSize), waitMs);
+        QVERIFY2(text(log, "summaryLabel").contains(QStringLiteral("(the newest %1 shown)").arg(ProductionLog::pageSize)),
+                 qPrintable(text(log, "summaryLabel")));
+
+        QTableView *view = Find::child<QTableView>(log, "runTableView");
+        for (int pages = 0; pages < 4 && runsOf(log)->rowCount() < total; ++pages) {
+            const int before = runsOf(log)->rowCount();
+            view->scrollToBottom();
+            QTRY_VERIFY_WITH_TIMEOUT(runsOf(log)->rowCount() > before, waitMs);
+        }
+        QCOMPARE(runsOf(log)->rowCount(), total);
+        QCOMPARE(shownUids(log), SampleRuns::uidsOf(record->lookUp(log.filter(), 0, waitMs).runs));
+        QVERIFY2(!text(log, "summaryLabel").contains("shown"), qPrintable(text(log, "summaryLabel")));
     }
 
     void exportWritesTheFilteredRows()
