@@ -5,10 +5,17 @@
 namespace {
 const QString lineEnd = QStringLiteral("\r\n");
 
+bool needsQuotes(const QString &text)
+{
+    for (const QChar c : text)
+        if (c == QLatin1Char('"') || c == QLatin1Char(',') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            return true;
+    return false;
+}
+
 QString quotedIfNeeded(const QString &text)
 {
-    if (!text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('\n'))
-        && !text.contains(QLatin1Char('\r')))
+    if (!needsQuotes(text))
         return text;
     QString doubled = text;
     doubled.replace(QLatin1Char('"'), QLatin1String("\"\""));
@@ -56,10 +63,16 @@ QString CsvExport::field(const RunColumn &column, const RunRecord &run)
 
 QString CsvExport::line(const RunRecord &run)
 {
-    QStringList fields;
-    for (const RunColumn &column : RunColumns::all())
-        fields << field(column, run);
-    return fields.join(QLatin1Char(','));
+    QString text;
+    text.reserve(512);
+    bool first = true;
+    for (const RunColumn &column : RunColumns::all()) {
+        if (!first)
+            text += QLatin1Char(',');
+        first = false;
+        text += field(column, run);
+    }
+    return text;
 }
 
 QByteArray CsvExport::document(const QVector<RunRecord> &runs)

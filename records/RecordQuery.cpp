@@ -90,8 +90,80 @@ bool RecordQuery::eachRun(const RecordFilter &filter, int limit, const RunSink &
     return !query.lastError().isValid() || failed(query);
 }
 
+namespace {
+QDateTime hourStart(const QDateTime &time)
+{
+    const qint64 seconds = time.toSecsSinceEpoch();
+    return QDateTime::fromSecsSinceEpoch(seconds - ((seconds % 3600) + 3600) % 3600, Qt::UTC);
+}
+
+// Adds a group's counts to the summary: one group for each station and model.
+void addGroup(RecordSummary *summary, const YieldGroup &group)
+{
+    summary->programs += group.count;
+    for (YieldGroup &known : summary->groups) {
+        if (known.station == group.station && known.modelCode == group.modelCode) {
+            known.count += group.count;
+            known.modelName = qMax(known.modelName, group.modelName);
+            return;
+        }
+    }
+    summary->groups.append(group);
+}
+}
+
+// The whole hours of the filter's time are counted from the hourly counts, the parts of an
+// hour at its ends from the runs themselves: a month costs its hours, not its runs.
+RecordQuery::Span RecordQuery::spanOf(const RecordFilter &filter)
+{
+    Span span;
+    if (filter.olderThanId > 0) {   // a page's own summary: only the runs know where it starts
+        span.edges << filter;
+        return span;
+    }
+    const QDateTime firstHour = filter.from.isValid()
+                                    ? (hourStart(filter.from) == filter.from ? filter.from
+                                                                             : hourStart(filter.from).addSecs(3600))
+                                    : QDateTime();
+    const QDateTime endHour = filter.to.isValid() ? hourStart(filter.to) : QDateTime();
+    if (firstHour.isValid() && endHour.isValid() && firstHour >= endHour) {
+        span.edges << filter;
+        return span;
+    }
+    span.hours = true;
+    span.firstHour = firstHour;
+    span.endHour = endHour;
+    if (filter.from.isValid() && filter.from < firstHour) {
+        RecordFilter head = filter;
+        head.to = firstHour;
+        span.edges << head;
+    }
+    if (filter.to.isValid() && endHour < filter.to) {
+        RecordFilter tail = filter;
+        tail.from = endHour;
+        span.edges << tail;
+    }
+    return span;
+}
+
 // Every run the filter takes is counted; the yield only of program runs that wrote to a driver.
 bool RecordQuery::summary(const RecordFilter &filter, RecordSummary *out)
+{
+    *out = RecordSummary();
+    const Span span = spanOf(filter);
+    for (const RecordFilter &edge : span.edges)
+        if (!addRunsSummary(edge, out))
+            return false;
+    if (span.hours && !addHoursSummary(filter, span, out))
+        return false;
+    // Sorted here: the engines disagree on where NULL (an unknown model) goes.
+    std::sort(out->groups.begin(), out->groups.end(), [](const YieldGroup &a, const YieldGroup &b) {
+        return a.station != b.station ? a.station < b.station : a.modelCode < b.modelCode;
+    });
+    return true;
+}
+
+bool RecordQuery::addRunsSummary(const RecordFilter &filter, RecordSummary *out)
 {
     const Where where = whereOf(filter);
     QSqlQuery count(db);
@@ -101,8 +173,7 @@ bool RecordQuery::summary(const RecordFilter &filter, RecordSummary *out)
         count.addBindValue(value);
     if (!count.exec() || !count.next())
         return failed(count);
-    *out = RecordSummary();
-    out->runs = count.value(0).toInt();
+    out->runs += count.value(0).toInt();
 
     const QString programs = QStringLiteral("action = ? AND attempts > 0");
     const QString clause = where.clause.isEmpty() ? QStringLiteral(" WHERE ") + programs
@@ -123,22 +194,86 @@ bool RecordQuery::summary(const RecordFilter &filter, RecordSummary *out)
     groups.addBindValue(QStringLiteral("program"));
     if (!groups.exec())
         return failed(groups);
-    while (groups.next()) {
-        YieldGroup group;
-        group.station = groups.value(0).toString();
-        group.modelCode = groups.value(1).isNull() ? -1 : groups.value(1).toInt();
-        group.modelName = groups.value(2).toString();
-        group.count.units = groups.value(3).toInt();
-        group.count.ok = groups.value(4).toInt();
-        group.count.firstPass = groups.value(5).toInt();
-        out->programs += group.count;
-        out->groups.append(group);
-    }
-    // Sorted here: the engines disagree on where NULL (an unknown model) goes.
-    std::sort(out->groups.begin(), out->groups.end(), [](const YieldGroup &a, const YieldGroup &b) {
-        return a.station != b.station ? a.station < b.station : a.modelCode < b.modelCode;
-    });
+    while (groups.next())
+        addGroup(out, groupOf(groups));
     return true;
+}
+
+bool RecordQuery::addHoursSummary(const RecordFilter &filter, const Span &span, RecordSummary *out)
+{
+    QStringList conditions;
+    QVariantList values;
+    if (span.firstHour.isValid()) {
+        conditions << QStringLiteral("hour >= ?");
+        values << RunRecord::hourText(span.firstHour);
+    }
+    if (span.endHour.isValid()) {
+        conditions << QStringLiteral("hour < ?");
+        values << RunRecord::hourText(span.endHour);
+    }
+    if (filter.modelCode != RecordFilter::anyModel) {
+        conditions << QStringLiteral("model_code = ?");
+        values << filter.modelCode;
+    }
+    if (!filter.results.isEmpty()) {
+        QStringList marks;
+        for (const QString &result : filter.results) {
+            marks << QStringLiteral("?");
+            values << result;
+        }
+        conditions << QStringLiteral("result IN (%1)").arg(marks.join(QStringLiteral(", ")));
+    }
+    if (!filter.station.isEmpty()) {
+        conditions << QStringLiteral("station = ?");
+        values << filter.station;
+    }
+    if (!filter.action.isEmpty()) {
+        conditions << QStringLiteral("action = ?");
+        values << filter.action;
+    }
+    const QString where = conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    // Per station and model: all runs, then as in addRunsSummary the units, ok and first-pass ok.
+    const QString unit = QStringLiteral("action = ? AND wrote = 1");
+    QSqlQuery groups(db);
+    groups.setForwardOnly(true);
+    if (!SqlSteps::prepare(groups,
+                           QStringLiteral("SELECT station, model_code, MAX(CASE WHEN %1 THEN model_name END), "
+                                          "SUM(CASE WHEN %1 THEN runs ELSE 0 END), "
+                                          "SUM(CASE WHEN %1 AND result = ? THEN runs ELSE 0 END), "
+                                          "SUM(CASE WHEN %1 AND result = ? AND first_attempt = 1 THEN runs ELSE 0 END), "
+                                          "SUM(runs) FROM run_hours%2 GROUP BY station, model_code")
+                               .arg(unit, where),
+                           &error))
+        return false;
+    const QString program = QStringLiteral("program");
+    const QString ok = QStringLiteral("ok");
+    for (const QVariant &value : {QVariant(program), QVariant(program), QVariant(program), QVariant(ok),
+                                  QVariant(program), QVariant(ok)})
+        groups.addBindValue(value);
+    for (const QVariant &value : values)
+        groups.addBindValue(value);
+    if (!groups.exec())
+        return failed(groups);
+    while (groups.next()) {
+        out->runs += groups.value(6).toInt();
+        const YieldGroup group = groupOf(groups);
+        if (group.count.units > 0)
+            addGroup(out, group);
+    }
+    return true;
+}
+
+// A row of station, model code, model name, units, ok and first-pass ok.
+YieldGroup RecordQuery::groupOf(const QSqlQuery &row)
+{
+    YieldGroup group;
+    group.station = row.value(0).toString();
+    group.modelCode = row.value(1).isNull() || row.value(1).toInt() < 0 ? -1 : row.value(1).toInt();
+    group.modelName = row.value(2).toString();
+    group.count.units = row.value(3).toInt();
+    group.count.ok = row.value(4).toInt();
+    group.count.firstPass = row.value(5).toInt();
+    return group;
 }
 
 bool RecordQuery::stations(QStringList *out)

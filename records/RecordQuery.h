@@ -33,6 +33,20 @@ public:
     QSqlError lastError() const { return error; }
 
 private:
+    // Where a summary reads its counts: the hourly counts for the whole hours from firstHour
+    // to endHour (an invalid end: no bound there), the runs themselves for each edge filter.
+    struct Span
+    {
+        bool hours = false;
+        QDateTime firstHour;
+        QDateTime endHour;
+        QList<RecordFilter> edges;
+    };
+    static Span spanOf(const RecordFilter &filter);
+    bool addRunsSummary(const RecordFilter &filter, RecordSummary *out);
+    bool addHoursSummary(const RecordFilter &filter, const Span &span, RecordSummary *out);
+    static YieldGroup groupOf(const QSqlQuery &row);
+
     struct Where
     {
         QString clause;          // " WHERE ..." or empty

@@ -35,9 +35,20 @@ const QStringList &stepTo(int version)
         QStringLiteral("CREATE TABLE stations (station TEXT PRIMARY KEY)"),
         QStringLiteral("CREATE TABLE models (model_code INTEGER NOT NULL, model_name TEXT NOT NULL, "
                        "PRIMARY KEY (model_code, model_name))"),
+        // The runs counted by the hour (UTC) they ended in and by everything a summary tells
+        // apart, so that the summary of a month costs its hours, not its runs.
+        QStringLiteral("CREATE TABLE run_hours (hour TEXT NOT NULL, station TEXT NOT NULL, "
+                       "model_code INTEGER NOT NULL, model_name TEXT NOT NULL, action TEXT NOT NULL, "
+                       "result TEXT NOT NULL, first_attempt INTEGER NOT NULL, wrote INTEGER NOT NULL, "
+                       "runs BIGINT NOT NULL, PRIMARY KEY (hour, station, model_code, model_name, action, result, "
+                       "first_attempt, wrote))"),
         QStringLiteral("INSERT INTO stations (station) SELECT DISTINCT station FROM runs"),
         QStringLiteral("INSERT INTO models (model_code, model_name) "
-                       "SELECT DISTINCT COALESCE(model_code, -1), model_name FROM runs")};
+                       "SELECT DISTINCT COALESCE(model_code, -1), model_name FROM runs"),
+        QStringLiteral("INSERT INTO run_hours (hour, station, model_code, model_name, action, result, first_attempt, "
+                       "wrote, runs) SELECT substr(time, 1, 13), station, COALESCE(model_code, -1), model_name, "
+                       "action, result, CASE WHEN attempts = 1 THEN 1 ELSE 0 END, "
+                       "CASE WHEN attempts > 0 THEN 1 ELSE 0 END, COUNT(*) FROM runs GROUP BY 1, 2, 3, 4, 5, 6, 7, 8")};
     static const QStringList none;
     switch (version) {
     case 1:
@@ -111,7 +122,7 @@ QString missingTable(const QSqlDatabase &db, int version, QSqlError *error)
     if (version >= 2)
         expected << QStringLiteral("outbox");
     if (version >= 4)
-        expected << QStringLiteral("stations") << QStringLiteral("models");
+        expected << QStringLiteral("stations") << QStringLiteral("models") << QStringLiteral("run_hours");
     for (const QString &table : expected) {
         bool present = true;
         if (hasTable(db, table, &present, error) && !present)

@@ -3,6 +3,9 @@
 //   schema_version (version)  the version of the tables below, one row
 //   runs                      one row per finished run (see RunsTable)
 //   outbox (run_id)           runs of this station's file still to be sent to the server
+//   stations, models          the stations and models there are to choose from
+//   run_hours                 the runs counted by hour, station, model, action, result and
+//                             attempt, which the summaries of look-ups read
 // A database of a newer version than this tool knows is never written or altered.
 #pragma once
 

@@ -40,6 +40,9 @@ struct RunRecord
     // The stored form of a time: ISO 8601 in UTC with milliseconds, "2024-05-01T12:34:56.789Z",
     // so that the text order of stored times is their time order.
     static QString timeText(const QDateTime &time);
+    // The hour a time falls in, as the record counts runs by hour: "yyyy-MM-ddTHH" in UTC, the
+    // start of the stored time text.
+    static QString hourText(const QDateTime &time);
     static QDateTime timeFromText(const QString &text);
     // A time as people read it: local time with its offset from UTC, "2024-05-01 14:34:56 +02:00".
     static QString localTimeText(const QDateTime &time);

@@ -88,7 +88,8 @@ bool RunsTable::insert(const RunRecord &run, qint64 *id)
         query.addBindValue(boundValue(column, run));
     if (!query.exec())
         return failed(query);
-    if (!addChoices(run))
+    // A run sent again is in the table already, and in its counts.
+    if (query.numRowsAffected() > 0 && (!addChoices(run) || !countInItsHour(run)))
         return false;
     if (!id)
         return true;
@@ -122,6 +123,24 @@ bool RunsTable::addChoices(const RunRecord &run)
     model.addBindValue(run.modelCode < 0 ? -1 : run.modelCode);
     model.addBindValue(text(run.modelName));
     return model.exec() || failed(model);
+}
+
+bool RunsTable::countInItsHour(const RunRecord &run)
+{
+    QSqlQuery query(db);
+    if (!SqlSteps::prepare(query,
+                           QStringLiteral("INSERT INTO run_hours (hour, station, model_code, model_name, action, result, "
+                                          "first_attempt, wrote, runs) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1) "
+                                          "ON CONFLICT (hour, station, model_code, model_name, action, result, "
+                                          "first_attempt, wrote) DO UPDATE SET runs = run_hours.runs + 1"),
+                           &error))
+        return false;
+    for (const QVariant &value :
+         {QVariant(RunRecord::hourText(run.time)), QVariant(text(run.station)), QVariant(run.modelCode < 0 ? -1 : run.modelCode),
+          QVariant(text(run.modelName)), QVariant(text(run.action)), QVariant(text(run.result)),
+          QVariant(run.attempts == 1 ? 1 : 0), QVariant(run.attempts > 0 ? 1 : 0)})
+        query.addBindValue(value);
+    return query.exec() || failed(query);
 }
 
 bool RunsTable::addToOutbox(qint64 id)

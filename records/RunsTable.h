@@ -35,6 +35,7 @@ public:
 
 private:
     bool addChoices(const RunRecord &run);
+    bool countInItsHour(const RunRecord &run);
     bool failed(const QSqlQuery &query);
 
     QSqlDatabase db;

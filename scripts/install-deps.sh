@@ -13,9 +13,10 @@ packages=(
     qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-qpa-plugins
 )
 
-# Production record: Qt's SQLite and PostgreSQL drivers, and the PostgreSQL server that the
-# test command starts for the record's server tests.
-packages+=(libqt5sql5-sqlite libqt5sql5-psql libqt6sql6-sqlite libqt6sql6-psql postgresql)
+# Production record: Qt's SQLite and PostgreSQL drivers, the PostgreSQL server that the
+# test command starts for the record's server tests, and the plain sqlite3 client that the
+# record benchmark (bench/record-scale) compares with.
+packages+=(libqt5sql5-sqlite libqt5sql5-psql libqt6sql6-sqlite libqt6sql6-psql postgresql sqlite3)
 
 missing=()
 for package in "${packages[@]}"; do

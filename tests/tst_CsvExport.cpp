@@ -5,6 +5,7 @@
 #include "support/CsvText.h"
 
 #include <QTemporaryDir>
+#include <ctime>
 #include <QTest>
 
 namespace {
@@ -162,6 +163,54 @@ private Q_SLOTS:
         QVERIFY(!CsvExport::write(folder.filePath("missing/runs.csv"), {sampleRun()}, &errorText));
         QVERIFY(!errorText.isEmpty());
         QVERIFY(!QFile::exists(folder.filePath("missing/runs.csv")));
+    }
+
+    // Stored times read the same as the general ISO 8601 reader reads them, and shown local
+    // times agree with Qt's own conversion, across daylight-saving changes and odd offsets.
+    void timesReadAndShownAsTheGeneralFormsDo_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::newRow("Berlin") << QByteArray("Europe/Berlin");
+        QTest::newRow("Kolkata") << QByteArray("Asia/Kolkata");
+        QTest::newRow("Lord Howe") << QByteArray("Australia/Lord_Howe");
+        QTest::newRow("New York") << QByteArray("America/New_York");
+    }
+
+    void timesReadAndShownAsTheGeneralFormsDo()
+    {
+        QFETCH(QByteArray, zone);
+        const QByteArray before = qgetenv("TZ");
+        qputenv("TZ", zone);
+        tzset();
+        // Around each year's changes, every seven minutes and a second.
+        for (const QDateTime &start : {QDateTime(QDate(2024, 3, 9), QTime(0, 0), Qt::UTC),
+                                       QDateTime(QDate(2024, 3, 30), QTime(0, 0), Qt::UTC),
+                                       QDateTime(QDate(2024, 4, 6), QTime(0, 0), Qt::UTC),
+                                       QDateTime(QDate(2024, 10, 5), QTime(0, 0), Qt::UTC),
+                                       QDateTime(QDate(2024, 10, 26), QTime(0, 0), Qt::UTC),
+                                       QDateTime(QDate(2024, 11, 2), QTime(0, 0), Qt::UTC)}) {
+            for (int step = 0; step < 24 * 60 * 3 / 7; ++step) {
+                const QDateTime utc = start.addSecs(step * 421).addMSecs(step % 1000);
+                const QString stored = RunRecord::timeText(utc);
+                QCOMPARE(RunRecord::timeFromText(stored), QDateTime::fromString(stored, Qt::ISODateWithMs).toUTC());
+                const QDateTime local = utc.toLocalTime();
+                const int minutes = local.offsetFromUtc() / 60;
+                const QString expected = local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss "))
+                                         + (minutes < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                                         + QStringLiteral("%1:%2")
+                                               .arg(qAbs(minutes) / 60, 2, 10, QLatin1Char('0'))
+                                               .arg(qAbs(minutes) % 60, 2, 10, QLatin1Char('0'));
+                QCOMPARE(RunRecord::localTimeText(utc), expected);
+            }
+        }
+        QCOMPARE(RunRecord::timeFromText(QStringLiteral("2024-05-01T08:00:00Z")),
+                 QDateTime(QDate(2024, 5, 1), QTime(8, 0), Qt::UTC));
+        QVERIFY(!RunRecord::timeFromText(QStringLiteral("2024-13-01T08:00:00.000Z")).isValid());
+        if (before.isEmpty())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", before);
+        tzset();
     }
 };
 

@@ -26,6 +26,7 @@
 #include <QThread>
 
 #ifdef Q_OS_UNIX
+#include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
 #endif
@@ -198,7 +199,7 @@ private Q_SLOTS:
         QCOMPARE(file.version(), RecordSchema::currentVersion);
         QCOMPARE(file.column("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' "
                              "ORDER BY name"),
-                 (QStringList{"models", "outbox", "runs", "schema_version", "stations"}));
+                 (QStringList{"models", "outbox", "run_hours", "runs", "schema_version", "stations"}));
         QCOMPARE(file.count("runs"), 1);
         QCOMPARE(file.count("outbox"), 0);   // no server: nothing waits to be sent
     }
@@ -788,6 +789,113 @@ private Q_SLOTS:
             }
             QCOMPARE(paged, whole);
         }
+    }
+
+    // The summary counts whole hours from the hourly counts and the rest from the runs: for
+    // every kind of filter it must count what the runs themselves say, wherever its ends lie.
+    void summaryCountsWhatTheRunsSayWhereverItsEndsLie_data()
+    {
+        QTest::addColumn<QDateTime>("from");
+        QTest::addColumn<QDateTime>("to");
+        QTest::addColumn<int>("modelCode");
+        QTest::addColumn<QStringList>("results");
+        QTest::addColumn<QString>("station");
+        QTest::addColumn<QString>("action");
+        const QDateTime none;
+        const int any = RecordFilter::anyModel;
+        const QDateTime start = at(2, 0);
+        QTest::newRow("everything") << none << none << any << QStringList() << QString() << QString();
+        QTest::newRow("whole hours") << start.addSecs(3 * 3600) << start.addSecs(30 * 3600) << any << QStringList()
+                                     << QString() << QString();
+        QTest::newRow("odd ends") << start.addSecs(3 * 3600 + 1234) << start.addSecs(30 * 3600 + 77) << any
+                                  << QStringList() << QString() << QString();
+        QTest::newRow("within one hour") << start.addSecs(5 * 3600 + 60) << start.addSecs(5 * 3600 + 3000) << any
+                                         << QStringList() << QString() << QString();
+        QTest::newRow("across one hour's end") << start.addSecs(5 * 3600 + 3000) << start.addSecs(6 * 3600 + 600)
+                                               << any << QStringList() << QString() << QString();
+        QTest::newRow("from only, odd") << start.addSecs(20 * 3600 + 999) << none << any << QStringList() << QString()
+                                        << QString();
+        QTest::newRow("to only, odd") << none << start.addSecs(9 * 3600 + 5) << any << QStringList() << QString()
+                                      << QString();
+        QTest::newRow("a model") << start.addSecs(2 * 3600 + 17) << none << 4102 << QStringList() << QString()
+                                 << QString();
+        QTest::newRow("unknown model") << none << none << -1 << QStringList() << QString() << QString();
+        QTest::newRow("failures") << start.addSecs(1800) << start.addSecs(40 * 3600 + 1800) << any
+                                  << QStringList{"failed", "verify-failed"} << QString() << QString();
+        QTest::newRow("a station and action") << start.addSecs(100) << none << any << QStringList() << "Bench 2"
+                                              << "program";
+        QTest::newRow("reads") << none << none << any << QStringList() << QString() << "read";
+    }
+
+    void summaryCountsWhatTheRunsSayWhereverItsEndsLie()
+    {
+        QFETCH(QDateTime, from);
+        QFETCH(QDateTime, to);
+        QFETCH(int, modelCode);
+        QFETCH(QStringList, results);
+        QFETCH(QString, station);
+        QFETCH(QString, action);
+        // Runs every 7 min 13 s over two days: two stations, two models and an unknown one, reads
+        // and program runs, passes at the first or second attempt, failures, and nothing written.
+        QVector<RunRecord> runs;
+        const QStringList resultNames{"ok", "ok", "failed", "ok", "verify-failed", "ok", "timeout"};
+        for (int i = 0; i < 400; ++i) {
+            RunRecord run = SampleRuns::make(QStringLiteral("s%1").arg(i), at(2, 0).addSecs(i * 433),
+                                             i % 5 == 4 ? -1 : 4101 + i % 2, resultNames.at(i % resultNames.size()),
+                                             i % 3 == 0 ? QStringLiteral("Bench 2") : QStringLiteral("Bench 1"),
+                                             i % 11 == 3 ? QStringLiteral("read") : QStringLiteral("program"));
+            run.attempts = i % 13 == 0 ? 0 : 1 + i % 4 % 2;
+            runs << run;
+        }
+        QTemporaryDir folder;
+        const QString path = folder.filePath("record.sqlite");
+        QVERIFY(makeFile(path, RecordSchema::currentVersion, runs));
+        {
+            RecordDatabase file(path);   // a run sent again counts once
+            QVERIFY(RunsTable(file.db()).insert(runs.at(7)));
+        }
+        RecordFilter filter;
+        filter.from = from;
+        filter.to = to;
+        filter.modelCode = modelCode;
+        filter.results = results;
+        filter.station = station;
+        filter.action = action;
+
+        RecordSummary expected;
+        for (const RunRecord &run : runs) {
+            if ((from.isValid() && run.time < from) || (to.isValid() && run.time >= to)
+                || (modelCode != RecordFilter::anyModel && run.modelCode != modelCode)
+                || (!results.isEmpty() && !results.contains(run.result))
+                || (!station.isEmpty() && run.station != station) || (!action.isEmpty() && run.action != action))
+                continue;
+            ++expected.runs;
+            if (run.action != "program" || run.attempts == 0)
+                continue;
+            YieldCount count;
+            count.units = 1;
+            count.ok = run.result == "ok" ? 1 : 0;
+            count.firstPass = run.result == "ok" && run.attempts == 1 ? 1 : 0;
+            expected.programs += count;
+            auto group = std::find_if(expected.groups.begin(), expected.groups.end(), [&](const YieldGroup &g) {
+                return g.station == run.station && g.modelCode == run.modelCode;
+            });
+            if (group == expected.groups.end()) {
+                expected.groups.append(YieldGroup{run.station, run.modelCode, run.modelName, count});
+                continue;
+            }
+            group->count += count;
+        }
+        std::sort(expected.groups.begin(), expected.groups.end(), [](const YieldGroup &a, const YieldGroup &b) {
+            return a.station != b.station ? a.station < b.station : a.modelCode < b.modelCode;
+        });
+        QVERIFY(expected.runs > 0);
+
+        ProductionRecord record(fileSettings(path));
+        const RecordLookup lookup = record.lookUp(filter, 1, waitMs);
+        QVERIFY2(lookup.error.isEmpty(), qPrintable(lookup.error));
+        QCOMPARE(lookup.summary.lines(), expected.lines());
+        QCOMPARE(lookup.summary.runs, expected.runs);
     }
 
     // Look-ups asked for while one runs: only the newest is read, the ones between are dropped.

@@ -1,0 +1,361 @@
+// Benchmark: the production record at the size of a year of a line (about 5 million runs a
+// station). Times ledconfig-cli log (a day, a model, the whole year as CSV) and the Production
+// Log window (opening, changing a filter) against the same queries in plain sqlite3 and psql,
+// with the peak memory of each, and prints them against the goals.
+#include "ChildRun.h"
+#include "RecordFiller.h"
+
+#include "dialogs/Prompt.h"
+#include "dialogs/ProductionLog.h"
+#include "records/ProductionRecord.h"
+#include "records/RecordSchema.h"
+#include "records/RunRecord.h"
+#include "records/RunTableModel.h"
+#include "records/RunsTable.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+const int windowWaitMs = 600000;
+
+void say(const QString &text)
+{
+    std::printf("%s\n", qPrintable(text));
+    std::fflush(stdout);
+}
+
+void progress(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+QString seconds(double value)
+{
+    return QString::number(value, 'f', 3) + QStringLiteral(" s");
+}
+
+// Where the record is and how the plain client reaches it.
+struct Engine
+{
+    QString name;                       // "SQLite" or "PostgreSQL"
+    QString connection;                 // the benchmark's own QtSql connection
+    RecordSettings settings;            // for the tool and ledconfig-cli
+    QString client;                     // sqlite3 or psql
+    QStringList clientArguments;        // before the statements
+    QString csvClientArguments;         // how the client writes CSV
+};
+
+QSqlDatabase open(const Engine &engine)
+{
+    if (engine.settings.hasServer()) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), engine.connection);
+        db.setHostName(engine.settings.serverHost);
+        db.setPort(engine.settings.serverPort);
+        db.setDatabaseName(engine.settings.serverDatabase);
+        db.setUserName(engine.settings.serverUser);
+        db.open();
+        return db;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), engine.connection);
+    db.setDatabaseName(engine.settings.file);
+    db.open();
+    return db;
+}
+
+// A fresh record of count runs: the runs written into tables of the version before the
+// current one, then brought up to date as a station's record is when the tool is updated,
+// which times that step at this size too.
+bool build(const Engine &engine, qint64 count, int days)
+{
+    QSqlDatabase db = open(engine);
+    if (!db.isOpen()) {
+        progress(QStringLiteral("%1: cannot open (%2)").arg(engine.name, db.lastError().text()));
+        return false;
+    }
+    QSqlQuery drop(db);
+    for (const char *table : {"outbox", "runs", "stations", "models", "run_hours", "schema_version"})
+        drop.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(table)));
+    int version = 0;
+    QSqlError error;
+    const int before = RecordSchema::currentVersion - 1;
+    if (RecordSchema::prepare(db, &version, &error, before) != RecordSchema::Outcome::Ready) {
+        progress(QStringLiteral("%1: cannot make the tables (%2)").arg(engine.name, error.text()));
+        return false;
+    }
+    progress(QStringLiteral("%1: writing %2 runs over %3 days").arg(engine.name).arg(count).arg(days));
+    QString problem;
+    if (!RecordFiller::fill(db, count, days, &problem)) {
+        progress(QStringLiteral("%1: cannot write the runs (%2)").arg(engine.name, problem));
+        return false;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    if (RecordSchema::prepare(db, &version, &error) != RecordSchema::Outcome::Ready) {
+        progress(QStringLiteral("%1: cannot bring the tables up to date (%2)").arg(engine.name, error.text()));
+        return false;
+    }
+    say(QStringLiteral("%1: the tables of version %2 brought to version %3 in %4")
+            .arg(engine.name)
+            .arg(before)
+            .arg(RecordSchema::currentVersion)
+            .arg(seconds(clock.nsecsElapsed() / 1e9)));
+    if (engine.settings.hasServer())
+        QSqlQuery(db).exec(QStringLiteral("ANALYZE"));   // what the server's autovacuum does by itself
+    return true;
+}
+
+// The conditions of a filter as plain SQL text, for the plain client.
+QString whereOf(const RecordFilter &filter)
+{
+    QStringList conditions;
+    if (filter.from.isValid())
+        conditions << QStringLiteral("time >= '%1'").arg(RunRecord::timeText(filter.from));
+    if (filter.to.isValid())
+        conditions << QStringLiteral("time < '%1'").arg(RunRecord::timeText(filter.to));
+    if (filter.modelCode != RecordFilter::anyModel)
+        conditions << QStringLiteral("model_code = %1").arg(filter.modelCode);
+    return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+}
+
+// What the tool reads for a filter, written out plainly: the runs (at most limit), their count
+// and their yield by station and model.
+QString plainLookUp(const RecordFilter &filter, int limit, bool choices)
+{
+    const QString where = whereOf(filter);
+    const QString programs = (where.isEmpty() ? QStringLiteral(" WHERE ") : where + QStringLiteral(" AND "))
+                             + QStringLiteral("action = 'program' AND attempts > 0");
+    QString sql = QStringLiteral("SELECT %1 FROM runs%2 ORDER BY time DESC, id DESC%3; ")
+                      .arg(RunsTable::selectedColumns(), where,
+                           limit > 0 ? QStringLiteral(" LIMIT %1").arg(limit) : QString());
+    sql += QStringLiteral("SELECT COUNT(*) FROM runs%1; ").arg(where);
+    sql += QStringLiteral("SELECT station, model_code, MAX(model_name), COUNT(*), "
+                          "SUM(CASE WHEN result = 'ok' THEN 1 ELSE 0 END), "
+                          "SUM(CASE WHEN result = 'ok' AND attempts = 1 THEN 1 ELSE 0 END) FROM runs%1 "
+                          "GROUP BY station, model_code;")
+               .arg(programs);
+    if (choices)
+        sql += QStringLiteral(" SELECT station FROM stations; SELECT model_code, MAX(model_name) FROM models "
+                              "GROUP BY model_code;");
+    return sql;
+}
+
+ChildRun plain(const Engine &engine, const QString &sql, bool csv = false)
+{
+    QStringList arguments = engine.clientArguments;
+    if (engine.client == QLatin1String("sqlite3")) {
+        if (csv)
+            arguments.prepend(QStringLiteral("-csv"));
+        arguments << sql;
+    } else {
+        arguments << QStringLiteral("-c")
+                  << (csv ? QStringLiteral("COPY (%1) TO STDOUT WITH CSV HEADER").arg(QString(sql).remove(QLatin1Char(';')))
+                          : sql);
+    }
+    return ChildRun::of(engine.client, arguments);
+}
+
+// ledconfig-cli log with the settings that point it at the engine's record.
+ChildRun cliLog(const QString &cli, const QString &configHome, const QStringList &options)
+{
+    return ChildRun::of(cli, QStringList{QStringLiteral("log")} + options,
+                        {{QStringLiteral("XDG_CONFIG_HOME"), configHome}});
+}
+
+void useSettings(const QString &configHome, const RecordSettings &settings)
+{
+    QSettings stored(QDir(configHome).filePath(QStringLiteral("Corvane/ledconfig.conf")), QSettings::IniFormat);
+    stored.clear();
+    stored.setValue(QStringLiteral("record/file"), settings.file);
+    if (settings.hasServer()) {
+        stored.setValue(QStringLiteral("record/server/host"), settings.serverHost);
+        stored.setValue(QStringLiteral("record/server/port"), settings.serverPort);
+        stored.setValue(QStringLiteral("record/server/database"), settings.serverDatabase);
+        stored.setValue(QStringLiteral("record/server/user"), settings.serverUser);
+    }
+}
+
+QString megabytes(long kiB)
+{
+    return QString::number(kiB / 1024.0, 'f', 1) + QStringLiteral(" MB");
+}
+
+// One line of the table: ours against plain, with the goal and whether it is met.
+void compare(const QString &what, const ChildRun &ours, const ChildRun &plainRun, double timeFactor,
+             double timeLimit, long memoryLimitKiB)
+{
+    const double ratio = plainRun.seconds > 0 ? ours.seconds / plainRun.seconds : 0;
+    QStringList goals;
+    bool met = ours.ok && plainRun.ok;
+    if (timeFactor > 0) {
+        goals << QStringLiteral("<= %1 x plain").arg(timeFactor);
+        met = met && ratio <= timeFactor;
+    }
+    if (timeLimit > 0) {
+        goals << QStringLiteral("<= %1 s").arg(timeLimit);
+        met = met && ours.seconds <= timeLimit;
+    }
+    if (memoryLimitKiB > 0) {
+        goals << QStringLiteral("peak <= %1").arg(megabytes(memoryLimitKiB));
+        met = met && ours.peakKiB <= memoryLimitKiB;
+    }
+    say(QStringLiteral("  %1 | %2 %3 | plain %4 %5 | %6 x | %7 | %8")
+            .arg(what.leftJustified(34), seconds(ours.seconds).rightJustified(10), megabytes(ours.peakKiB).rightJustified(9),
+                 seconds(plainRun.seconds).rightJustified(10), megabytes(plainRun.peakKiB).rightJustified(9))
+            .arg(ratio, 5, 'f', 2)
+            .arg(goals.join(QStringLiteral(", ")), met ? QStringLiteral("met") : QStringLiteral("NOT MET")));
+}
+
+// Waits, handling events, until done() or the limit.
+bool waitFor(const std::function<bool()> &done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < windowWaitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+// The window opened on the record, and the model filter changed: until the rows and summary show.
+void measureWindow(const Engine &engine)
+{
+    ProductionRecord record(engine.settings);
+    ProductionLog log(&record);
+    auto *runs = qobject_cast<RunTableModel *>(log.findChild<QTableView *>(QStringLiteral("runTableView"))->model());
+    auto *summary = log.findChild<QLabel *>(QStringLiteral("summaryLabel"));
+    int answers = 0;
+    QObject::connect(&record, &ProductionRecord::lookedUp, &log, [&answers] { ++answers; });
+
+    QElapsedTimer clock;
+    clock.start();
+    log.show();
+    const bool shown = waitFor([&] { return answers > 0 && runs->rowCount() > 0 && !summary->text().isEmpty(); });
+    ChildRun opened;
+    opened.ok = shown;
+    opened.seconds = clock.nsecsElapsed() / 1e9;
+    const RecordFilter openFilter = log.filter();
+
+    auto *models = log.findChild<QComboBox *>(QStringLiteral("modelComboBox"));
+    const int model = models->findData(RecordFiller::modelCodes[1]);
+    const int before = answers;
+    clock.restart();
+    models->setCurrentIndex(model);
+    const bool changed = waitFor([&] { return answers > before && runs->rowCount() > 0; });
+    ChildRun filtered;
+    filtered.ok = changed && model >= 0;
+    filtered.seconds = clock.nsecsElapsed() / 1e9;
+    const RecordFilter modelFilter = log.filter();
+
+    compare(QStringLiteral("window opens (last 30 days)"), opened,
+            plain(engine, plainLookUp(openFilter, ProductionLog::pageSize, true)), 0, 0.5, 0);
+    compare(QStringLiteral("window filter: one model"), filtered,
+            plain(engine, plainLookUp(modelFilter, ProductionLog::pageSize, true)), 0, 0.5, 0);
+}
+
+void measure(const Engine &engine, const QString &cli, qint64 count, int days)
+{
+    QTemporaryDir configHome;
+    useSettings(configHome.path(), engine.settings);
+    const QDateTime dayAgo = QDateTime::currentDateTimeUtc().addDays(-1);
+    RecordFilter lastDay;
+    lastDay.from = dayAgo;
+    RecordFilter oneModel;
+    oneModel.modelCode = RecordFiller::modelCodes[1];
+
+    say(QStringLiteral("%1, %2 runs over %3 days:").arg(engine.name).arg(count).arg(days));
+    compare(QStringLiteral("log --since (the last day)"),
+            cliLog(cli, configHome.path(), {QStringLiteral("--since"), RunRecord::timeText(dayAgo)}),
+            plain(engine, plainLookUp(lastDay, 0, false)), 2, 0.5, 0);
+    compare(QStringLiteral("log --model (one model of six)"),
+            cliLog(cli, configHome.path(), {QStringLiteral("--model"), QString::number(oneModel.modelCode)}),
+            plain(engine, plainLookUp(oneModel, 0, false)), 2, 0, 100 * 1024);
+    compare(QStringLiteral("log --csv (everything)"), cliLog(cli, configHome.path(), {QStringLiteral("--csv")}),
+            plain(engine,
+                  QStringLiteral("SELECT %1 FROM runs ORDER BY time DESC, id DESC").arg(RunsTable::selectedColumns()),
+                  true),
+            2, 0, 100 * 1024);
+    measureWindow(engine);
+}
+
+QString pgVariable(const char *name)
+{
+    return qEnvironmentVariable(name);
+}
+}
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Times look-ups and exports of a large production record."));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("runs"), QStringLiteral("Runs in the record (default 5000000)."),
+                      QStringLiteral("N"), QStringLiteral("5000000")});
+    parser.addOption({QStringLiteral("days"), QStringLiteral("Days they span, up to now (default 365)."),
+                      QStringLiteral("D"), QStringLiteral("365")});
+    parser.addOption({QStringLiteral("postgres"),
+                      QStringLiteral("Also on the PostgreSQL server named by LEDCONFIG_TEST_PG_HOST, _PORT, _DATABASE "
+                                     "and _USER (its password in PGPASSFILE); its tables are made anew.")});
+    parser.process(application);
+    Prompt::setScripted(true);
+    const qint64 count = qMax<qint64>(1, parser.value(QStringLiteral("runs")).toLongLong());
+    const int days = qMax(1, parser.value(QStringLiteral("days")).toInt());
+    const QString cli = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ledconfig-cli"));
+    QTemporaryDir folder;
+
+    QList<Engine> engines;
+    Engine sqlite;
+    sqlite.name = QStringLiteral("SQLite");
+    sqlite.connection = QStringLiteral("bench-sqlite");
+    sqlite.settings.file = folder.filePath(QStringLiteral("record.sqlite"));
+    sqlite.settings.station = QStringLiteral("bench");
+    sqlite.client = QStringLiteral("sqlite3");
+    sqlite.clientArguments = QStringList{sqlite.settings.file};
+    engines << sqlite;
+    if (parser.isSet(QStringLiteral("postgres"))) {
+        if (pgVariable("LEDCONFIG_TEST_PG_HOST").isEmpty()) {
+            progress(QStringLiteral("--postgres: LEDCONFIG_TEST_PG_HOST is not set"));
+            return 2;
+        }
+        Engine postgres;
+        postgres.name = QStringLiteral("PostgreSQL");
+        postgres.connection = QStringLiteral("bench-postgres");
+        postgres.settings.file = folder.filePath(QStringLiteral("station.sqlite"));
+        postgres.settings.station = QStringLiteral("bench");
+        postgres.settings.serverHost = pgVariable("LEDCONFIG_TEST_PG_HOST");
+        postgres.settings.serverPort = pgVariable("LEDCONFIG_TEST_PG_PORT").toInt();
+        postgres.settings.serverDatabase = pgVariable("LEDCONFIG_TEST_PG_DATABASE");
+        postgres.settings.serverUser = pgVariable("LEDCONFIG_TEST_PG_USER");
+        postgres.client = QStringLiteral("psql");
+        postgres.clientArguments = QStringList{QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-At"),
+                                               QStringLiteral("-h"), postgres.settings.serverHost,
+                                               QStringLiteral("-p"), QString::number(postgres.settings.serverPort),
+                                               QStringLiteral("-U"), postgres.settings.serverUser,
+                                               QStringLiteral("-d"), postgres.settings.serverDatabase};
+        engines << postgres;
+    }
+
+    bool allBuilt = true;
+    for (const Engine &engine : engines) {
+        if (!build(engine, count, days)) {
+            allBuilt = false;
+            continue;
+        }
+        QSqlDatabase::removeDatabase(engine.connection);
+        measure(engine, cli, count, days);
+    }
+    return allBuilt ? 0 : 1;
+}
