@@ -23,6 +23,10 @@ struct RecordFilter
     QStringList results;         // any of these results; empty: any result
     QString station;             // empty: any station
     QString action;              // empty: any action
+    QString unitSerial;          // empty: any unit
+    QString workOrder;           // empty: any work order, or none
+    enum class Rework { Any, Without, Only };
+    Rework rework = Rework::Any;
     // A page that goes on from a run shown last: only the runs after it, newest first
     // (older, or as old with a smaller row number). 0: from the newest.
     QDateTime olderThanTime;

@@ -46,6 +46,18 @@ RecordQuery::Where RecordQuery::whereOf(const RecordFilter &filter)
         conditions << QStringLiteral("action = ?");
         where.values << filter.action;
     }
+    if (!filter.unitSerial.isEmpty()) {
+        conditions << QStringLiteral("unit_serial = ?");
+        where.values << filter.unitSerial;
+    }
+    if (!filter.workOrder.isEmpty()) {
+        conditions << QStringLiteral("work_order = ?");
+        where.values << filter.workOrder;
+    }
+    if (filter.rework != RecordFilter::Rework::Any) {
+        conditions << QStringLiteral("rework = ?");
+        where.values << (filter.rework == RecordFilter::Rework::Only ? 1 : 0);
+    }
     if (filter.olderThanId > 0) {
         const QString time = RunRecord::timeText(filter.olderThanTime);
         conditions << QStringLiteral("time <= ? AND (time < ? OR id < ?)");
@@ -117,7 +129,9 @@ void addGroup(RecordSummary *summary, const YieldGroup &group)
 RecordQuery::Span RecordQuery::spanOf(const RecordFilter &filter)
 {
     Span span;
-    if (filter.olderThanId > 0) {   // a page's own summary: only the runs know where it starts
+    // A page's own summary, or one of a unit or a work order: only the runs know those.
+    if (filter.olderThanId > 0 || !filter.unitSerial.isEmpty() || !filter.workOrder.isEmpty()
+        || filter.rework != RecordFilter::Rework::Any) {
         span.edges << filter;
         return span;
     }

@@ -49,6 +49,15 @@ const QStringList &stepTo(int version)
                        "wrote, runs) SELECT substr(time, 1, 13), station, COALESCE(model_code, -1), model_name, "
                        "action, result, CASE WHEN attempts = 1 THEN 1 ELSE 0 END, "
                        "CASE WHEN attempts > 0 THEN 1 ELSE 0 END, COUNT(*) FROM runs GROUP BY 1, 2, 3, 4, 5, 6, 7, 8")};
+    // A station ties each run to its unit, work order and recipe, and refuses a unit that
+    // passed before: the serial and the work order are looked up.
+    static const QStringList toVersion5{
+        QStringLiteral("ALTER TABLE runs ADD COLUMN unit_serial TEXT NOT NULL DEFAULT ''"),
+        QStringLiteral("ALTER TABLE runs ADD COLUMN work_order TEXT NOT NULL DEFAULT ''"),
+        QStringLiteral("ALTER TABLE runs ADD COLUMN recipe_hash TEXT NOT NULL DEFAULT ''"),
+        QStringLiteral("ALTER TABLE runs ADD COLUMN rework INTEGER NOT NULL DEFAULT 0"),
+        QStringLiteral("CREATE INDEX runs_unit_serial ON runs (unit_serial, time, id)"),
+        QStringLiteral("CREATE INDEX runs_work_order ON runs (work_order, time, id)")};
     static const QStringList none;
     switch (version) {
     case 1:
@@ -59,6 +68,8 @@ const QStringList &stepTo(int version)
         return toVersion3;
     case 4:
         return toVersion4;
+    case 5:
+        return toVersion5;
     default:
         return none;
     }

@@ -42,6 +42,12 @@ const QList<RunColumn> &RunColumns::all()
         NUMBER_COLUMN("driver_hours", QT_TRANSLATE_NOOP("RunTableModel", "Driver hours"), driverHours, qint64),
         TEXT_COLUMN("app_version", QT_TRANSLATE_NOOP("RunTableModel", "Version"), appVersion),
         TEXT_COLUMN("reason", QT_TRANSLATE_NOOP("RunTableModel", "Reason"), reason),
+        TEXT_COLUMN("unit_serial", QT_TRANSLATE_NOOP("RunTableModel", "Serial"), unitSerial),
+        TEXT_COLUMN("work_order", QT_TRANSLATE_NOOP("RunTableModel", "Work order"), workOrder),
+        TEXT_COLUMN("recipe_hash", nullptr, recipeHash),
+        {"rework", QT_TRANSLATE_NOOP("RunTableModel", "Rework"), Kind::Number,
+         [](const RunRecord &run) { return QVariant(qint64(run.rework ? 1 : 0)); },
+         [](RunRecord &run, const QVariant &value) { run.rework = value.toLongLong() > 0; }},
     };
     return columns;
 }

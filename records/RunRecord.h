@@ -29,6 +29,10 @@ struct RunRecord
     qint64 driverHours = -1;     // -1: unknown
     QString appVersion;
     QString reason;              // why the run failed, when it says more than its result; empty otherwise
+    QString unitSerial;          // the unit's serial scanned at a station; empty when none was
+    QString workOrder;           // the work order the run belonged to; empty outside one
+    QString recipeHash;          // SHA-256 of the profile the work order programs, in hex; empty outside one
+    bool rework = false;         // a unit that had passed before, programmed again by the operator's choice
 
     static const QStringList &interfaces();   // "serial", "nfc"
     static const QStringList &actions();      // "program", "read", "reset"

@@ -96,6 +96,20 @@ bool insertAsBefore(const QSqlDatabase &db, const RunRecord &run)
     return query.exec();
 }
 
+// What a tool of record version 4 kept besides each run: its station and model as choices
+// and its count in its hour.
+bool countAsVersion4(const QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    return query.exec(QStringLiteral("INSERT INTO stations (station) SELECT DISTINCT station FROM runs"))
+           && query.exec(QStringLiteral("INSERT INTO models (model_code, model_name) "
+                                        "SELECT DISTINCT COALESCE(model_code, -1), model_name FROM runs"))
+           && query.exec(QStringLiteral("INSERT INTO run_hours (hour, station, model_code, model_name, action, result, "
+                                        "first_attempt, wrote, runs) SELECT substr(time, 1, 13), station, "
+                                        "COALESCE(model_code, -1), model_name, action, result, attempts = 1, "
+                                        "attempts > 0, COUNT(*) FROM runs GROUP BY 1, 2, 3, 4, 5, 6, 7, 8"));
+}
+
 // A record file of this version, holding these runs as the tool of that version stored them.
 bool makeFile(const QString &path, int version, const QVector<RunRecord> &runs)
 {
@@ -108,7 +122,7 @@ bool makeFile(const QString &path, int version, const QVector<RunRecord> &runs)
     for (const RunRecord &run : runs)
         if (!(version >= RecordSchema::currentVersion ? table.insert(run) : insertAsBefore(file.db(), run)))
             return false;
-    return true;
+    return version != 4 || countAsVersion4(file.db());
 }
 
 // The run as the record gives it back: with the row number the store gave it.
