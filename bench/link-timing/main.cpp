@@ -49,8 +49,8 @@ int positiveOption(const QCommandLineParser &parser, const QString &name, int fa
 }
 
 // One pass of the whole benchmark with one completion rule: a window of its own on the driver.
-bool runMode(bool waitForQuiet, DriverProcess &driver, int runs, int drivers, TimingTable &printer, bool exchanges,
-             ModeSummary *summary)
+bool runMode(bool waitForQuiet, DriverProcess &driver, int runs, int drivers, int swapMs, TimingTable &printer,
+             bool exchanges, ModeSummary *summary)
 {
     SerialTransport transport;
     transport.thread().setWaitForQuiet(waitForQuiet);
@@ -75,7 +75,7 @@ bool runMode(bool waitForQuiet, DriverProcess &driver, int runs, int drivers, Ti
         }
     }
     progress(QStringLiteral("batch programming of %1 drivers ...").arg(drivers));
-    const LinkTimingBench::BatchResult batch = bench.timeBatch(drivers);
+    const LinkTimingBench::BatchResult batch = bench.timeBatch(drivers, swapMs);
     summary->complete = summary->complete && batch.succeeded == drivers;
     summary->runs = results;
     summary->batch = batch;
@@ -106,11 +106,15 @@ int main(int argc, char *argv[])
                       QStringLiteral("count"), QStringLiteral("3")});
     parser.addOption({QStringLiteral("drivers"), QStringLiteral("Drivers in the batch (default 5)."),
                       QStringLiteral("count"), QStringLiteral("5")});
+    parser.addOption({QStringLiteral("swap"),
+                      QStringLiteral("The operator's swap in the batch: ms from a driver off to the next on (default 500)."),
+                      QStringLiteral("ms"), QStringLiteral("500")});
     parser.addOption({QStringLiteral("exchanges"), QStringLiteral("Also list every exchange on the driver's clock.")});
     parser.addOption({QStringLiteral("trace"), QStringLiteral("Keep the tool's trace lines on standard output.")});
     parser.process(application);
     const int runs = positiveOption(parser, QStringLiteral("runs"), 3);
     const int drivers = positiveOption(parser, QStringLiteral("drivers"), 5);
+    const int swapMs = positiveOption(parser, QStringLiteral("swap"), 500);
     std::FILE *table = tableOutput(parser.isSet(QStringLiteral("trace")));
 
     Prompt::setScripted(true);
@@ -138,7 +142,7 @@ int main(int argc, char *argv[])
         ModeSummary summary;
         summary.name = waitForQuiet ? QStringLiteral("quiet line (link/waitForQuiet)") : QStringLiteral("whole frame (default)");
         progress(QStringLiteral("== %1").arg(summary.name));
-        if (!runMode(waitForQuiet, driver, runs, drivers, printer, parser.isSet(QStringLiteral("exchanges")), &summary))
+        if (!runMode(waitForQuiet, driver, runs, drivers, swapMs, printer, parser.isSet(QStringLiteral("exchanges")), &summary))
             return 1;
         allComplete = allComplete && summary.complete;
         summaries.append(summary);
