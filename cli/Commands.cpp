@@ -23,6 +23,7 @@
 #include <QTextStream>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -219,12 +220,16 @@ void showReadProgress(CliLink &link, Progress &progress)
 
 void showProgramProgress(CliLink &link, Progress &progress)
 {
-    QObject::connect(&link.session(), &DriverSession::batchStateChanged, &link, [&progress, &link](int state) {
+    auto previous = std::make_shared<int>(-1);
+    QObject::connect(&link.session(), &DriverSession::batchStateChanged, &link, [&progress, &link, previous](int state) {
+        // Every watch query that finds no driver says "waiting" again: told once a wait.
+        const bool stillWaiting = state == *previous && state == int(DriverSession::BatchState::Waiting);
+        *previous = state;
         if (state == int(DriverSession::BatchState::Programming))
             progress.line(QStringLiteral("programming ..."));
         else if (state == int(DriverSession::BatchState::Retrying))
             progress.line(QStringLiteral("refused, retry %1 ...").arg(link.session().retryCount()));
-        else if (state == int(DriverSession::BatchState::Waiting))
+        else if (state == int(DriverSession::BatchState::Waiting) && !stillWaiting)
             progress.line(QStringLiteral("waiting for the next driver ..."));
     });
 }

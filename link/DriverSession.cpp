@@ -77,7 +77,28 @@ void DriverSession::setSeries(Series series)
     if (series == seriesState)
         return;
     seriesState = series;
+    followSeriesWithWatch();
     emit seriesChanged(series);
+}
+
+// Only the programming tool's model query finds the next driver; the NFC reader's watch only
+// checks that the reader is still there.
+int DriverSession::watchPeriodMs() const
+{
+    const bool lookingForDrivers = isBatchOpen() && interfaceKind == Interface::ProgrammingTool;
+    return lookingForDrivers ? seriesWatchIntervalMs : watchIntervalMs;
+}
+
+void DriverSession::startWatch()
+{
+    watchTimer->startIfIdle(watchPeriodMs());
+}
+
+// Opening or closing the series changes the period of a running watch at once, not after a tick.
+void DriverSession::followSeriesWithWatch()
+{
+    if (watchTimer->isActive() && watchTimer->interval() != watchPeriodMs())
+        watchTimer->start(watchPeriodMs());
 }
 
 void DriverSession::setBatchState(BatchState state)
@@ -112,7 +133,7 @@ void DriverSession::detectProgrammerInterface()
     Trace::line(linkTrace(), QStringLiteral("Stop detect timer"));
     searchTimer->stopIfActive();
     Trace::line(linkTrace(), QStringLiteral("Start checkConnTimer"));
-    watchTimer->startIfIdle(watchIntervalMs);
+    startWatch();
     setState(restingState());
 
     const bool overNfc = interfaceKind == Interface::NfcReader;
@@ -149,7 +170,10 @@ void DriverSession::checkConnection()
         return;
     }
     if (interfaceKind == Interface::ProgrammingTool && tools->isPresent(serialPortInfo)) {
-        sendCommand(CommandWord::queryDriverSn);
+        // A query that gets no answer outlasts a series' watch period: the tick after it
+        // waits for its outcome rather than sending another in its place.
+        if (inFlight == 0)
+            sendCommand(CommandWord::queryDriverSn);
         return;
     }
     connectionLost();
@@ -318,7 +342,7 @@ void DriverSession::handleWatchTimeout()
     settleAfterLostDriver();
     retries = 0;
     setState(restingState());
-    watchTimer->startIfIdle(watchIntervalMs);
+    startWatch();
 }
 
 // ---------------------------------------------------------------------------
@@ -446,13 +470,21 @@ void DriverSession::finish(RunOutcome::Result result)
     }
     setState(restingState());
     if (interfaceKind != Interface::None) {
-        const bool wroteOverSerial = outcome.wrote && !outcome.overNfc;
-        // A program run ends by asking the driver for its model once more.
-        if (wroteOverSerial && result != RunOutcome::Result::Timeout && result != RunOutcome::Result::PortError)
+        if (asksForModelAfter(outcome))
             checkConnection();
-        watchTimer->startIfIdle(watchIntervalMs);
+        startWatch();
     }
     emit runFinished(outcome);
+}
+
+// A program run ends by asking the driver for its model once more; with a series open every
+// run over the tool does, so whether the driver is still there, or the next one already is,
+// is known at once.
+bool DriverSession::asksForModelAfter(const RunOutcome &outcome) const
+{
+    if (outcome.overNfc || outcome.result == RunOutcome::Result::PortError)
+        return false;
+    return isBatchOpen() || (outcome.wrote && outcome.result != RunOutcome::Result::Timeout);
 }
 
 RunOutcome DriverSession::describe(const DriverRun &ended, RunOutcome::Result result) const
@@ -617,7 +649,7 @@ void DriverSession::startBatch(const DriverSettings &settings)
     if (opening)
         emit batchOpened();
     setBatchState(BatchState::Waiting);
-    watchTimer->startIfIdle(watchIntervalMs);
+    startWatch();
     if (!run)
         checkConnection();
 }

@@ -49,7 +49,11 @@ public:
         NfcReaderLibrary *nfcLibrary = nullptr;   // none: no NFC reader is looked for
     };
 
+    // The link watch asks the driver for its model once a period: every 2 s, and every 250 ms
+    // while a batch series is open on the programming tool, so a driver taken off, and the
+    // next one put on, are noticed within a fraction of a second.
     static constexpr int watchIntervalMs = 2000;
+    static constexpr int seriesWatchIntervalMs = 250;
     static constexpr int exchangeTimeoutMs = 400;
     // A failed program attempt is retried while fewer than this many retries were made.
     static constexpr int retryLimit = 10;
@@ -157,6 +161,9 @@ private:
     void setState(State state);
     State restingState() const;
     void setSeries(Series series);
+    int watchPeriodMs() const;
+    void startWatch();
+    void followSeriesWithWatch();
     void setBatchState(BatchState state);
 
     void showNoDriver();
@@ -178,6 +185,7 @@ private:
     void afterReadAnswer(const DriverAnswer &answer);
     void finish(RunOutcome::Result result);
     RunOutcome describe(const DriverRun &ended, RunOutcome::Result result) const;
+    bool asksForModelAfter(const RunOutcome &outcome) const;
     void settleAfterRead(RunOutcome::Result result);
     void settleAfterProgram(const RunOutcome &outcome);
     void settleAfterLostDriver();

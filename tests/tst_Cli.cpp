@@ -249,6 +249,45 @@ private Q_SLOTS:
         QVERIFY2(lines.join(QLatin1Char('\n')).contains("drivers 3, ok 3, failed 0"), qPrintable(lines.join(QLatin1Char('\n'))));
     }
 
+    // Drivers come and go as on a line, a new one every 4 s after a 1.5 s swap: while the tool is
+    // empty the batch asks more often than its 2 s watch would, and it programs the next driver
+    // at the first query that driver answers.
+    void batchProgramsADriverSeriesOneAfterAnother()
+    {
+        VirtualDriverProcess driver;
+        const QString port = started(driver, {"--model", "4102", "--series", "4", "1500"});
+        QVERIFY(!port.isEmpty());
+        QProcess process;
+        CliProcess::start(process, home.path(),
+                          {"batch", "--count", "2", "--port", port, "--profile", profileFile("series.txt", SampleProfiles::model4102())});
+        QVERIFY(process.waitForFinished(kRunMs));
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY2(out.contains("drivers 2, ok 2, failed 0"), qPrintable(out));
+        // Its reply comes after every line the driver printed before: all of them are in.
+        QCOMPARE(driver.dump().value("outputCurrent"), QString("950"));
+
+        const QList<VirtualDriverProcess::DriverChange> changes = driver.driverChanges();
+        QVERIFY(changes.size() >= 2);
+        QVERIFY(!changes.at(0).on);
+        QVERIFY(changes.at(1).on);
+        QStringList requestsWhileEmpty;
+        for (const VirtualDriverProcess::Event &event : driver.receivedEvents()) {
+            if (event.milliseconds > changes.at(0).milliseconds && event.milliseconds < changes.at(1).milliseconds)
+                requestsWhileEmpty << event.hex.left(2);
+        }
+        QVERIFY2(requestsWhileEmpty.size() >= 2, qPrintable(requestsWhileEmpty.join(' ')));
+        QCOMPARE(requestsWhileEmpty.count("01"), requestsWhileEmpty.size());
+        // Nothing is answered while the tool is empty: the answers after the swap are the next
+        // driver's, its model first and then the first write's acknowledgement.
+        QStringList answersAfterSwap;
+        for (const VirtualDriverProcess::Event &event : driver.sentEvents()) {
+            if (event.milliseconds > changes.at(0).milliseconds)
+                answersAfterSwap << event.hex.left(2);
+        }
+        QCOMPARE(answersAfterSwap.mid(0, 2), (QStringList{"01", "03"}));
+    }
+
     void recordThatCannotTakeRunsRefusesBeforeAnyDriverIsTouched_data()
     {
         QTest::addColumn<QString>("record");

@@ -39,6 +39,15 @@ DriverSettings fullSettings()
     return settings;
 }
 
+// Times from..to, step apart.
+QList<qint64> every(qint64 step, qint64 from, qint64 to)
+{
+    QList<qint64> times;
+    for (qint64 time = from; time <= to; time += step)
+        times << time;
+    return times;
+}
+
 // The command codes of frames, as two hex digits each.
 QStringList codesOf(const QStringList &frames)
 {
@@ -706,6 +715,122 @@ private Q_SLOTS:
         QCOMPARE(mismatch.result, RunOutcome::Result::ModelMismatch);
         QCOMPARE(mismatch.modelCode, 4103);
         QCOMPARE(mismatch.expectedModelName, QString("model 4102"));
+    }
+
+    void modelQueriesAfterARunFollowTheSeries_data()
+    {
+        QTest::addColumn<QString>("run");
+        QTest::addColumn<QString>("afterRun");
+        QTest::addColumn<int>("periodMs");
+        QTest::addColumn<QList<qint64>>("queriesAtMs");
+        const int fast = DriverSession::seriesWatchIntervalMs;
+        const int slow = DriverSession::watchIntervalMs;
+        QTest::newRow("read, no series") << "read" << "" << slow << QList<qint64>{2000, 4000};
+        QTest::newRow("program, the driver stays on") << "program" << "" << fast << every(250, 0, 4000);
+        // A query that gets no answer takes 434 ms: the tick during it sends none.
+        QTest::newRow("program, the driver taken off") << "program" << "silent on" << fast << every(500, 0, 4000);
+        QTest::newRow("program, the batch view closed") << "program" << "end batch" << slow
+                                                         << QList<qint64>{0, 2000, 4000};
+    }
+
+    // With a series open, a run's end asks for the model at once and the watch asks every
+    // 250 ms; closed, or never opened, the watch asks every 2 s. Times from the run's end.
+    void modelQueriesAfterARunFollowTheSeries()
+    {
+        QFETCH(QString, run);
+        QFETCH(QString, afterRun);
+        QFETCH(int, periodMs);
+        QFETCH(QList<qint64>, queriesAtMs);
+        LinkedSession linked({"--model", "4102"});
+        QVERIFY(linked.inState(DriverSession::State::DriverShown));
+        QVERIFY(run == "read" ? linked.session.read() : linked.session.program(fullSettings()));
+        QVERIFY(linked.settled());
+        QCOMPARE(linked.lastRun().result, RunOutcome::Result::Ok);
+        const qint64 runEnd = linked.tool.clock().now();
+        if (afterRun == "end batch")
+            linked.session.endBatch();
+        else if (!afterRun.isEmpty())
+            QVERIFY(linked.tool.send(afterRun));
+
+        linked.tool.clock().advance(4100);
+        QList<qint64> queries;
+        for (const SimulatedLink::Event &event : linked.tool.receivedEvents()) {
+            if (event.milliseconds < runEnd)
+                continue;
+            QCOMPARE(event.hex.left(2), QString("01"));
+            queries << event.milliseconds - runEnd;
+        }
+        QCOMPARE(queries, queriesAtMs);
+        QCOMPARE(linked.session.checkConnTimer()->interval(), periodMs);
+        QCOMPARE(linked.runs.size(), 2);   // the read at linking and this one: nothing else ran
+    }
+
+    void nextDriverIsProgrammedAtTheFirstQueryItAnswers_data()
+    {
+        QTest::addColumn<int>("swapMs");
+        QTest::addColumn<qint64>("foundAtMs");
+        // On the 250 ms grid from the run's end; a tick while a query waits for its time limit sends none.
+        QTest::newRow("swap of 0.3 s") << 300 << qint64(500);
+        QTest::newRow("swap of 0.5 s") << 500 << qint64(500);
+        QTest::newRow("swap of 1 s") << 1000 << qint64(1000);
+        QTest::newRow("swap of 1.6 s") << 1600 << qint64(2000);
+    }
+
+    // The operator takes the driver off as soon as its run has ended and puts a new one on a
+    // swap later: the series notices both at its next queries and programs the new driver at
+    // the first query it answers.
+    void nextDriverIsProgrammedAtTheFirstQueryItAnswers()
+    {
+        QFETCH(int, swapMs);
+        QFETCH(qint64, foundAtMs);
+        LinkedSession linked({"--model", "4102"});
+        QVERIFY(linked.inState(DriverSession::State::DriverShown));
+        QVERIFY(linked.session.program(fullSettings()));
+        QVERIFY(linked.settled());
+        const qint64 runEnd = linked.tool.clock().now();
+        linked.batchStates.clear();
+        linked.runs.clear();
+
+        QVERIFY(linked.tool.send("silent on"));
+        linked.tool.clock().advance(swapMs);
+        QVERIFY(linked.tool.send("set outputCurrent 700"));
+        QVERIFY(linked.tool.send("silent off"));
+        QVERIFY(linked.runUntil([&] { return !linked.runs.isEmpty(); }));
+        QCOMPARE(linked.lastRun().result, RunOutcome::Result::Ok);
+
+        QList<SimulatedLink::Event> afterPutOn;
+        for (const SimulatedLink::Event &event : linked.tool.receivedEvents()) {
+            if (event.milliseconds >= runEnd + swapMs)
+                afterPutOn << event;
+        }
+        QVERIFY(afterPutOn.size() >= 2);
+        QCOMPARE(afterPutOn.at(0).hex.left(2), QString("01"));
+        QCOMPARE(afterPutOn.at(0).milliseconds - runEnd, foundAtMs);
+        QCOMPARE(afterPutOn.at(1).hex.left(2), QString("03"));
+        QCOMPARE(linked.batchHistory().first(), int(DriverSession::BatchState::Waiting));
+        QCOMPARE(linked.batchHistory().mid(linked.batchHistory().lastIndexOf(4) + 1),
+                 (QList<int>{int(DriverSession::BatchState::Programming), int(DriverSession::BatchState::Succeeded)}));
+        QCOMPARE(linked.tool.dump().value("outputCurrent"), QString("1050"));
+    }
+
+    // Opening a batch on the tool makes a running watch fast at once; closing it, slow again.
+    void watchPeriodFollowsTheSeriesOpeningAndClosing()
+    {
+        LinkedSession linked({"--model", "4102"});
+        QVERIFY(linked.inState(DriverSession::State::DriverShown));
+        LinkTimer *watch = linked.session.checkConnTimer();
+        QCOMPARE(watch->interval(), DriverSession::watchIntervalMs);
+
+        linked.session.startBatch(fullSettings());
+        QVERIFY(watch->isActive());
+        QCOMPARE(watch->interval(), DriverSession::seriesWatchIntervalMs);
+        QVERIFY(linked.runUntil([&] { return linked.session.batchState() == DriverSession::BatchState::Succeeded; }));
+        QVERIFY(linked.settled());
+        QCOMPARE(watch->interval(), DriverSession::seriesWatchIntervalMs);
+
+        linked.session.endBatch();
+        QVERIFY(watch->isActive());
+        QCOMPARE(watch->interval(), DriverSession::watchIntervalMs);
     }
 
     void driverOfAModelNobodyCarriesIsReadOnce()

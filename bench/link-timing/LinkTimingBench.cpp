@@ -4,7 +4,9 @@
 #include "base/Trace.h"
 #include "dialogs/programView.h"
 #include "link/CommandWord.h"
+#include "link/DriverCommands.h"
 #include "link/DriverSession.h"
+#include "link/LinkClock.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -33,19 +35,31 @@ QList<int> readCommands()
     return codes;
 }
 
-// The request codes of a program run with 0~10V dim, MTP on and CLO on.
-QList<int> programCommands()
+// The request codes of a program run with 0~10V dim, MTP on and CLO on; with read-back, the
+// model query and the query of each value written, the hour counters and the firmware revision
+// follow (its last model query is taken off with the watch's).
+QList<int> programCommands(bool verify)
 {
     DriverSettings settings;
     settings.mtpEnabled = true;
     settings.cloEnabled = true;
+    const QList<int> writes = DriverSession::programPlan(settings);
+    QList<int> words = writes;
+    if (verify) {
+        words << CommandWord::queryDriverSn;
+        for (int write : writes) {
+            if (const DriverCommand *query = DriverCommands::queryFor(write))
+                words << query->word;
+        }
+        words << CommandWord::queryOperationTime << CommandWord::queryFwVersion;
+    }
     QList<int> codes;
-    for (int word : DriverSession::programPlan(settings))
+    for (int word : qAsConst(words))
         codes << CommandWord::code(word);
     return codes;
 }
 
-enum BatchState { Succeeded = 1, Failed = 2, Waiting = 4 };
+enum BatchState { Programming = 0, Succeeded = 1, Failed = 2 };
 
 template<typename T>
 T *topLevel(const QString &objectName)
@@ -199,7 +213,8 @@ LinkTimingBench::RunResult LinkTimingBench::timeProgram(int number)
     result.completed = endMs >= 0 && m_window.currentBatchState() == Succeeded;
     result.measuredMs = endMs >= 0 ? endMs - startMs : -1;
     result.exchanges = withoutTrailingWatch(takeExchanges());
-    result.expectedCommands = LineFloor::commands(result.exchanges) == programCommands();
+    result.expectedCommands = LineFloor::commands(result.exchanges)
+                              == programCommands(m_window.driverSession().verifiesAfterProgramming());
     closeBatchView();
     return result;
 }
@@ -213,41 +228,43 @@ void LinkTimingBench::closeBatchView()
         m_batchView->hide();
 }
 
-LinkTimingBench::BatchResult LinkTimingBench::timeBatch(int drivers)
+LinkTimingBench::BatchResult LinkTimingBench::timeBatch(int drivers, int swapMs)
 {
     BatchResult result;
     result.drivers = drivers;
-    result.watchPeriodMs = m_window.findChild<QTimer *>(QStringLiteral("checkConnTimer"))->interval();
+    result.swapMs = swapMs;
     if (!waitForWatchAnswer())
         return result;
     m_driver.takeEvents();
     const double startMs = nowMs();
-    int lastState = -1;
-    bool removed = false;
-    auto nextStep = [&] {
-        const int state = m_window.currentBatchState();
-        if (state == lastState)
-            return false;
-        lastState = state;
-        if (state == Succeeded || state == Failed) {
-            result.finishedAtMs.append(nowMs() - startMs);
-            ++(state == Succeeded ? result.succeeded : result.failed);
-            if (result.finishedAtMs.size() == drivers)
-                return true;
-            m_driver.command(QStringLiteral("silent on"));   // the technician takes the driver off
-            removed = true;
-        } else if (state == Waiting && removed) {
-            m_driver.command(QStringLiteral("silent off"));  // and plugs the next one in
-            removed = false;
+    DriverSession &session = m_window.driverSession();
+    // Followed on the session's signal, so each moment is taken when the view is told.
+    const QMetaObject::Connection follow = QObject::connect(&session, &DriverSession::batchStateChanged, [&](int state) {
+        const double atMs = nowMs() - startMs;
+        if (state == Programming) {
+            if (!result.timings.isEmpty())
+                result.watchPeriodMs = session.checkConnTimer()->interval();
+            result.timings.append(DriverTiming{atMs, -1, -1});
+            return;
         }
-        return false;
-    };
+        const bool ended = state == Succeeded || state == Failed;
+        if (!ended || result.timings.isEmpty() || result.timings.last().runEndMs >= 0)
+            return;
+        DriverTiming &driver = result.timings.last();
+        driver.runEndMs = atMs;
+        result.finishedAtMs.append(atMs);
+        ++(state == Succeeded ? result.succeeded : result.failed);
+        if (result.finishedAtMs.size() < drivers) {
+            m_driver.command(QStringLiteral("swap %1").arg(swapMs));
+            driver.putOnMs = atMs + swapMs;
+        }
+    });
     triggerAction("programAction");
-    const double endMs = runUntil(nextStep, drivers * kBatchTimeoutPerDriverMs);
+    const double endMs = runUntil([&] { return result.finishedAtMs.size() == drivers; },
+                                  drivers * kBatchTimeoutPerDriverMs);
+    QObject::disconnect(follow);
     result.measuredMs = endMs >= 0 ? endMs - startMs : -1;
     result.exchanges = takeExchanges();
-    if (removed)
-        m_driver.command(QStringLiteral("silent off"));
     closeBatchView();
     return result;
 }

@@ -26,14 +26,24 @@ public:
         QList<LineFloor::Exchange> exchanges;
     };
 
+    // One driver of a batch, on the bench clock from the first trigger.
+    struct DriverTiming
+    {
+        double runStartMs = -1;   // the batch view went to programming it
+        double runEndMs = -1;     // and to succeeded or failed
+        double putOnMs = -1;      // the next driver went on: taken off at the run's end, put on a swap later
+    };
+
     struct BatchResult
     {
         int drivers = 0;
         int succeeded = 0;
         int failed = 0;
+        int swapMs = 0;                // the operator's swap: driver off, the next one on
         double measuredMs = 0;         // from the first trigger to the end of the last driver's run
         QList<double> finishedAtMs;    // each driver's end, from the first trigger
-        int watchPeriodMs = 0;
+        QList<DriverTiming> timings;
+        int watchPeriodMs = 0;         // the link watch's period while the batch waited for a driver
         QList<LineFloor::Exchange> exchanges;
     };
 
@@ -47,9 +57,10 @@ public:
 
     RunResult timeRead(int number);
     RunResult timeProgram(int number);
-    // Batch programming: the view stays open; after each driver the driver is "removed"
-    // (silent on) and, as soon as the view waits, the next one is "plugged in" (silent off).
-    BatchResult timeBatch(int drivers);
+    // Batch programming: the view stays open; as soon as it shows a driver's result the
+    // operator takes the driver off and puts the next one on swapMs later (the virtual
+    // driver's swap).
+    BatchResult timeBatch(int drivers, int swapMs);
 
 private:
     double nowMs() const;

@@ -31,6 +31,11 @@ QString number(double value, int decimals, int width)
     return QStringLiteral("%1").arg(value, width, 'f', decimals);
 }
 
+// The batch line's goals: each next driver noticed within 0.3 s of being put on, so that with a
+// 0.5 s swap a line makes 2,000 drivers an hour or more.
+const double noticeGoalMs = 300;
+const int driversPerHourGoal = 2000;
+
 const QString kRunColumns = QStringLiteral(
     "%1 %2 %3 %4 %5 %6 %7 %8  %9");
 }
@@ -168,91 +173,85 @@ void TimingTable::printMean(const QString &kind, const QList<LinkTimingBench::Ru
              .arg(maximum(ratios), 0, 'f', 3));
 }
 
-TimingTable::BatchFloor TimingTable::batchFloor(const LinkTimingBench::BatchResult &batch) const
+QList<TimingTable::DriverFigures> TimingTable::driverFigures(const LinkTimingBench::BatchResult &batch)
 {
-    double programsMs = 0;
-    BatchFloor floor;
-    for (const LineFloor::Exchange &exchange : batch.exchanges) {
-        if (exchange.command != 0x01)
-            programsMs += LineFloor::floorMs(exchange, m_quietRule);
-        else if (exchange.answered() && floor.queryMs == 0)
-            floor.queryMs = LineFloor::floorMs(exchange, m_quietRule);
+    QList<DriverFigures> figures;
+    const QList<LinkTimingBench::DriverTiming> &timings = batch.timings;
+    for (int index = 1; index < timings.size(); ++index) {
+        const LinkTimingBench::DriverTiming &before = timings.at(index - 1);
+        const LinkTimingBench::DriverTiming &driver = timings.at(index);
+        if (before.putOnMs < 0 || driver.runEndMs < 0)
+            break;
+        DriverFigures figure;
+        figure.runMs = driver.runEndMs - driver.runStartMs;
+        figure.swapMs = batch.swapMs;
+        figure.noticedMs = driver.runStartMs - before.putOnMs;
+        figure.cycleMs = driver.runEndMs - before.runEndMs;
+        figures.append(figure);
     }
-    const int done = batch.succeeded + batch.failed;
-    floor.programMs = done > 0 ? programsMs / done : 0;
-    floor.betweenDriversMs = floor.programMs + batch.watchPeriodMs + floor.queryMs;
-    floor.totalMs = programsMs + qMax(0, done - 1) * (batch.watchPeriodMs + floor.queryMs);
-    return floor;
+    return figures;
 }
 
 void TimingTable::printBatch(const LinkTimingBench::BatchResult &batch)
 {
-    const int done = batch.succeeded + batch.failed;
-    line(QStringLiteral("Batch programming: %1 drivers, each plugged in as soon as the view shows the waiting state")
-             .arg(batch.drivers));
-    if (done == 0 || batch.measuredMs <= 0) {
-        line(QStringLiteral("  NOT COMPLETE: no driver was programmed"));
+    line(QStringLiteral("Batch programming: %1 drivers; the operator takes each off as soon as the view shows its "
+                        "result and puts the next on %2 ms later")
+             .arg(batch.drivers)
+             .arg(batch.swapMs));
+    const QList<DriverFigures> figures = driverFigures(batch);
+    if (figures.isEmpty()) {
+        line(QStringLiteral("  NOT COMPLETE: %1 of %2 drivers programmed").arg(batch.finishedAtMs.size()).arg(batch.drivers));
         return;
     }
-    const BatchFloor floor = batchFloor(batch);
-    QList<double> periods;
-    for (int index = 1; index < batch.finishedAtMs.size(); ++index)
-        periods.append(batch.finishedAtMs.at(index) - batch.finishedAtMs.at(index - 1));
-    line(QStringLiteral("  %1 %2 %3")
-             .arg(QString(), -24)
-             .arg(QStringLiteral("time s"), 9)
-             .arg(QStringLiteral("drivers/hour"), 13));
-    line(QStringLiteral("  %1 %2 %3")
-             .arg(QStringLiteral("measured"), -24)
-             .arg(number(batch.measuredMs / 1000, 2, 9))
-             .arg(number(done * 3600000.0 / batch.measuredMs, 0, 13)));
-    line(QStringLiteral("  %1 %2 %3")
-             .arg(QStringLiteral("floor (best possible)"), -24)
-             .arg(number(floor.totalMs / 1000, 2, 9))
-             .arg(number(done * 3600000.0 / floor.totalMs, 0, 13)));
-    line(QStringLiteral("  ratio measured/floor %1").arg(batch.measuredMs / floor.totalMs, 0, 'f', 3));
-    if (!periods.isEmpty()) {
-        line(QStringLiteral("  one driver to the next (steady state): measured %1 s -> %2 drivers/hour; floor %3 s -> "
-                            "%4 drivers/hour")
-                 .arg(mean(periods) / 1000, 0, 'f', 2)
-                 .arg(3600000.0 / mean(periods), 0, 'f', 0)
-                 .arg(floor.betweenDriversMs / 1000, 0, 'f', 2)
-                 .arg(3600000.0 / floor.betweenDriversMs, 0, 'f', 0));
+    line(QStringLiteral("  %1 %2 %3 %4 %5")
+             .arg(QStringLiteral("driver"), -8)
+             .arg(QStringLiteral("run s"), 7)
+             .arg(QStringLiteral("swap s"), 7)
+             .arg(QStringLiteral("noticed after s"), 16)
+             .arg(QStringLiteral("cycle s"), 8));
+    QList<double> runs, noticed, cycles;
+    for (int index = 0; index < figures.size(); ++index) {
+        const DriverFigures &figure = figures.at(index);
+        line(QStringLiteral("  %1 %2 %3 %4 %5")
+                 .arg(index + 2, -8)
+                 .arg(number(figure.runMs / 1000, 2, 7))
+                 .arg(number(figure.swapMs / 1000, 2, 7))
+                 .arg(number(figure.noticedMs / 1000, 2, 16))
+                 .arg(number(figure.cycleMs / 1000, 2, 8)));
+        runs << figure.runMs;
+        noticed << figure.noticedMs;
+        cycles << figure.cycleMs;
     }
-    line(QStringLiteral("  floor per driver after the first: program run %1 ms + link-watch period %2 ms (the next "
-                        "poll after a run's end) + answered model-code query %3 ms")
-             .arg(floor.programMs, 0, 'f', 1)
-             .arg(batch.watchPeriodMs)
-             .arg(floor.queryMs, 0, 'f', 1));
-    const QList<double> delays = watchDelaysMs(batch);
-    if (!delays.isEmpty())
-        line(QStringLiteral("  next poll after a run's end came after %1 ms on average (%2 to %3); Qt's coarse timers "
-                            "may fire up to 5% early or late, so the ratio can fall a little below 1")
-                 .arg(mean(delays), 0, 'f', 0)
-                 .arg(*std::min_element(delays.begin(), delays.end()), 0, 'f', 0)
-                 .arg(maximum(delays), 0, 'f', 0));
+    const double perHour = 3600000.0 / mean(cycles);
+    line(QStringLiteral("  %1 %2 %3 %4 %5")
+             .arg(QStringLiteral("mean"), -8)
+             .arg(number(mean(runs) / 1000, 2, 7))
+             .arg(number(batch.swapMs / 1000.0, 2, 7))
+             .arg(number(mean(noticed) / 1000, 2, 16))
+             .arg(number(mean(cycles) / 1000, 2, 8)));
+    line(QStringLiteral("  link watch while the batch waits for a driver: every %1 ms").arg(batch.watchPeriodMs));
+    line(QStringLiteral("  noticed after (put on to its run's start): mean %1 s, max %2 s; the line's least is one "
+                        "answered model query, %3 s")
+             .arg(mean(noticed) / 1000, 0, 'f', 2)
+             .arg(maximum(noticed) / 1000, 0, 'f', 2)
+             .arg(answeredQueryMs(batch.exchanges) / 1000, 0, 'f', 2));
+    line(QStringLiteral("  goal, every driver noticed at most %1 s beyond run + swap: %2")
+             .arg(noticeGoalMs / 1000, 0, 'f', 2)
+             .arg(maximum(noticed) <= noticeGoalMs ? QStringLiteral("met") : QStringLiteral("NOT MET")));
+    line(QStringLiteral("  drivers/hour (run + swap + noticed): %1; goal at least %2: %3")
+             .arg(perHour, 0, 'f', 0)
+             .arg(driversPerHourGoal)
+             .arg(perHour >= driversPerHourGoal ? QStringLiteral("met") : QStringLiteral("NOT MET")));
     line(QStringLiteral("  succeeded %1, failed %2").arg(batch.succeeded).arg(batch.failed));
 }
 
-QList<double> TimingTable::watchDelaysMs(const LinkTimingBench::BatchResult &batch) const
+double TimingTable::answeredQueryMs(const QList<LineFloor::Exchange> &exchanges) const
 {
-    QList<double> delays;
-    const QList<LineFloor::Exchange> &exchanges = batch.exchanges;
-    double runEndMs = -1;
-    for (int index = 0; index + 1 < exchanges.size(); ++index) {
-        const LineFloor::Exchange &exchange = exchanges.at(index);
-        if (exchange.command != 0x01) {
-            runEndMs = exchange.lineEndMs() + (m_quietRule ? LineFloor::quietMs : 0.0);
-            continue;
-        }
-        // Only the poll whose answer started the next driver's run.
-        const bool startsRun = exchange.answered() && exchanges.at(index + 1).command != 0x01;
-        if (startsRun && runEndMs >= 0) {
-            delays.append(exchange.lineStartMs() - runEndMs);
-            runEndMs = -1;
-        }
+    for (const LineFloor::Exchange &exchange : exchanges) {
+        if (exchange.command == 0x01 && exchange.answered())
+            return LineFloor::floorMs(exchange, m_quietRule);
     }
-    return delays;
+    return 0;
 }
 
 void TimingTable::printExchanges(const QString &title, const QList<LineFloor::Exchange> &exchanges)

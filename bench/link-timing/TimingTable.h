@@ -30,24 +30,23 @@ public:
     // Every exchange on the driver's clock: where the line time and the turnarounds went.
     void printExchanges(const QString &title, const QList<LineFloor::Exchange> &exchanges);
 
-    struct BatchFloor
+    // A driver after the first: its run, the operator's swap before it, and how long it was on
+    // the tool before its run began; cycle: from the previous driver's end to its own.
+    struct DriverFigures
     {
-        double programMs = 0;        // one program run
-        double queryMs = 0;          // one answered model-code query
-        double betweenDriversMs = 0; // one driver to the next
-        double totalMs = 0;          // the whole batch
+        double runMs = 0;
+        double swapMs = 0;
+        double noticedMs = 0;
+        double cycleMs = 0;
     };
-    // Floor of the batch: every program run, and between two drivers the link-watch period
-    // (the next poll after a run's end) plus the answered model-code query.
-    BatchFloor batchFloor(const LinkTimingBench::BatchResult &batch) const;
-    // Driver clock: from the end of each program run (its last answer plus the quiet period) to
-    // the link watch's answered model-code query that starts the next driver's run.
-    QList<double> watchDelaysMs(const LinkTimingBench::BatchResult &batch) const;
+    static QList<DriverFigures> driverFigures(const LinkTimingBench::BatchResult &batch);
     double ratio(const LinkTimingBench::RunResult &run) const;
 
 private:
     void printRun(const LinkTimingBench::RunResult &run);
     void printMean(const QString &kind, const QList<LinkTimingBench::RunResult> &runs);
+    // The floor of the first answered model query: the least time a driver put on waits to be noticed.
+    double answeredQueryMs(const QList<LineFloor::Exchange> &exchanges) const;
     void line(const QString &text);
 
     std::FILE *m_out;

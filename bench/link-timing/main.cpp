@@ -49,14 +49,19 @@ int positiveOption(const QCommandLineParser &parser, const QString &name, int fa
 }
 
 // One pass of the whole benchmark with one completion rule: a window of its own on the driver.
-bool runMode(bool waitForQuiet, DriverProcess &driver, int runs, int drivers, TimingTable &printer, bool exchanges,
+bool runMode(bool waitForQuiet, const QCommandLineParser &parser, DriverProcess &driver, TimingTable &printer,
              ModeSummary *summary)
 {
     SerialTransport transport;
     transport.thread().setWaitForQuiet(waitForQuiet);
     MainWindow::Link link;
     link.transport = &transport;
+    const int runs = positiveOption(parser, QStringLiteral("runs"), 3);
+    const int drivers = positiveOption(parser, QStringLiteral("drivers"), 5);
+    const int swapMs = positiveOption(parser, QStringLiteral("swap"), 500);
     MainWindow window(link);
+    const bool verify = !parser.isSet(QStringLiteral("no-verify"));
+    window.driverSession().setVerifyAfterProgramming(verify);
     window.show();
     LinkTimingBench bench(window, driver);
     progress(QStringLiteral("waiting for the read the window starts by itself ..."));
@@ -75,15 +80,16 @@ bool runMode(bool waitForQuiet, DriverProcess &driver, int runs, int drivers, Ti
         }
     }
     progress(QStringLiteral("batch programming of %1 drivers ...").arg(drivers));
-    const LinkTimingBench::BatchResult batch = bench.timeBatch(drivers);
+    const LinkTimingBench::BatchResult batch = bench.timeBatch(drivers, swapMs);
     summary->complete = summary->complete && batch.succeeded == drivers;
     summary->runs = results;
     summary->batch = batch;
 
-    printer.printHeader(kModelCode, bench.panelSummary(), summary->name, waitForQuiet);
+    const QString written = bench.panelSummary() + (verify ? QStringLiteral(", read back") : QStringLiteral(", no read-back"));
+    printer.printHeader(kModelCode, written, summary->name, waitForQuiet);
     printer.printRuns(results);
     printer.printBatch(batch);
-    if (exchanges) {
+    if (parser.isSet(QStringLiteral("exchanges"))) {
         for (const LinkTimingBench::RunResult &run : qAsConst(results))
             printer.printExchanges(QStringLiteral("%1 %2").arg(run.kind).arg(run.number), run.exchanges);
         printer.printExchanges(QStringLiteral("batch"), batch.exchanges);
@@ -106,11 +112,13 @@ int main(int argc, char *argv[])
                       QStringLiteral("count"), QStringLiteral("3")});
     parser.addOption({QStringLiteral("drivers"), QStringLiteral("Drivers in the batch (default 5)."),
                       QStringLiteral("count"), QStringLiteral("5")});
+    parser.addOption({QStringLiteral("swap"),
+                      QStringLiteral("The operator's swap in the batch: ms from a driver off to the next on (default 500)."),
+                      QStringLiteral("ms"), QStringLiteral("500")});
+    parser.addOption({QStringLiteral("no-verify"), QStringLiteral("Program without the read-back after the writes.")});
     parser.addOption({QStringLiteral("exchanges"), QStringLiteral("Also list every exchange on the driver's clock.")});
     parser.addOption({QStringLiteral("trace"), QStringLiteral("Keep the tool's trace lines on standard output.")});
     parser.process(application);
-    const int runs = positiveOption(parser, QStringLiteral("runs"), 3);
-    const int drivers = positiveOption(parser, QStringLiteral("drivers"), 5);
     std::FILE *table = tableOutput(parser.isSet(QStringLiteral("trace")));
 
     Prompt::setScripted(true);
@@ -138,7 +146,7 @@ int main(int argc, char *argv[])
         ModeSummary summary;
         summary.name = waitForQuiet ? QStringLiteral("quiet line (link/waitForQuiet)") : QStringLiteral("whole frame (default)");
         progress(QStringLiteral("== %1").arg(summary.name));
-        if (!runMode(waitForQuiet, driver, runs, drivers, printer, parser.isSet(QStringLiteral("exchanges")), &summary))
+        if (!runMode(waitForQuiet, parser, driver, printer, &summary))
             return 1;
         allComplete = allComplete && summary.complete;
         summaries.append(summary);

@@ -18,6 +18,7 @@ public:
     QByteArray answerTo(const QByteArray &request);
 
     void setModelCode(quint16 modelCode);
+    quint16 modelCode() const { return m_modelCode; }
     void setSilent(bool silent);
     void setGarbled(bool garbled);
     void setTruncated(bool truncated);

@@ -1,5 +1,7 @@
 #include "VirtualDriverApp.h"
 
+#include "HelpText.h"
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTextStream>
@@ -12,6 +14,11 @@
 
 namespace {
 int signalSockets[2] = {-1, -1};
+// How long the driver is off the tool in a swap, unless told.
+const int defaultSwapMs = 500;
+const double maxSeriesSeconds = 24 * 3600;
+const QStringList lineOnlyCommands{QStringLiteral("swap"), QStringLiteral("dump"), QStringLiteral("help"),
+                                   QStringLiteral("quit")};
 
 void onSignal(int)
 {
@@ -39,6 +46,11 @@ VirtualDriverApp::VirtualDriverApp(QObject *parent)
     m_outputTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_requestTimer, &QTimer::timeout, this, &VirtualDriverApp::handleDueRequests);
     connect(&m_outputTimer, &QTimer::timeout, this, &VirtualDriverApp::sendDueOutput);
+    m_seriesTimer.setTimerType(Qt::PreciseTimer);
+    m_putOnTimer.setSingleShot(true);
+    m_putOnTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_seriesTimer, &QTimer::timeout, this, [this] { takeDriverOff(m_seriesSwapMs); });
+    connect(&m_putOnTimer, &QTimer::timeout, this, &VirtualDriverApp::putFreshDriverOn);
 }
 
 VirtualDriverApp::~VirtualDriverApp()
@@ -60,7 +72,7 @@ bool VirtualDriverApp::applyOptions(const QStringList &arguments, QString *error
         }
     }
     for (const QStringList &words : commands) {
-        if (words.isEmpty() || words.first() == QLatin1String("dump") || words.first() == QLatin1String("quit")) {
+        if (words.isEmpty() || lineOnlyCommands.contains(words.first())) {
             *error = QStringLiteral("--%1 is not a start option").arg(words.value(0));
             return false;
         }
@@ -80,6 +92,7 @@ bool VirtualDriverApp::start(QString *error)
             *error = QStringLiteral("cannot watch for termination signals");
         return false;
     }
+    m_startUpDriver = m_driver;
     printLine(m_terminal.devicePath());
     m_toolNotifier = new QSocketNotifier(m_terminal.controllerDescriptor(), QSocketNotifier::Read, this);
     connect(m_toolNotifier, &QSocketNotifier::activated, this, &VirtualDriverApp::readFromTool);
@@ -108,6 +121,8 @@ void VirtualDriverApp::terminate()
     m_signalNotifier->setEnabled(false);
     m_requestTimer.stop();
     m_outputTimer.stop();
+    m_seriesTimer.stop();
+    m_putOnTimer.stop();
     // Closing both sides removes the device, as pulling the tool's plug does.
     m_terminal.close();
     QCoreApplication::quit();
@@ -244,8 +259,17 @@ VirtualDriverApp::Reply VirtualDriverApp::execute(const QStringList &words)
         return setPaced(words);
     if (command == QLatin1String("split"))
         return setSplit(words);
+    if (command == QLatin1String("series"))
+        return setSeries(words);
+    if (command == QLatin1String("swap"))
+        return swap(words);
     if (command == QLatin1String("dump"))
         return dump();
+    if (command == QLatin1String("help")) {
+        Reply reply;
+        reply.lines = HelpText::text().trimmed().split(QLatin1Char('\n'));
+        return reply;
+    }
     if (command == QLatin1String("quit")) {
         Reply reply;
         reply.quit = true;
@@ -288,6 +312,57 @@ VirtualDriverApp::Reply VirtualDriverApp::setSplit(const QStringList &words)
     m_shape.splitGapMs = gap;
     m_shape.splitFirstBytes = first;
     return Reply();
+}
+
+// series <seconds> [<swapMs>]|off: a swap once a period, so a batch sees one driver after another.
+VirtualDriverApp::Reply VirtualDriverApp::setSeries(const QStringList &words)
+{
+    if (words.size() == 2 && words.at(1) == QLatin1String("off")) {
+        m_seriesTimer.stop();
+        return Reply();
+    }
+    bool periodOk = false;
+    bool swapOk = true;
+    const double seconds = words.value(1).toDouble(&periodOk);
+    periodOk = periodOk && seconds > 0 && seconds <= maxSeriesSeconds;
+    const int periodMs = periodOk ? qRound(seconds * 1000) : 0;
+    const int swapMs = words.size() == 3 ? words.at(2).toInt(&swapOk) : defaultSwapMs;
+    if (words.size() < 2 || words.size() > 3 || !periodOk || !swapOk || swapMs < 0 || periodMs <= swapMs)
+        return failure(QStringLiteral("series takes off, or a period in seconds and optionally a swap in ms "
+                                      "shorter than it"));
+    m_seriesSwapMs = swapMs;
+    m_seriesTimer.start(periodMs);
+    return Reply();
+}
+
+// swap [<ms>]: the operator takes the driver off and puts the next one on.
+VirtualDriverApp::Reply VirtualDriverApp::swap(const QStringList &words)
+{
+    bool ok = true;
+    const int swapMs = words.size() == 2 ? words.at(1).toInt(&ok) : defaultSwapMs;
+    if (words.size() > 2 || !ok || swapMs < 0)
+        return failure(QStringLiteral("swap takes nothing or the time in ms until the next driver is on"));
+    takeDriverOff(swapMs);
+    return Reply();
+}
+
+// Nothing more comes from a driver taken off, not even the rest of an answer under way.
+void VirtualDriverApp::takeDriverOff(int swapMs)
+{
+    m_driver.setSilent(true);
+    m_output.clear();
+    m_outputTimer.stop();
+    printEvent(QStringLiteral("DRIVER"), QStringLiteral("off"));
+    m_putOnTimer.start(swapMs);
+}
+
+// The next driver of the batch: of the model of the one taken off, with the values of a new one.
+void VirtualDriverApp::putFreshDriverOn()
+{
+    const quint16 modelCode = m_driver.modelCode();
+    m_driver = m_startUpDriver;
+    m_driver.setModelCode(modelCode);
+    printEvent(QStringLiteral("DRIVER"), QStringLiteral("on"));
 }
 
 VirtualDriverApp::Reply VirtualDriverApp::dump()

@@ -43,6 +43,7 @@ private slots:
     void readControlInput();
     void handleDueRequests();
     void sendDueOutput();
+    void putFreshDriverOn();
     void terminate();
 
 private:
@@ -64,17 +65,24 @@ private:
     static Reply fromControl(const DriverControl::Reply &control);
     Reply setPaced(const QStringList &words);
     Reply setSplit(const QStringList &words);
+    Reply setSeries(const QStringList &words);
+    Reply swap(const QStringList &words);
     Reply dump();
+    void takeDriverOff(int swapMs);
 
     PseudoTerminal m_terminal;
     RequestAssembler m_assembler;
     SimulatedDriver m_driver;
+    SimulatedDriver m_startUpDriver;   // as the start options made it: what a swap puts on
     OutputSchedule m_output;
     OutputSchedule::Shape m_shape;
     QList<PendingRequest> m_pendingRequests;
     QElapsedTimer m_clock;
     QTimer m_requestTimer;
     QTimer m_outputTimer;
+    QTimer m_seriesTimer;   // takes the driver off once a series period
+    QTimer m_putOnTimer;    // puts the next driver on once the swap is over
+    int m_seriesSwapMs = 0;
     QSocketNotifier *m_toolNotifier = nullptr;
     QSocketNotifier *m_controlNotifier = nullptr;
     QSocketNotifier *m_signalNotifier = nullptr;

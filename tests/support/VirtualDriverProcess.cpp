@@ -42,6 +42,7 @@ QString VirtualDriverProcess::start(const QStringList &arguments, int timeoutMs)
     m_error.clear();
     m_received.clear();
     m_sent.clear();
+    m_changes.clear();
     m_otherLines.clear();
     const QString program = virtualDriverProgram();
     if (program.isEmpty()) {
@@ -149,6 +150,17 @@ bool VirtualDriverProcess::waitForFrames(int count, int timeoutMs)
     return waitUntil([&] { return m_received.size() >= count; }, timeoutMs);
 }
 
+QList<VirtualDriverProcess::DriverChange> VirtualDriverProcess::driverChanges()
+{
+    pump();
+    return m_changes;
+}
+
+bool VirtualDriverProcess::waitForDriverChanges(int count, int timeoutMs)
+{
+    return waitUntil([&] { return m_changes.size() >= count; }, timeoutMs);
+}
+
 void VirtualDriverProcess::clearFrames()
 {
     pump();
@@ -214,6 +226,8 @@ void VirtualDriverProcess::takeLine(const QString &line)
         m_received.append(Event{milliseconds, words.at(2)});
     else if (isTime && words.size() == 3 && words.at(1) == QLatin1String("TX"))
         m_sent.append(Event{milliseconds, words.at(2)});
+    else if (isTime && words.size() == 3 && words.at(1) == QLatin1String("DRIVER"))
+        m_changes.append(DriverChange{milliseconds, words.at(2) == QLatin1String("on")});
     else if (!isTime)
         m_otherLines.append(line);
 }

@@ -19,6 +19,13 @@ public:
         QString hex;           // the frame's bytes in lower-case hexadecimal
     };
 
+    // A driver taken off the tool or a fresh one put on (swap, series).
+    struct DriverChange
+    {
+        qint64 milliseconds;   // since the virtual driver started
+        bool on;
+    };
+
     VirtualDriverProcess();
     ~VirtualDriverProcess();
     VirtualDriverProcess(const VirtualDriverProcess &) = delete;
@@ -40,6 +47,8 @@ public:
     QStringList sentAnswers();
     QList<Event> sentEvents();
     bool waitForFrames(int count, int timeoutMs);
+    QList<DriverChange> driverChanges();
+    bool waitForDriverChanges(int count, int timeoutMs);
     // Forgets the frames seen so far (counts start again at 0).
     void clearFrames();
 
@@ -67,5 +76,6 @@ private:
     QString m_error;
     QList<Event> m_received;
     QList<Event> m_sent;
+    QList<DriverChange> m_changes;
     QStringList m_otherLines;   // dump lines and replies, taken by send() and dump()
 };
