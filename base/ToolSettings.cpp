@@ -29,3 +29,9 @@ void ToolSettings::setVerifyAfterProgramming(bool verify)
     QSettings settings(organisation(), application());
     settings.setValue(QStringLiteral("program/verify"), verify);
 }
+
+QString ToolSettings::serialPattern()
+{
+    const QSettings settings(organisation(), application());
+    return settings.value(QStringLiteral("station/serialPattern")).toString();
+}

@@ -17,4 +17,7 @@ public:
     // program/verify: read back and compare what a program run wrote (on by default).
     static bool verifyAfterProgramming();
     static void setVerifyAfterProgramming(bool verify);
+
+    // station/serialPattern: what a scanned unit label must match (empty: the built-in rule).
+    static QString serialPattern();
 };

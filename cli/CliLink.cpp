@@ -85,15 +85,21 @@ CliLink::CliLink(const QList<ProductRecord> &products, const QString &portPath, 
     environment.nfcLibrary = overNfc ? &nfcLibrary : nullptr;
     driverSession = new DriverSession(environment, this);
     driverSession->setProducts(products);
+    // The run goes to the record before anyone hears it has finished: what they then say of
+    // it (a line printed, a store awaited, the next unit checked) finds it there.
+    if (record)
+        connect(driverSession, &DriverSession::runFinished, record, [this, record](const RunOutcome &outcome) {
+            RunRecord run = RunRecordOf::outcome(outcome);
+            if (runStamp)
+                runStamp(run);
+            record->add(run);
+        });
     connect(driverSession, &DriverSession::runFinished, this, &CliLink::finished);
     connect(driverSession, &DriverSession::portPermissionDenied, this, [this](const QString &port, const QString &group) {
         permissionProblem = QStringLiteral("You may not open the programming tool's port %1: add your user to the group "
                                            "\"%2\" (sudo usermod -aG %2 $USER), then log out and in again.")
                                 .arg(port, group);
     });
-    if (record)
-        connect(driverSession, &DriverSession::runFinished, record,
-                [record](const RunOutcome &outcome) { record->add(RunRecordOf::outcome(outcome)); });
 }
 
 // The session goes first: nothing may reach it from the thread while the thread ends.

@@ -9,6 +9,8 @@
 #include "link/ToolLocator.h"
 #include "nfc/NfcReaderLibrary.h"
 
+#include "records/RunRecord.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -75,6 +77,8 @@ public:
 
     // A driver of another model than the profile's, turned away before anything was written.
     RunOutcome turnedAway(int foundModelCode, int expectedModelCode);
+    // Fills in what the run's record knows beyond the session (a station's unit and order).
+    void setRunStamp(const std::function<void(RunRecord &)> &stamp) { runStamp = stamp; }
 
     // A run that timed out because the tool itself went away counts as the tool gone.
     int exitCodeFor(const RunOutcome &outcome);
@@ -84,6 +88,7 @@ Q_SIGNALS:
     void finished(const RunOutcome &outcome);
 
 private:
+    std::function<void(RunRecord &)> runStamp;
     bool toolGone(const RunOutcome &outcome);
 
     std::unique_ptr<ToolLocator> locator;

@@ -2,10 +2,12 @@
 
 #include "cli/CliLink.h"
 #include "cli/Progress.h"
+#include "cli/StationUnits.h"
 #include "cli/ValueText.h"
 #include "files/ProductList.h"
 #include "files/ProfileFile.h"
 #include "files/SettingsProfile.h"
+#include "base/ToolSettings.h"
 #include "link/SerialPortScanner.h"
 #include "records/CsvExport.h"
 #include "records/ProductionRecord.h"
@@ -409,6 +411,58 @@ QString batchLine(const RunOutcome &outcome)
         .arg(outcome.attempts)
         .arg(reason.isEmpty() ? QString() : QLatin1Char('\t') + reason);
 }
+
+// A station's settings from the options: the work order with its recipe, the serial rule,
+// the operator. False with one line said when something is missing or wrong.
+bool openStation(const QCommandLineParser &options, WorkOrder *order, SerialRule *rule, QString *operatorName)
+{
+    bool quantityOk = false;
+    const int quantity = options.value(QStringLiteral("quantity")).toInt(&quantityOk);
+    QString problem;
+    if (!quantityOk) {
+        err(QStringLiteral("--work-order needs --quantity N, the units it makes"));
+        return false;
+    }
+    if (!WorkOrder::open(options.value(QStringLiteral("work-order")), options.value(QStringLiteral("profile")),
+                         quantity, order, &problem)) {
+        err(problem);
+        return false;
+    }
+    *operatorName = options.value(QStringLiteral("operator")).trimmed();
+    if (operatorName->isEmpty()) {
+        err(QStringLiteral("--work-order needs --operator NAME: each run records who made it"));
+        return false;
+    }
+    QString pattern = options.isSet(QStringLiteral("serial-pattern")) ? options.value(QStringLiteral("serial-pattern"))
+                                                                       : ToolSettings::serialPattern();
+    if (pattern.isEmpty())
+        pattern = SerialRule::defaultPattern();
+    *rule = SerialRule(pattern);
+    if (!rule->isValid()) {
+        err(rule->patternError());
+        return false;
+    }
+    return true;
+}
+
+// A station's line for a unit: time, serial, model, result, attempts, reason.
+QString unitLine(const QString &serial, const QString &model, const QString &result, int attempts,
+                 const QString &reason)
+{
+    return QStringLiteral("%1\t%2\t%3\t%4\t%5%6\n")
+        .arg(RunRecord::localTimeText(QDateTime::currentDateTimeUtc()), oneLine(serial), model, result)
+        .arg(attempts)
+        .arg(reason.isEmpty() ? QString() : QLatin1Char('\t') + oneLine(reason));
+}
+
+QString unitJson(const QString &serial, const QString &result, const QString &reason, const RunRecord *run)
+{
+    QJsonObject object = run ? runJson(*run) : QJsonObject();
+    object.insert(QStringLiteral("unit_serial"), serial);
+    object.insert(QStringLiteral("result"), result);
+    object.insert(QStringLiteral("reason"), reason);
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + QLatin1Char('\n');
+}
 }
 
 int Commands::batch(const QCommandLineParser &options)
@@ -424,6 +478,13 @@ int Commands::batch(const QCommandLineParser &options)
                 .arg(options.value(QStringLiteral("count"))));
         return CliLink::Usage;
     }
+    const bool atStation = options.isSet(QStringLiteral("work-order"));
+    const bool json = options.isSet(QStringLiteral("json"));
+    WorkOrder order;
+    SerialRule rule;
+    QString operatorName;
+    if (atStation && !openStation(options, &order, &rule, &operatorName))
+        return CliLink::Usage;
     const int index = productIndexOf(products, profile);
     if (index <= 0) {
         err(QStringLiteral("The profile's model %1 is not in the product list").arg(profile.modelCode));
@@ -449,6 +510,12 @@ int Commands::batch(const QCommandLineParser &options)
     bool stopAsked = false;
     int exitCode = -1;
     QEventLoop loop;
+    const auto stop = [&] {
+        if (link.session().state() != DriverSession::State::Programming)
+            loop.quit();
+        else
+            stopAsked = true;
+    };
     QSocketNotifier stopNotifier(stopSockets[1], QSocketNotifier::Read);
     QObject::connect(&stopNotifier, &QSocketNotifier::activated, &loop, [&] {
         char byte = 0;
@@ -459,6 +526,44 @@ int Commands::batch(const QCommandLineParser &options)
         if (link.session().state() != DriverSession::State::Programming)
             loop.quit();
     });
+
+    std::unique_ptr<StationUnits> units;
+    if (atStation) {
+        units = std::make_unique<StationUnits>(order, rule, options.isSet(QStringLiteral("rework")), operatorName,
+                                               record, link.session());
+        StationUnits *station = units.get();
+        link.setRunStamp([station](RunRecord &run) { station->stamp(run); });
+        link.session().setUnitGate(true);
+        QObject::connect(station, &StationUnits::accepted, &loop, [&](const QString &serial) {
+            progress.line(QStringLiteral("unit %1: put its driver on the tool").arg(serial));
+        });
+        QObject::connect(station, &StationUnits::refused, &loop, [&](const QString &scan, const QString &reason) {
+            out(json ? unitJson(scan, QStringLiteral("refused"), reason, nullptr)
+                     : unitLine(scan, QStringLiteral("-"), QStringLiteral("refused"), 0, reason));
+        });
+        QObject::connect(station, &StationUnits::notice, &loop, [](const QString &text) { err(text); });
+        QObject::connect(station, &StationUnits::orderComplete, &loop, [&](const QString &text) {
+            progress.line(text);
+            stop();
+        });
+        QObject::connect(station, &StationUnits::recordUnreadable, &loop, [&](const QString &text) {
+            err(QStringLiteral("Cannot check the unit against the production record: %1").arg(text));
+            exitCode = CliLink::RecordUnreadable;
+            stop();
+        });
+        QObject::connect(station, &StationUnits::scansEnded, &loop, stop);
+        QString scannerProblem;
+        if (options.isSet(QStringLiteral("scanner"))) {
+            if (!station->scanner().openPort(options.value(QStringLiteral("scanner")),
+                                             options.value(QStringLiteral("scanner-baud")).toInt(), &scannerProblem)) {
+                err(scannerProblem);
+                return finish(record, CliLink::Usage);
+            }
+        } else {
+            station->scanner().openStandardInput();
+        }
+    }
+
     QObject::connect(&link, &CliLink::finished, &loop, [&](const RunOutcome &outcome) {
         if (outcome.action != RunOutcome::Action::Program)
             return;
@@ -478,9 +583,21 @@ int Commands::batch(const QCommandLineParser &options)
         // right after the line has lost nothing it reported.
         if (!record.store(kRecordFlushMs))
             err(QStringLiteral("This run is not stored yet: %1").arg(record.lastError()));
-        out(batchLine(outcome));
-        if (stopAsked || (count > 0 && counts.drivers >= count))
+        if (units) {
+            RunRecord run = RunRecordOf::outcome(outcome);
+            units->stamp(run);
+            const QString model = outcome.modelName.isEmpty() ? QString::number(outcome.modelCode) : outcome.modelName;
+            out(json ? unitJson(run.unitSerial, run.result, outcome.reason(), &run)
+                     : unitLine(run.unitSerial, model, run.result, outcome.attempts, outcome.reason()));
+        } else {
+            out(batchLine(outcome));
+        }
+        if (stopAsked || (count > 0 && counts.drivers >= count)) {
             loop.quit();
+            return;
+        }
+        if (units)
+            units->unitDone();
     });
     QObject::connect(&link.session(), &DriverSession::portPermissionDenied, &loop, [&] {
         err(link.linkProblem());

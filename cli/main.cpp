@@ -56,7 +56,26 @@ const QList<Command> &commands()
          &Commands::program},
         {"batch", "Program one driver after another with a profile's settings until stopped (Ctrl-C).",
          {profileOption(), portOption(),
-          {QStringLiteral("count"), QStringLiteral("Stop after this many drivers (1 or more)."), QStringLiteral("N")}},
+          {QStringLiteral("count"), QStringLiteral("Stop after this many drivers (1 or more)."), QStringLiteral("N")},
+          {QStringLiteral("work-order"),
+           QStringLiteral("Station mode: program the units of this work order, each only after its serial is "
+                          "scanned (one line each, on standard input or from --scanner), refusing a unit that "
+                          "passed before; needs --quantity and --operator."),
+           QStringLiteral("NUMBER")},
+          {QStringLiteral("quantity"), QStringLiteral("The units the work order makes."), QStringLiteral("N")},
+          {QStringLiteral("operator"), QStringLiteral("Who works the station (recorded with each run)."),
+           QStringLiteral("NAME")},
+          {QStringLiteral("scanner"), QStringLiteral("Read the serials from this serial port (a barcode scanner)."),
+           QStringLiteral("PORT")},
+          {QStringLiteral("scanner-baud"), QStringLiteral("The scanner port's speed (default 9600)."),
+           QStringLiteral("BAUD"), QStringLiteral("9600")},
+          {QStringLiteral("serial-pattern"),
+           QStringLiteral("A regular expression every scan must match; a group named serial picks the serial, a "
+                          "group named product must equal the model code (default: the station setting, else "
+                          "4 to 40 letters, digits and . _ / -)."),
+           QStringLiteral("REGEX")},
+          {QStringLiteral("rework"), QStringLiteral("Program units that passed before again (recorded as rework).")},
+          jsonOption()},
          &Commands::batch},
         {"reset-hours", "Reset the LED module working hours of the attached driver.",
          {portOption(), {QStringLiteral("yes"), QStringLiteral("Do not ask first.")}}, &Commands::resetHours},

@@ -381,6 +381,10 @@ void DriverSession::handleSeriesAnswer(quint16 modelCode)
         rejectOtherModel(modelCode);
         return;
     }
+    // A station programs a unit only once its serial is accepted: the driver waits on the tool.
+    if (unitGate && !unitAdmitted)
+        return;
+    unitAdmitted = false;
     driverShown = true;
     shownModelCode = modelCode;
     emit batchDriverFound();
@@ -651,6 +655,20 @@ void DriverSession::startBatch(const DriverSettings &settings)
     setBatchState(BatchState::Waiting);
     startWatch();
     if (!run)
+        checkConnection();
+}
+
+void DriverSession::setUnitGate(bool gated)
+{
+    unitGate = gated;
+    unitAdmitted = false;
+}
+
+void DriverSession::admitUnit()
+{
+    unitAdmitted = true;
+    // The driver may be on the tool already: ask for it now rather than at the next tick.
+    if (seriesState == Series::Waiting && !run)
         checkConnection();
 }
 

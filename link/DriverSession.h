@@ -101,6 +101,12 @@ public:
     void handleResponse(const QByteArray &bytes);
     void handleFault(DriverTransport::Fault fault, const QString &text);
 
+    // A station's series: with the gate on, a driver of the chosen model is programmed only
+    // after admitUnit() (its serial scanned and accepted), one driver an admission.
+    void setUnitGate(bool gated);
+    void admitUnit();
+    bool isUnitAdmitted() const { return unitAdmitted; }
+
     State state() const { return current; }
     Series series() const { return seriesState; }
     Interface linkedInterface() const { return interfaceKind; }
@@ -230,6 +236,8 @@ private:
     int chosenIndex = 0;            // the product chosen by the user or by the driver
     int progressStep = 0;           // the value the read progress shows
     DriverSettings programmed;      // what the program runs write
+    bool unitGate = false;
+    bool unitAdmitted = false;
     int retries = 0;
     DriverValues values;
     bool valuesComplete = false;    // values hold a whole read of the driver shown

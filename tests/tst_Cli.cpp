@@ -1,14 +1,15 @@
 // ledconfig-cli as a user runs it: against the virtual driver on a pseudo-terminal, with its
 // exit codes, its output on standard output and its record kept in a home of its own.
 #include "files/Profile.h"
-#include "support/CliProcess.h"
 #include "records/ProductionRecord.h"
+#include "support/CliProcess.h"
 #include "support/RecordDatabase.h"
 #include "support/SampleRuns.h"
 #include "support/SampleProfiles.h"
 #include "support/TestPaths.h"
 #include "support/VirtualDriverProcess.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,7 +20,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <functional>
+#include <unistd.h>
 
 namespace {
 const int kRunMs = 60000;
@@ -552,6 +556,103 @@ private Q_SLOTS:
         QCOMPARE(log.exitCode, 1);
         QCOMPARE(log.out, QString());
         QVERIFY2(log.err.contains("Cannot read the production record"), qPrintable(log.err));
+    }
+
+    // A station's series with the serials on standard input: each unit programmed once its
+    // serial is accepted, a unit that passed before and a scan of no serial refused, and every
+    // run carrying its unit, work order, recipe and operator; a complete order takes no more.
+    void stationSeriesProgramsEachScannedUnitOnce()
+    {
+        QTemporaryDir folder;
+        const QString file = folder.filePath("station.sqlite");
+        useSettings({{"record/file", file}});
+        VirtualDriverProcess driver;
+        const QString port = started(driver, {"--model", "4102", "--series", "1.5"});
+        QVERIFY(!port.isEmpty());
+        const QString recipe = profileFile("station.txt", SampleProfiles::model4102());
+        const QStringList arguments{"batch", "--port", port, "--profile", recipe, "--work-order", "WO-1",
+                                    "--quantity", "2", "--operator", "Ann Smith"};
+        QProcess process;
+        CliProcess::start(process, home.path(), arguments);
+        QVERIFY(process.waitForStarted());
+        process.write("SN-0001\nSN-0001\nbad serial!\nSN-0002\n");
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished(kRunMs));
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        QCOMPARE(process.exitCode(), 0);
+        const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 5);
+        QVERIFY2(QRegularExpression("\tSN-0001\t.*\tok\t1$").match(lines.at(0)).hasMatch(), qPrintable(out));
+        QVERIFY2(lines.at(1).contains("\tSN-0001\t-\trefused\t0\tunit SN-0001 passed before"), qPrintable(out));
+        QVERIFY2(lines.at(2).contains("\tbad serial!\t-\trefused\t0\t\"bad serial!\" is not a serial"), qPrintable(out));
+        QVERIFY2(QRegularExpression("\tSN-0002\t.*\tok\t1$").match(lines.at(3)).hasMatch(), qPrintable(out));
+        QCOMPARE(lines.at(4), QString("drivers 2, ok 2, failed 0"));
+
+        QFile profile(recipe);
+        QVERIFY(profile.open(QIODevice::ReadOnly));
+        const QString hash = QString::fromLatin1(QCryptographicHash::hash(profile.readAll(), QCryptographicHash::Sha256).toHex());
+        RecordDatabase record(file);
+        QCOMPARE(record.column("SELECT unit_serial || ' ' || work_order || ' ' || recipe_hash || ' ' || operator "
+                               "|| ' ' || rework FROM runs WHERE action = 'program' ORDER BY id"),
+                 (QStringList{QString("SN-0001 WO-1 %1 Ann Smith 0").arg(hash),
+                              QString("SN-0002 WO-1 %1 Ann Smith 0").arg(hash)}));
+
+        // The order has its two units: a third is not taken, and nothing is programmed.
+        const QString before = driver.receivedFrames().join(' ');
+        QProcess again;
+        CliProcess::start(again, home.path(), arguments);
+        QVERIFY(again.waitForStarted());
+        again.write("SN-0003\n");
+        again.closeWriteChannel();
+        QVERIFY(again.waitForFinished(kRunMs));
+        QCOMPARE(again.exitCode(), 0);
+        QVERIFY2(QString::fromUtf8(again.readAllStandardError()).contains("work order WO-1 is complete: 2 of 2 units made"),
+                 "no word of the complete order");
+        QCOMPARE(QString::fromUtf8(again.readAllStandardOutput()), QString("drivers 0, ok 0, failed 0\n"));
+        QCOMPARE(record.value("SELECT COUNT(*) FROM runs WHERE action = 'program'").toInt(), 2);
+    }
+
+    // A scanner on a serial port: the serial read from it is the unit's, and rework programs a
+    // unit that passed before again, recorded as rework.
+    void stationReadsAScannerPortAndRecordsRework()
+    {
+        QTemporaryDir folder;
+        const QString file = folder.filePath("scanner.sqlite");
+        useSettings({{"record/file", file}});
+        VirtualDriverProcess driver;
+        const QString port = started(driver, {"--model", "4102"});
+        QVERIFY(!port.isEmpty());
+        const int scanner = ::posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(scanner >= 0 && ::grantpt(scanner) == 0 && ::unlockpt(scanner) == 0);
+        const QString scannerPath = QString::fromLocal8Bit(::ptsname(scanner));
+        const QString recipe = profileFile("scanner.txt", SampleProfiles::model4102());
+        for (const bool rework : {false, true}) {
+            QStringList arguments{"batch", "--port", port, "--profile", recipe, "--work-order", "WO-2",
+                                  "--quantity", "5", "--operator", "Bo", "--scanner", scannerPath, "--count", "1"};
+            if (rework)
+                arguments << "--rework";
+            QProcess process;
+            CliProcess::start(process, home.path(), arguments);
+            QVERIFY(process.waitForStarted());
+            // The scanner's port is open before the series waits for its first driver.
+            QString said;
+            QVERIFY(QTest::qWaitFor([&] {
+                said += QString::fromUtf8(process.readAllStandardError());
+                return said.contains("waiting for the next driver");
+            }, kRunMs));
+            const QByteArray scan = "SN-77\r\n";
+            QCOMPARE(::write(scanner, scan.constData(), size_t(scan.size())), ssize_t(scan.size()));
+            if (rework)
+                QVERIFY(driver.send("swap 300"));
+            QVERIFY(process.waitForFinished(kRunMs));
+            QCOMPARE(process.exitCode(), 0);
+            QVERIFY2(QString::fromUtf8(process.readAllStandardOutput()).contains("\tSN-77\t"), "no line of the unit");
+        }
+        ::close(scanner);
+        RecordDatabase record(file);
+        QCOMPARE(record.column("SELECT unit_serial || ' ' || operator || ' ' || result || ' ' || rework FROM runs "
+                               "WHERE action = 'program' ORDER BY id"),
+                 (QStringList{"SN-77 Bo ok 0", "SN-77 Bo ok 1"}));
     }
 
     void badUsageIsSaidInOneLine_data()

@@ -626,6 +626,37 @@ private Q_SLOTS:
         QCOMPARE(linked.session.productIndex(), 3);
     }
 
+    // At a station each unit is admitted by its scanned serial: a driver waits on the tool
+    // until then, and one admission programs one driver.
+    void gatedSeriesProgramsOnlyAdmittedUnits()
+    {
+        LinkedSession linked({"--model", "4102"});
+        QVERIFY(linked.inState(DriverSession::State::DriverShown));
+        linked.session.setUnitGate(true);
+        linked.tool.clearFrames();
+        linked.runs.clear();
+        linked.session.startBatch(DriverSettings());
+        linked.tool.clock().advance(3000);
+        QStringList codes = codesOf(linked.tool.receivedFrames());
+        QVERIFY2(!codes.isEmpty() && codes.count("01") == codes.size(), qPrintable(codes.join(' ')));
+        QVERIFY(linked.runs.isEmpty());
+
+        linked.session.admitUnit();
+        QVERIFY(linked.runUntil([&] { return !linked.runs.isEmpty(); }));
+        QCOMPARE(linked.lastRun().action, RunOutcome::Action::Program);
+        QVERIFY(!linked.session.isUnitAdmitted());
+
+        // The next driver waits for the next admission.
+        QVERIFY(linked.tool.send("silent on"));
+        QVERIFY(linked.runUntil([&] { return linked.session.series() == DriverSession::Series::Waiting; }));
+        QVERIFY(linked.tool.send("silent off"));
+        linked.tool.clock().advance(3000);
+        QCOMPARE(linked.runs.size(), 1);
+        linked.session.admitUnit();
+        QVERIFY(linked.runUntil([&] { return linked.runs.size() == 2; }));
+        QCOMPARE(linked.lastRun().action, RunOutcome::Action::Program);
+    }
+
     void toolPulledOutDuringAReadIsReadAgainWhenBack()
     {
         LinkedSession linked({"--model", "4102"});

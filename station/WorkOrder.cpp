@@ -1,0 +1,56 @@
+#include "station/WorkOrder.h"
+
+#include "files/ProfileFile.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QRegularExpression>
+
+namespace {
+// What a work order number may be: printable, on one line, as a label and a record show it.
+bool isPlainNumber(const QString &number)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._/-]{0,39}$"));
+    return plain.match(number).hasMatch();
+}
+}
+
+QString WorkOrder::hashOf(const QByteArray &recipe)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(recipe, QCryptographicHash::Sha256).toHex());
+}
+
+bool WorkOrder::open(const QString &number, const QString &profilePath, int quantity, WorkOrder *order,
+                     QString *error)
+{
+    if (!isPlainNumber(number)) {
+        *error = QStringLiteral("The work order number \"%1\" is not one: letters, digits and . _ / - only, "
+                                "at most 40").arg(number);
+        return false;
+    }
+    if (quantity < 1) {
+        *error = QStringLiteral("A work order makes 1 unit or more, not %1").arg(quantity);
+        return false;
+    }
+    QFile file(profilePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Cannot read the profile %1: %2").arg(profilePath, file.errorString());
+        return false;
+    }
+    const QByteArray recipe = file.read(ProfileFile::largestBytes + 1);
+    Profile profile;
+    int parts = 0;
+    QString readError;
+    if (ProfileFile::load(profilePath, &profile, &parts, &readError) != ProfileFile::LoadResult::Loaded
+        || recipe.size() > ProfileFile::largestBytes) {
+        *error = QStringLiteral("%1 is not a profile").arg(profilePath);
+        return false;
+    }
+    order->number = number;
+    order->profilePath = profilePath;
+    order->recipe = recipe;
+    order->recipeHash = hashOf(recipe);
+    order->profile = profile;
+    order->quantity = quantity;
+    return true;
+}

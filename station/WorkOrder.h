@@ -1,0 +1,26 @@
+// A work order as a station runs it: its number, the profile it programs (its recipe, kept
+// whole with a SHA-256 of its bytes so that every run says exactly what it wrote), the model
+// that profile is for, and the number of units to make.
+#pragma once
+
+#include "files/Profile.h"
+
+#include <QByteArray>
+#include <QString>
+
+struct WorkOrder
+{
+    QString number;
+    QString profilePath;
+    QByteArray recipe;        // the profile file's bytes
+    QString recipeHash;       // SHA-256 of recipe, lower-case hex
+    Profile profile;
+    int quantity = 0;
+
+    int modelCode() const { return profile.modelCode; }
+
+    // Reads the profile and checks what the order says; false with one line saying what is wrong.
+    static bool open(const QString &number, const QString &profilePath, int quantity, WorkOrder *order,
+                     QString *error);
+    static QString hashOf(const QByteArray &recipe);
+};
