@@ -12,59 +12,54 @@ RecordQuery::RecordQuery(const QSqlDatabase &db) : db(db)
 {
 }
 
-RecordQuery::Where RecordQuery::whereOf(const RecordFilter &filter)
+// A condition with its bound values, added to a where clause.
+void RecordQuery::Where::add(const QString &condition, const QVariantList &bound)
 {
-    QStringList conditions;
-    Where where;
-    if (filter.from.isValid()) {
-        conditions << QStringLiteral("time >= ?");
-        where.values << RunRecord::timeText(filter.from);
-    }
-    if (filter.to.isValid()) {
-        conditions << QStringLiteral("time < ?");
-        where.values << RunRecord::timeText(filter.to);
-    }
-    if (filter.modelCode == -1) {
-        conditions << QStringLiteral("model_code IS NULL");
-    } else if (filter.modelCode != RecordFilter::anyModel) {
-        conditions << QStringLiteral("model_code = ?");
-        where.values << filter.modelCode;
-    }
+    clause += (clause.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + condition;
+    values += bound;
+}
+
+// What the runs table and the hourly counts both tell apart: model, result, station, action.
+// The runs hold an unknown model as NULL, the hourly counts as -1.
+void RecordQuery::addKinds(const RecordFilter &filter, const QString &unknownModel, Where *where)
+{
+    if (filter.modelCode == -1)
+        where->add(unknownModel);
+    else if (filter.modelCode != RecordFilter::anyModel)
+        where->add(QStringLiteral("model_code = ?"), {filter.modelCode});
     if (!filter.results.isEmpty()) {
         QStringList marks;
+        QVariantList results;
         for (const QString &result : filter.results) {
             marks << QStringLiteral("?");
-            where.values << result;
+            results << result;
         }
-        conditions << QStringLiteral("result IN (%1)").arg(marks.join(QStringLiteral(", ")));
+        where->add(QStringLiteral("result IN (%1)").arg(marks.join(QStringLiteral(", "))), results);
     }
-    if (!filter.station.isEmpty()) {
-        conditions << QStringLiteral("station = ?");
-        where.values << filter.station;
-    }
-    if (!filter.action.isEmpty()) {
-        conditions << QStringLiteral("action = ?");
-        where.values << filter.action;
-    }
-    if (!filter.unitSerial.isEmpty()) {
-        conditions << QStringLiteral("unit_serial = ?");
-        where.values << filter.unitSerial;
-    }
-    if (!filter.workOrder.isEmpty()) {
-        conditions << QStringLiteral("work_order = ?");
-        where.values << filter.workOrder;
-    }
-    if (filter.rework != RecordFilter::Rework::Any) {
-        conditions << QStringLiteral("rework = ?");
-        where.values << (filter.rework == RecordFilter::Rework::Only ? 1 : 0);
-    }
+    if (!filter.station.isEmpty())
+        where->add(QStringLiteral("station = ?"), {filter.station});
+    if (!filter.action.isEmpty())
+        where->add(QStringLiteral("action = ?"), {filter.action});
+}
+
+RecordQuery::Where RecordQuery::whereOf(const RecordFilter &filter)
+{
+    Where where;
+    if (filter.from.isValid())
+        where.add(QStringLiteral("time >= ?"), {RunRecord::timeText(filter.from)});
+    if (filter.to.isValid())
+        where.add(QStringLiteral("time < ?"), {RunRecord::timeText(filter.to)});
+    addKinds(filter, QStringLiteral("model_code IS NULL"), &where);
+    if (!filter.unitSerial.isEmpty())
+        where.add(QStringLiteral("unit_serial = ?"), {filter.unitSerial});
+    if (!filter.workOrder.isEmpty())
+        where.add(QStringLiteral("work_order = ?"), {filter.workOrder});
+    if (filter.rework != RecordFilter::Rework::Any)
+        where.add(QStringLiteral("rework = ?"), {filter.rework == RecordFilter::Rework::Only ? 1 : 0});
     if (filter.olderThanId > 0) {
         const QString time = RunRecord::timeText(filter.olderThanTime);
-        conditions << QStringLiteral("time <= ? AND (time < ? OR id < ?)");
-        where.values << time << time << filter.olderThanId;
+        where.add(QStringLiteral("time <= ? AND (time < ? OR id < ?)"), {time, time, filter.olderThanId});
     }
-    if (!conditions.isEmpty())
-        where.clause = QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     return where;
 }
 
@@ -215,37 +210,12 @@ bool RecordQuery::addRunsSummary(const RecordFilter &filter, RecordSummary *out)
 
 bool RecordQuery::addHoursSummary(const RecordFilter &filter, const Span &span, RecordSummary *out)
 {
-    QStringList conditions;
-    QVariantList values;
-    if (span.firstHour.isValid()) {
-        conditions << QStringLiteral("hour >= ?");
-        values << RunRecord::hourText(span.firstHour);
-    }
-    if (span.endHour.isValid()) {
-        conditions << QStringLiteral("hour < ?");
-        values << RunRecord::hourText(span.endHour);
-    }
-    if (filter.modelCode != RecordFilter::anyModel) {
-        conditions << QStringLiteral("model_code = ?");
-        values << filter.modelCode;
-    }
-    if (!filter.results.isEmpty()) {
-        QStringList marks;
-        for (const QString &result : filter.results) {
-            marks << QStringLiteral("?");
-            values << result;
-        }
-        conditions << QStringLiteral("result IN (%1)").arg(marks.join(QStringLiteral(", ")));
-    }
-    if (!filter.station.isEmpty()) {
-        conditions << QStringLiteral("station = ?");
-        values << filter.station;
-    }
-    if (!filter.action.isEmpty()) {
-        conditions << QStringLiteral("action = ?");
-        values << filter.action;
-    }
-    const QString where = conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    Where where;
+    if (span.firstHour.isValid())
+        where.add(QStringLiteral("hour >= ?"), {RunRecord::hourText(span.firstHour)});
+    if (span.endHour.isValid())
+        where.add(QStringLiteral("hour < ?"), {RunRecord::hourText(span.endHour)});
+    addKinds(filter, QStringLiteral("model_code = -1"), &where);
     // Per station and model: all runs, then as in addRunsSummary the units, ok and first-pass ok.
     const QString unit = QStringLiteral("action = ? AND wrote = 1");
     QSqlQuery groups(db);
@@ -256,7 +226,7 @@ bool RecordQuery::addHoursSummary(const RecordFilter &filter, const Span &span, 
                                           "SUM(CASE WHEN %1 AND result = ? THEN runs ELSE 0 END), "
                                           "SUM(CASE WHEN %1 AND result = ? AND first_attempt = 1 THEN runs ELSE 0 END), "
                                           "SUM(runs) FROM run_hours%2 GROUP BY station, model_code")
-                               .arg(unit, where),
+                               .arg(unit, where.clause),
                            &error))
         return false;
     const QString program = QStringLiteral("program");
@@ -264,7 +234,7 @@ bool RecordQuery::addHoursSummary(const RecordFilter &filter, const Span &span, 
     for (const QVariant &value : {QVariant(program), QVariant(program), QVariant(program), QVariant(ok),
                                   QVariant(program), QVariant(ok)})
         groups.addBindValue(value);
-    for (const QVariant &value : values)
+    for (const QVariant &value : where.values)
         groups.addBindValue(value);
     if (!groups.exec())
         return failed(groups);

@@ -51,7 +51,10 @@ private:
     {
         QString clause;          // " WHERE ..." or empty
         QVariantList values;     // bound in order
+
+        void add(const QString &condition, const QVariantList &bound = QVariantList());
     };
+    static void addKinds(const RecordFilter &filter, const QString &unknownModel, Where *where);
     static Where whereOf(const RecordFilter &filter);
     bool failed(const QSqlQuery &query);
 

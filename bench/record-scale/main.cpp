@@ -76,9 +76,9 @@ QSqlDatabase open(const Engine &engine)
     return db;
 }
 
-// A fresh record of count runs: the runs written into tables of the version before the
-// current one, then brought up to date as a station's record is when the tool is updated,
-// which times that step at this size too.
+// A fresh record of count runs: the runs written into tables of the last version before the
+// tables made from the runs (choices, hourly counts), then brought up to date as a station's
+// record is when the tool is updated, which fills those tables and times that step too.
 bool build(const Engine &engine, qint64 count, int days)
 {
     QSqlDatabase db = open(engine);
@@ -91,7 +91,7 @@ bool build(const Engine &engine, qint64 count, int days)
         drop.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(table)));
     int version = 0;
     QSqlError error;
-    const int before = RecordSchema::currentVersion - 1;
+    const int before = 3;
     if (RecordSchema::prepare(db, &version, &error, before) != RecordSchema::Outcome::Ready) {
         progress(QStringLiteral("%1: cannot make the tables (%2)").arg(engine.name, error.text()));
         return false;
