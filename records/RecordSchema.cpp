@@ -56,6 +56,7 @@ const QStringList &stepTo(int version)
         QStringLiteral("ALTER TABLE runs ADD COLUMN work_order TEXT NOT NULL DEFAULT ''"),
         QStringLiteral("ALTER TABLE runs ADD COLUMN recipe_hash TEXT NOT NULL DEFAULT ''"),
         QStringLiteral("ALTER TABLE runs ADD COLUMN rework INTEGER NOT NULL DEFAULT 0"),
+        QStringLiteral("ALTER TABLE runs ADD COLUMN label TEXT NOT NULL DEFAULT ''"),
         QStringLiteral("CREATE INDEX runs_unit_serial ON runs (unit_serial, time, id)"),
         QStringLiteral("CREATE INDEX runs_work_order ON runs (work_order, time, id)")};
     static const QStringList none;

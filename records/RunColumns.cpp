@@ -48,6 +48,7 @@ const QList<RunColumn> &RunColumns::all()
         {"rework", QT_TRANSLATE_NOOP("RunTableModel", "Rework"), Kind::Number,
          [](const RunRecord &run) { return QVariant(qint64(run.rework ? 1 : 0)); },
          [](RunRecord &run, const QVariant &value) { run.rework = value.toLongLong() > 0; }},
+        TEXT_COLUMN("label", QT_TRANSLATE_NOOP("RunTableModel", "Label"), label),
     };
     return columns;
 }

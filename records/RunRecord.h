@@ -33,6 +33,7 @@ struct RunRecord
     QString workOrder;           // the work order the run belonged to; empty outside one
     QString recipeHash;          // SHA-256 of the profile the work order programs, in hex; empty outside one
     bool rework = false;         // a unit that had passed before, programmed again by the operator's choice
+    QString label;               // "printed", or why the unit's label could not be; empty when none was asked for
 
     static const QStringList &interfaces();   // "serial", "nfc"
     static const QStringList &actions();      // "program", "read", "reset"
