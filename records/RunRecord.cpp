@@ -51,7 +51,7 @@ QString RunRecord::timeText(const QDateTime &time)
     const QDateTime utc = time.toUTC();
     const QDate date = utc.date();
     const QTime clock = utc.time();
-    char text[32];
+    char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", date.year(), date.month(), date.day(),
                   clock.hour(), clock.minute(), clock.second(), clock.msec());
     return QString::fromLatin1(text);
@@ -137,7 +137,7 @@ QString RunRecord::localTimeText(const QDateTime &time)
     const QDate date = local.date();
     const QTime clock = local.time();
     const int minutes = qAbs(offset) / 60;
-    char text[32];
+    char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d %c%02d:%02d", date.year(), date.month(), date.day(),
                   clock.hour(), clock.minute(), clock.second(), offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
     return QString::fromLatin1(text);
