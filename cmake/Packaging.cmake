@@ -78,6 +78,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Without the SQLite driver no run can be stored in the production record; the PostgreSQL
 # driver is only needed for a line that keeps its record on a server (record/server/host).
 # The forms name Futura; without it the tool draws them in URW Gothic (app/FontFallback.cpp).
+# The labels' libraries need no entry here: libqrencode4 and Qt's print support library are
+# linked, so computed, and Qt's CUPS print plugin ships in the print support library's package.
 if(QT_VERSION_MAJOR EQUAL 6)
     # Debian's Qt 6 keeps the desktop platform plugin (xcb) in a package of its own.
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite")

@@ -18,6 +18,11 @@ packages=(
 # record benchmark (bench/record-scale) compares with.
 packages+=(libqt5sql5-sqlite libqt5sql5-psql libqt6sql6-sqlite libqt6sql6-psql postgresql sqlite3)
 
+# Unit labels: libqrencode for the labels' QR codes; CUPS with the cups-pdf printer, for the
+# throw-away print server the test command starts (scripts/test-cups.sh); pdftoppm and
+# ZXingReader, with which the label tests read the codes back from the printed PDF and images.
+packages+=(libqrencode-dev cups printer-driver-cups-pdf poppler-utils zxing-cpp-tools)
+
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

@@ -20,6 +20,19 @@ bash scripts/test-postgres.sh start "$record_server"
 . "$record_server/env"
 # ---- end of the production record block ------------------------------------------------------
 
+# ---- Unit labels: a throw-away CUPS server with a queue that prints to PDF files -------------
+# tst_LabelPrinter prints a label on it and reads the code back from the PDF; it finds the queue
+# through LEDCONFIG_TEST_LABEL_QUEUE and LEDCONFIG_TEST_LABEL_OUTPUT and the server through
+# CUPS_SERVER, and runs only when they are set. The server needs root (CI runs as root; for
+# another user the print test is skipped); as root the command fails if the server does not
+# start. The server stops and its folder goes when the command ends, after the record's server.
+label_printer=$(mktemp -d /tmp/ledconfig-label-printer.XXXXXX)
+trap 'bash scripts/test-postgres.sh stop "$record_server"; bash scripts/test-cups.sh stop "$label_printer"' EXIT
+bash scripts/test-cups.sh start "$label_printer"
+# shellcheck disable=SC1091
+. "$label_printer/env"
+# ---- end of the unit labels block ------------------------------------------------------------
+
 echo "== Build and test with clang, AddressSanitizer, UndefinedBehaviorSanitizer and the fuzzers"
 bash scripts/configure.sh build/sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DLEDCONFIG_SANITIZE=ON -DLEDCONFIG_FUZZ=ON
