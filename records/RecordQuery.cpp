@@ -1,5 +1,6 @@
 #include "records/RecordQuery.h"
 
+#include "records/RecordSchema.h"
 #include "records/RunsTable.h"
 #include "records/SqlSteps.h"
 
@@ -74,9 +75,37 @@ bool RecordQuery::runs(const RecordFilter &filter, int limit, QVector<RunRecord>
 
 bool RecordQuery::eachRun(const RecordFilter &filter, int limit, const RunSink &take)
 {
+    if (!RecordSchema::isPostgres(db))
+        return readRuns(filter, limit, true, take);
+    // The PostgreSQL driver streams a forward-only query one row to a message, several times
+    // slower than the rows themselves: read pages of rows instead, each going on after the
+    // last, which holds no more than a page.
+    RecordFilter page = filter;
+    int given = 0;
+    for (;;) {
+        const int wanted = limit > 0 ? qMin(serverPageRows, limit - given) : serverPageRows;
+        int read = 0;
+        bool stopped = false;
+        RunRecord last;
+        if (!readRuns(page, wanted, false, [&](const RunRecord &run) {
+                ++read;
+                last = run;
+                stopped = !take(run);
+                return !stopped;
+            }))
+            return false;
+        given += read;
+        if (stopped || read < wanted || (limit > 0 && given >= limit))
+            return true;
+        page.continueAfter(last);
+    }
+}
+
+bool RecordQuery::readRuns(const RecordFilter &filter, int limit, bool forwardOnly, const RunSink &take)
+{
     const Where where = whereOf(filter);
     QSqlQuery query(db);
-    query.setForwardOnly(true);
+    query.setForwardOnly(forwardOnly);
     QString statement = QStringLiteral("SELECT %1 FROM runs%2 ORDER BY time DESC, id DESC")
                             .arg(RunsTable::selectedColumns(), where.clause);
     if (limit > 0)

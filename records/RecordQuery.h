@@ -17,6 +17,9 @@ class RecordQuery
 public:
     explicit RecordQuery(const QSqlDatabase &db);
 
+    // The rows a page of a server's listing holds (see eachRun).
+    static constexpr int serverPageRows = 5000;
+
     // Takes one run; false to stop reading.
     using RunSink = std::function<bool(const RunRecord &)>;
 
@@ -44,6 +47,7 @@ private:
         QList<RecordFilter> edges;
     };
     static Span spanOf(const RecordFilter &filter);
+    bool readRuns(const RecordFilter &filter, int limit, bool forwardOnly, const RunSink &take);
     bool addRunsSummary(const RecordFilter &filter, RecordSummary *out);
     bool addHoursSummary(const RecordFilter &filter, const Span &span, RecordSummary *out);
     static YieldGroup groupOf(const QSqlQuery &row);

@@ -4,6 +4,7 @@
 // connection and arrive exactly once, a newer server never written, and look-ups that read
 // the whole line. Runs only when the test command has started the server.
 #include "records/ProductionRecord.h"
+#include "records/RecordQuery.h"
 #include "records/RecordSchema.h"
 #include "support/CsvText.h"
 #include "support/RecordDatabase.h"
@@ -323,6 +324,38 @@ private Q_SLOTS:
         QVERIFY(record.flush(waitMs));
         QCOMPARE(record.unsavedCount(), 0);
         QCOMPARE(serverUids(), (QStringList{"direct", "held"}));
+    }
+
+    // A listing longer than the pages the server is read in comes whole, once each, newest
+    // first, also where a page ends between runs of the same time.
+    void aLongListingFromTheServerComesWholeAndInOrder()
+    {
+        const QString file = newFile();
+        ProductionRecord record(TestServer::settings(file));
+        QVERIFY(record.flush(waitMs));   // the tables are made
+        const int count = 2 * RecordQuery::serverPageRows + 7;
+        {
+            RecordDatabase server(serverSettings());
+            QVERIFY2(server.exec(QStringLiteral(
+                         "INSERT INTO runs (uid, time, station, operator, interface, tool_serial, model_code, "
+                         "model_name, action, result, attempts, settings_written, values_read_back, app_version) "
+                         "SELECT 'p' || n, to_char(TIMESTAMP '2024-05-02 08:00:00' + (n / 3) * INTERVAL '1 second', "
+                         "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), 'Bench 1', 'Ann', 'serial', 'T', 4101, 'NV-100W', "
+                         "'program', 'ok', 1, '', '', '1.1.0' FROM generate_series(0, %1) AS n")
+                                        .arg(count - 1)),
+                     qPrintable(server.errorText()));
+        }
+        QStringList expected;
+        for (int n = count - 1; n >= 0; --n)
+            expected << QStringLiteral("p%1").arg(n);
+        QStringList listed;
+        const RecordExport outcome = record.eachRun(RecordFilter(), [&](const RunRecord &run) {
+            listed << run.uid;
+            return true;
+        });
+        QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
+        QCOMPARE(outcome.runs, count);
+        QCOMPARE(listed, expected);
     }
 
     // A look-up reads the whole line from the server; while it is away, the station's own runs;

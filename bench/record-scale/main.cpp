@@ -309,6 +309,7 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("postgres"),
                       QStringLiteral("Also on the PostgreSQL server named by LEDCONFIG_TEST_PG_HOST, _PORT, _DATABASE "
                                      "and _USER (its password in PGPASSFILE); its tables are made anew.")});
+    parser.addOption({QStringLiteral("no-sqlite"), QStringLiteral("Leave out the SQLite file (with --postgres).")});
     parser.process(application);
     Prompt::setScripted(true);
     const qint64 count = qMax<qint64>(1, parser.value(QStringLiteral("runs")).toLongLong());
@@ -324,7 +325,8 @@ int main(int argc, char **argv)
     sqlite.settings.station = QStringLiteral("bench");
     sqlite.client = QStringLiteral("sqlite3");
     sqlite.clientArguments = QStringList{sqlite.settings.file};
-    engines << sqlite;
+    if (!parser.isSet(QStringLiteral("no-sqlite")))
+        engines << sqlite;
     if (parser.isSet(QStringLiteral("postgres"))) {
         if (pgVariable("LEDCONFIG_TEST_PG_HOST").isEmpty()) {
             progress(QStringLiteral("--postgres: LEDCONFIG_TEST_PG_HOST is not set"));
