@@ -3,6 +3,7 @@
 #include "cli/CliLink.h"
 #include "cli/Progress.h"
 #include "cli/StationUnits.h"
+#include "labels/LabelTemplate.h"
 #include "cli/ValueText.h"
 #include "files/ProductList.h"
 #include "files/ProfileFile.h"
@@ -542,6 +543,19 @@ int Commands::batch(const QCommandLineParser &options)
                      : unitLine(scan, QStringLiteral("-"), QStringLiteral("refused"), 0, reason));
         });
         QObject::connect(station, &StationUnits::notice, &loop, [](const QString &text) { err(text); });
+        QObject::connect(station, &StationUnits::labelFailed, &loop, [](const QString &serial, const QString &why) {
+            err(QStringLiteral("The label of unit %1 was not printed: %2").arg(serial, why));
+        });
+        if (options.isSet(QStringLiteral("label-queue"))) {
+            LabelTemplate layout = LabelTemplate::builtIn();
+            QString layoutProblem;
+            if (options.isSet(QStringLiteral("label-template"))
+                && !layout.load(options.value(QStringLiteral("label-template")), &layoutProblem)) {
+                err(layoutProblem);
+                return finish(record, CliLink::Usage);
+            }
+            station->printLabels(options.value(QStringLiteral("label-queue")), layout, settings.outputCurrent);
+        }
         QObject::connect(station, &StationUnits::orderComplete, &loop, [&](const QString &text) {
             progress.line(text);
             stop();
@@ -585,7 +599,7 @@ int Commands::batch(const QCommandLineParser &options)
             err(QStringLiteral("This run is not stored yet: %1").arg(record.lastError()));
         if (units) {
             RunRecord run = RunRecordOf::outcome(outcome);
-            units->stamp(run);
+            units->stamp(run);   // as it went to the record: its label was printed then
             const QString model = outcome.modelName.isEmpty() ? QString::number(outcome.modelCode) : outcome.modelName;
             out(json ? unitJson(run.unitSerial, run.result, outcome.reason(), &run)
                      : unitLine(run.unitSerial, model, run.result, outcome.attempts, outcome.reason()));

@@ -1,5 +1,6 @@
 #include "cli/StationUnits.h"
 
+#include "labels/LabelPrinter.h"
 #include "link/DriverSession.h"
 #include "records/ProductionRecord.h"
 #include "station/UnitCheck.h"
@@ -20,18 +21,39 @@ StationUnits::StationUnits(const WorkOrder &order, const SerialRule &rule, bool 
     });
 }
 
-void StationUnits::stamp(RunRecord &run) const
+void StationUnits::printLabels(const QString &queue, const LabelTemplate &layout, int currentMilliampere)
+{
+    labelQueue = queue;
+    labelLayout = layout;
+    labelCurrent = currentMilliampere;
+}
+
+void StationUnits::stamp(RunRecord &run)
 {
     run.workOrder = order.number;
     run.recipeHash = order.recipeHash;
     run.operatorName = operatorName;
     run.unitSerial = unitSerial;
     run.rework = rework && !unitSerial.isEmpty();
+    const bool passed = run.action == QLatin1String("program") && run.result == QLatin1String("ok");
+    if (labelQueue.isEmpty() || unitSerial.isEmpty() || !passed)
+        return;
+    if (labelledSerial != unitSerial) {
+        const LabelData data{run.modelName, run.modelCode, unitSerial, labelCurrent, QDate::currentDate(),
+                             order.number};
+        QString why;
+        labelOutcome = LabelPrinter(labelLayout).print(data, labelQueue, &why) ? QStringLiteral("printed") : why;
+        labelledSerial = unitSerial;
+        if (!why.isEmpty())
+            emit labelFailed(unitSerial, why);
+    }
+    run.label = labelOutcome;
 }
 
 void StationUnits::unitDone()
 {
     unitSerial.clear();
+    labelledSerial.clear();
     takeNext();
 }
 

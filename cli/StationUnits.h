@@ -3,6 +3,7 @@
 // pattern and the record's interlock, and the accepted one let through to the session.
 #pragma once
 
+#include "labels/LabelTemplate.h"
 #include "records/RunRecord.h"
 #include "station/ScannerInput.h"
 #include "station/SerialRule.h"
@@ -23,9 +24,12 @@ public:
                  ProductionRecord &record, DriverSession &session);
 
     ScannerInput &scanner() { return input; }
-    // What a run's record carries at this station: its order and recipe, the operator, and
-    // the unit in hand, if any.
-    void stamp(RunRecord &run) const;
+    // Each unit that passes gets a label printed on this CUPS queue, drawn to this layout.
+    void printLabels(const QString &queue, const LabelTemplate &layout, int currentMilliampere);
+    // What a run's record carries at this station: its order and recipe, the operator, the
+    // unit in hand, if any, and for a unit that passed whether its label was printed (it is
+    // printed the first time its run is stamped).
+    void stamp(RunRecord &run);
     // A program run ended: the unit in hand is done with, and the next scan is taken.
     void unitDone();
     bool hasUnitInHand() const { return !unitSerial.isEmpty(); }
@@ -36,6 +40,8 @@ Q_SIGNALS:
     void orderComplete(const QString &text);
     // The record cannot say whether a unit passed before: nothing more is let through.
     void recordUnreadable(const QString &text);
+    // The label of a unit that passed could not be printed.
+    void labelFailed(const QString &serial, const QString &reason);
     // Said once per check when the line's server could not be asked.
     void notice(const QString &text);
     // No scan waits and none will come.
@@ -55,4 +61,9 @@ private:
     QStringList waiting;
     QString unitSerial;
     bool inputEnded = false;
+    QString labelQueue;
+    LabelTemplate labelLayout;
+    int labelCurrent = 0;
+    QString labelledSerial;   // the unit in hand whose label was printed or tried
+    QString labelOutcome;
 };

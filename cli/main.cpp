@@ -9,6 +9,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <memory>
 #include <cstdio>
 
 namespace {
@@ -75,6 +77,11 @@ const QList<Command> &commands()
                           "4 to 40 letters, digits and . _ / -)."),
            QStringLiteral("REGEX")},
           {QStringLiteral("rework"), QStringLiteral("Program units that passed before again (recorded as rework).")},
+          {QStringLiteral("label-queue"),
+           QStringLiteral("Print a label for each unit that passes on this CUPS queue (station mode)."),
+           QStringLiteral("QUEUE")},
+          {QStringLiteral("label-template"), QStringLiteral("The label's layout (a JSON file; default: built in)."),
+           QStringLiteral("FILE")},
           jsonOption()},
          &Commands::batch},
         {"reset-hours", "Reset the LED module working hours of the attached driver.",
@@ -119,9 +126,23 @@ const Command *commandNamed(const QString &name)
 }
 }
 
+// Labels are drawn with fonts, which a GUI application provides: only a batch that prints them
+// makes one, on the offscreen platform unless another is set, so no display is needed.
+std::unique_ptr<QCoreApplication> makeApplication(int &argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]).startsWith("--label-queue")) {
+            if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+            return std::make_unique<QGuiApplication>(argc, argv);
+        }
+    }
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
 int main(int argc, char *argv[])
 {
-    QCoreApplication application(argc, argv);
+    const std::unique_ptr<QCoreApplication> application = makeApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ledconfig-cli"));
     QCoreApplication::setApplicationVersion(RecordSettings::appVersion());
     QStringList arguments = QCoreApplication::arguments();

@@ -3,6 +3,7 @@
 #include "files/Profile.h"
 #include "records/ProductionRecord.h"
 #include "support/CliProcess.h"
+#include "support/PrintedLabels.h"
 #include "support/RecordDatabase.h"
 #include "support/SampleRuns.h"
 #include "support/SampleProfiles.h"
@@ -653,6 +654,49 @@ private Q_SLOTS:
         QCOMPARE(record.column("SELECT unit_serial || ' ' || operator || ' ' || result || ' ' || rework FROM runs "
                                "WHERE action = 'program' ORDER BY id"),
                  (QStringList{"SN-77 Bo ok 0", "SN-77 Bo ok 1"}));
+    }
+
+    // A unit that passes gets its label on the line's CUPS queue: the code on it reads back to
+    // its serial and model, and its run says the label was printed. A queue that is not there
+    // is said, and the run records why no label was printed.
+    void stationPrintsALabelForEachUnitThatPasses()
+    {
+        if (PrintedLabels::queue().isEmpty())
+            QSKIP("needs the CUPS server with a PDF queue that scripts/test.sh starts (LEDCONFIG_TEST_LABEL_QUEUE unset)");
+        QTemporaryDir folder;
+        const QString file = folder.filePath("labels.sqlite");
+        useSettings({{"record/file", file}});
+        VirtualDriverProcess driver;
+        const QString port = started(driver, {"--model", "4102", "--series", "1.5"});
+        QVERIFY(!port.isEmpty());
+        const QString recipe = profileFile("labels.txt", SampleProfiles::model4102());
+        const QStringList earlier = PrintedLabels::pdfsIn(PrintedLabels::outputFolder());
+        for (const QString &queue : {PrintedLabels::queue(), QStringLiteral("NoSuchQueue")}) {
+            const QString serial = queue == PrintedLabels::queue() ? QStringLiteral("LB-0001") : QStringLiteral("LB-0002");
+            QProcess process;
+            CliProcess::start(process, home.path(),
+                              {"batch", "--port", port, "--profile", recipe, "--work-order", "WO-9", "--quantity", "5",
+                               "--operator", "Cy", "--label-queue", queue, "--count", "1"});
+            QVERIFY(process.waitForStarted());
+            process.write((serial + "\n").toUtf8());
+            process.closeWriteChannel();
+            QVERIFY(process.waitForFinished(kRunMs));
+            QCOMPARE(process.exitCode(), 0);
+            const QString said = QString::fromUtf8(process.readAllStandardError());
+            QCOMPARE(said.contains(QStringLiteral("The label of unit %1 was not printed").arg(serial)),
+                     queue != PrintedLabels::queue());
+        }
+        QString pdf;
+        QVERIFY(PrintedLabels::waitUntil(
+            [&] { return !(pdf = PrintedLabels::newWholePdf(PrintedLabels::outputFolder(), earlier)).isEmpty(); },
+            180000));
+        QCOMPARE(PrintedLabels::codeOnPage(pdf, folder.filePath("page"), 300), QString("S:LB-0001;P:4102"));
+        QFile::remove(pdf);
+        RecordDatabase record(file);
+        const QStringList labels = record.column("SELECT unit_serial || ' ' || label FROM runs WHERE action = 'program' ORDER BY id");
+        QCOMPARE(labels.size(), 2);
+        QCOMPARE(labels.at(0), QString("LB-0001 printed"));
+        QVERIFY2(labels.at(1).startsWith("LB-0002 ") && labels.at(1).size() > 10, qPrintable(labels.at(1)));
     }
 
     void badUsageIsSaidInOneLine_data()

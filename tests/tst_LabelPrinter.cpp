@@ -6,6 +6,7 @@
 // pdftoppm (poppler-utils).
 #include "labels/LabelPrinter.h"
 #include "labels/QrCode.h"
+#include "support/PrintedLabels.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -22,8 +23,9 @@
 
 #include <functional>
 
+using namespace PrintedLabels;
+
 namespace {
-const int programWaitMs = 60000;
 // CUPS runs the page through its filters and ghostscript before the PDF is there.
 const int pdfWaitMs = 180000;
 const int dotsPerInch = 300;
@@ -38,69 +40,6 @@ LabelData sampleData()
     data.date = QDate(2024, 5, 6);
     data.workOrder = QStringLiteral("7731");
     return data;
-}
-
-// Runs a program to its end and returns its standard output; empty when it failed.
-QByteArray outputOf(const QString &program, const QStringList &arguments)
-{
-    if (QStandardPaths::findExecutable(program).isEmpty()) {
-        qWarning("%s is not installed (see scripts/install-deps.sh)", qPrintable(program));
-        return {};
-    }
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(programWaitMs) || process.exitStatus() != QProcess::NormalExit
-        || process.exitCode() != 0) {
-        qWarning("%s failed: %s", qPrintable(program), process.readAllStandardError().constData());
-        return {};
-    }
-    return process.readAllStandardOutput();
-}
-
-// The bytes of the QR code in an image file, as ZXingReader reads them.
-QString decodedCode(const QString &imagePath)
-{
-    return QString::fromUtf8(outputOf(QStringLiteral("ZXingReader"),
-                                      {QStringLiteral("-format"), QStringLiteral("QRCode"), QStringLiteral("-bytes"), imagePath}));
-}
-
-bool waitUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.hasExpired(timeoutMs))
-            return false;
-        QThread::msleep(100);
-    }
-    return true;
-}
-
-// A PDF is whole once its trailer's end mark is written.
-bool isWholePdf(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() < 64)
-        return false;
-    file.seek(file.size() - 64);
-    return file.read(64).contains("%%EOF");
-}
-
-QStringList pdfsIn(const QString &folder)
-{
-    return QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files);
-}
-
-// A whole PDF in folder that is not among earlier, or an empty text.
-QString newWholePdf(const QString &folder, const QStringList &earlier)
-{
-    const QStringList now = pdfsIn(folder);
-    for (const QString &name : now) {
-        const QString path = QDir(folder).filePath(name);
-        if (!earlier.contains(name) && isWholePdf(path))
-            return path;
-    }
-    return {};
 }
 
 // Millimetres at the test's resolution, in whole pixels.
