@@ -26,6 +26,7 @@ class DriverTransport;
 class LinkClock;
 class LoginView;
 class QAction;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QMovie;
@@ -77,6 +78,11 @@ public:
 
     DriverSession &driverSession() const { return *session; }
 
+    // The window's dialog of that class, built now when it was not yet, as opening it would
+    // build it; nullptr when the window has no dialog of that class. For the tests, which look
+    // at dialogs that were never opened.
+    QDialog *dialog(const QMetaObject &type);
+
     // Read-only views for tests and the benchmark.
     QList<int> cloTimes() const { return panels->cloTimes(); }
     QList<int> cloLevels() const { return panels->cloLevels(); }
@@ -124,7 +130,15 @@ private Q_SLOTS:
     void advanceSettingDone(bool enable);
 
 private:
-    void createDialogs();
+    // The dialogs, each built the first time it is needed rather than with the window: building
+    // them took a quarter of the start-up, and a session opens few of them if any.
+    dimcurve *dimCurve();
+    smartcurve *smartCurve();
+    mtpcurve *mtpCurve();
+    clocurve *cloCurve();
+    programView *batchView();
+    LoginView *loginView();
+    AdvanceView *advanceView();
     void createProgressDialog();
     void buildToolBar();
     void buildSettingsMenu();

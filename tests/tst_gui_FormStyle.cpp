@@ -76,8 +76,8 @@ private:
     }
 
 private Q_SLOTS:
-    // As main() does: fallback fonts, the window (which makes every dialog), the
-    // application sheet once the window is shown.
+    // As main() does: fallback fonts, the window, the application sheet once the window is
+    // shown. The dialogs are built when forms() first looks them up.
     void initTestCase()
     {
         Prompt::setScripted(true);

@@ -177,7 +177,7 @@ private:
     std::unique_ptr<MainWindow> window;
     QMap<QString, QWidget *> forms;
 
-    // The window is built and styled as main() does; its constructor makes every dialog.
+    // The window is built and styled as main() does; each dialog is built as it is looked up.
     void buildLikeTheApplication()
     {
         FontFallback::install();
