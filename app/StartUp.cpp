@@ -13,8 +13,8 @@ QString StartUp::styleSheet()
 std::unique_ptr<MainWindow> StartUp::showMainWindow(QApplication &application)
 {
     FontFallback::install();
+    application.setStyleSheet(styleSheet());
     auto window = std::make_unique<MainWindow>();
     window->show();
-    application.setStyleSheet(styleSheet());
     return window;
 }

@@ -14,6 +14,8 @@ public:
     // The look every form is drawn in: the application's style sheet.
     static QString styleSheet();
 
-    // The fallback fonts, the application's style sheet and the main window, shown.
+    // The fallback fonts, the application's style sheet and then the main window, shown: set
+    // before the window is built, the sheet styles each widget once as it is first shown,
+    // where set afterwards it made Qt polish every widget of the window a second time.
     static std::unique_ptr<MainWindow> showMainWindow(QApplication &application);
 };
