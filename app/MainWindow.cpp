@@ -376,7 +376,7 @@ QLineEdit *MainWindow::levelEdit(int column) const
 
 void MainWindow::showLinkedLed(QMovie *movie, QLabel *label)
 {
-    if (movie->state() == QMovie::Running)
+    if (movie->state() != QMovie::NotRunning)
         movie->stop();
     label->setPixmap(QPixmap(kConnectedLed));
 }
@@ -386,7 +386,37 @@ void MainWindow::showBlinkingLed(QMovie *movie, QLabel *label)
     if (movie->state() == QMovie::NotRunning) {
         label->setMovie(movie);
         movie->start();
+        movie->setPaused(ledsPaused);
     }
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    pauseLeds(isMinimized());
+}
+
+// Also when the window is minimised: Qt then sends a hide event of the window system's.
+void MainWindow::hideEvent(QHideEvent *event)
+{
+    QMainWindow::hideEvent(event);
+    pauseLeds(true);
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isVisible())
+        pauseLeds(isMinimized());
+}
+
+// Paused, a label keeps the frame it shows; an LED shown still (its movie stopped) stays so.
+void MainWindow::pauseLeds(bool paused)
+{
+    ledsPaused = paused;
+    for (QMovie *movie : {comDetectMovie, driverDetectMovie})
+        if (movie->state() != QMovie::NotRunning)
+            movie->setPaused(paused);
 }
 
 // ---------------------------------------------------------------------------

@@ -97,6 +97,13 @@ public:
     int driverHours() const { return panels->driverHours(); }
     qint16 heldOutputCurrent() const { return panels->outputCurrent(); }
 
+protected:
+    // The blinking LEDs pause while the window is hidden or minimised, and blink on when it is
+    // seen again: nobody sees them meanwhile, and each frame would wake the program up.
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
 private Q_SLOTS:
     void showResponse(const QByteArray &s);
     void processError(const QString &s);
@@ -155,6 +162,7 @@ private:
     QLineEdit *levelEdit(int column) const;
     void showLinkedLed(QMovie *movie, QLabel *label);
     void showBlinkingLed(QMovie *movie, QLabel *label);
+    void pauseLeds(bool paused);
 
     // Reactions to the driver session.
     void showInterfaceLinked(int kind, const QString &interfaceText, const QString &toolText);
@@ -171,6 +179,7 @@ private:
     Ui::MainWindow *ui;
     QMovie *comDetectMovie = nullptr;
     QMovie *driverDetectMovie = nullptr;
+    bool ledsPaused = false;
     QAction *programAction = nullptr;
     QAction *readAction = nullptr;
     QAction *saveAction = nullptr;
