@@ -13,6 +13,9 @@ packages=(
     qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-qpa-plugins
 )
 
+# The start-up benchmark times the window mapped under X: it runs under xvfb-run.
+packages+=(xvfb xauth)
+
 # Production record: Qt's SQLite and PostgreSQL drivers, and the PostgreSQL server that the
 # test command starts for the record's server tests.
 packages+=(libqt5sql5-sqlite libqt5sql5-psql libqt6sql6-sqlite libqt6sql6-psql postgresql)
