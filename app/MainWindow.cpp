@@ -61,8 +61,7 @@ MainWindow::MainWindow(const Link &link, QWidget *parent)
     ui->dimMaskLabel->hide();
     ui->cloErrorLabel->hide();
 
-    createDialogs();
-    panels = std::make_unique<SettingPanels>(ui, this, dimCurveView, smartCurveView, mtpCurveView);
+    panels = std::make_unique<SettingPanels>(ui, this, [this] { return smartCurve(); });
     DriverSession::Environment environment;
     transport = link.transport ? link.transport : &serialTransport;
     environment.transport = transport;
@@ -110,23 +109,96 @@ MainWindow::~MainWindow()
     delete driverDetectMovie;
 }
 
-void MainWindow::createDialogs()
+QDialog *MainWindow::dialog(const QMetaObject &type)
 {
-    dimCurveView = new dimcurve();
-    dimCurveView->setWindowFlags(Qt::SplashScreen);
-    smartCurveView = new smartcurve();
-    smartCurveView->setWindowFlags(Qt::SplashScreen);
-    mtpCurveView = new mtpcurve();
-    mtpCurveView->setWindowFlags(Qt::SplashScreen);
-    cloCurveView = new clocurve();
-    cloCurveView->setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    programDialog = new programView();
-    programDialog->setWindowFlags(Qt::SplashScreen);
-    programDialog->setWindowModality(Qt::ApplicationModal);
-    loginDialog = new LoginView();
-    loginDialog->setWindowFlags(Qt::SplashScreen);
-    advanceDialog = new AdvanceView();
-    advanceDialog->setWindowFlags(Qt::SplashScreen);
+    if (&type == &dimcurve::staticMetaObject)
+        return dimCurve();
+    if (&type == &smartcurve::staticMetaObject)
+        return smartCurve();
+    if (&type == &mtpcurve::staticMetaObject)
+        return mtpCurve();
+    if (&type == &clocurve::staticMetaObject)
+        return cloCurve();
+    if (&type == &programView::staticMetaObject)
+        return batchView();
+    if (&type == &LoginView::staticMetaObject)
+        return loginView();
+    if (&type == &AdvanceView::staticMetaObject)
+        return advanceView();
+    return nullptr;
+}
+
+dimcurve *MainWindow::dimCurve()
+{
+    if (!dimCurveView) {
+        dimCurveView = new dimcurve();
+        dimCurveView->setWindowFlags(Qt::SplashScreen);
+        panels->attachDimCurve(dimCurveView);
+        connect(dimCurveView, &dimcurve::hideDialog, this, &MainWindow::dimCurveDone);
+    }
+    return dimCurveView;
+}
+
+smartcurve *MainWindow::smartCurve()
+{
+    if (!smartCurveView) {
+        smartCurveView = new smartcurve();
+        smartCurveView->setWindowFlags(Qt::SplashScreen);
+        panels->limitSmartCurve(smartCurveView);
+    }
+    return smartCurveView;
+}
+
+mtpcurve *MainWindow::mtpCurve()
+{
+    if (!mtpCurveView) {
+        mtpCurveView = new mtpcurve();
+        mtpCurveView->setWindowFlags(Qt::SplashScreen);
+        panels->attachMtpCurve(mtpCurveView);
+        connect(mtpCurveView, &mtpcurve::hideDialog, this, &MainWindow::mtpCurveDone);
+    }
+    return mtpCurveView;
+}
+
+clocurve *MainWindow::cloCurve()
+{
+    if (!cloCurveView) {
+        cloCurveView = new clocurve();
+        cloCurveView->setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    }
+    return cloCurveView;
+}
+
+programView *MainWindow::batchView()
+{
+    if (!programDialog) {
+        programDialog = new programView();
+        programDialog->setWindowFlags(Qt::SplashScreen);
+        programDialog->setWindowModality(Qt::ApplicationModal);
+        // Done, Escape or the window closed: the series is over whichever way the view went.
+        connect(programDialog, &QDialog::finished, session, &DriverSession::endBatch);
+    }
+    return programDialog;
+}
+
+LoginView *MainWindow::loginView()
+{
+    if (!loginDialog) {
+        loginDialog = new LoginView();
+        loginDialog->setWindowFlags(Qt::SplashScreen);
+        connect(loginDialog, &LoginView::loginSuccess, this, &MainWindow::showAdvanceView);
+    }
+    return loginDialog;
+}
+
+AdvanceView *MainWindow::advanceView()
+{
+    if (!advanceDialog) {
+        advanceDialog = new AdvanceView();
+        advanceDialog->setWindowFlags(Qt::SplashScreen);
+        connect(advanceDialog, &AdvanceView::hideDialog, this, &MainWindow::advanceSettingDone);
+    }
+    return advanceDialog;
 }
 
 void MainWindow::createProgressDialog()
@@ -231,10 +303,6 @@ void MainWindow::makeConnections()
         connect(timerEdit(i), &QLineEdit::editingFinished, this, &MainWindow::timeEditEndEditing);
         connect(levelEdit(i), &QLineEdit::editingFinished, this, &MainWindow::levelEditEndEditing);
     }
-    connect(dimCurveView, &dimcurve::hideDialog, this, &MainWindow::dimCurveDone);
-    connect(mtpCurveView, &mtpcurve::hideDialog, this, &MainWindow::mtpCurveDone);
-    connect(loginDialog, &LoginView::loginSuccess, this, &MainWindow::showAdvanceView);
-    connect(advanceDialog, &AdvanceView::hideDialog, this, &MainWindow::advanceSettingDone);
     connectSession();
     connectRuns();
 }
@@ -271,12 +339,11 @@ void MainWindow::connectRuns()
             [this](int commandWord, const DriverValues &values) { panels->showReadAnswer(commandWord, values); });
     connect(s, &DriverSession::currentProgrammed, this, [this](int mA) { panels->showOutputCurrent(mA); });
     connect(s, &DriverSession::batchOpened, this, &MainWindow::showBatchView);
-    connect(s, &DriverSession::batchStateChanged, programDialog, &programView::setState);
+    connect(s, &DriverSession::batchStateChanged, this, [this](int state) { batchView()->setState(state); });
     connect(s, &DriverSession::batchDriverFound, this,
             [this] { showLinkedLed(driverDetectMovie, ui->driverLedLabel); });
-    connect(s, &DriverSession::batchModelMismatch, programDialog, &programView::showModelMismatch);
-    // Done, Escape or the window closed: the series is over whichever way the view went.
-    connect(programDialog, &QDialog::finished, s, &DriverSession::endBatch);
+    connect(s, &DriverSession::batchModelMismatch, this,
+            [this](int found, int expected) { batchView()->showModelMismatch(found, expected); });
     connect(s, &DriverSession::runFinished, this, &MainWindow::recordAndTell);
     // The record's problem stays in the window's status line until a store takes the runs.
     connect(record, &ProductionRecord::errorOccurred, this, &MainWindow::showRecordStatus);
@@ -309,7 +376,7 @@ QLineEdit *MainWindow::levelEdit(int column) const
 
 void MainWindow::showLinkedLed(QMovie *movie, QLabel *label)
 {
-    if (movie->state() == QMovie::Running)
+    if (movie->state() != QMovie::NotRunning)
         movie->stop();
     label->setPixmap(QPixmap(kConnectedLed));
 }
@@ -319,7 +386,37 @@ void MainWindow::showBlinkingLed(QMovie *movie, QLabel *label)
     if (movie->state() == QMovie::NotRunning) {
         label->setMovie(movie);
         movie->start();
+        movie->setPaused(ledsPaused);
     }
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    pauseLeds(isMinimized());
+}
+
+// Also when the window is minimised: Qt then sends a hide event of the window system's.
+void MainWindow::hideEvent(QHideEvent *event)
+{
+    QMainWindow::hideEvent(event);
+    pauseLeds(true);
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isVisible())
+        pauseLeds(isMinimized());
+}
+
+// Paused, a label keeps the frame it shows; an LED shown still (its movie stopped) stays so.
+void MainWindow::pauseLeds(bool paused)
+{
+    ledsPaused = paused;
+    for (QMovie *movie : {comDetectMovie, driverDetectMovie})
+        if (movie->state() != QMovie::NotRunning)
+            movie->setPaused(paused);
 }
 
 // ---------------------------------------------------------------------------
@@ -495,24 +592,27 @@ void MainWindow::timeEditEndEditing()
 void MainWindow::clickedDimShowCurve()
 {
     if (!ui->dimCheckBox->isChecked()) {
-        smartCurveView->exec();
+        smartCurve()->exec();
         return;
     }
-    dimCurveView->setSettings(panels->dimSettings());
-    dimCurveView->exec();
+    dimcurve *view = dimCurve();
+    view->setSettings(panels->dimSettings());
+    view->exec();
 }
 
 void MainWindow::clickedMtpShowCurve()
 {
-    mtpCurveView->setSettings(panels->mtpSettings());
-    mtpCurveView->exec();
+    mtpcurve *view = mtpCurve();
+    view->setSettings(panels->mtpSettings());
+    view->exec();
 }
 
 void MainWindow::clickedCloShowCurve()
 {
-    cloCurveView->setLevels(panels->cloEditLevels());
-    cloCurveView->setTimes(panels->cloEditTimes());
-    cloCurveView->exec();
+    clocurve *view = cloCurve();
+    view->setLevels(panels->cloEditLevels());
+    view->setTimes(panels->cloEditTimes());
+    view->exec();
 }
 
 void MainWindow::dimCurveDone(dimcurve::DimSettings settings)
@@ -534,7 +634,7 @@ void MainWindow::advanceBtnClicked()
     if (advanceClickCount == kAdvanceClicks) {
         Trace::line(appTrace(), QStringLiteral("loginView show"));
         advanceClickCount = 0;
-        loginDialog->exec();
+        loginView()->exec();
     }
     advanceTimer->start(kAdvanceIntervalMs);
 }
@@ -549,8 +649,9 @@ void MainWindow::advanceTimerHandler()
 
 void MainWindow::showAdvanceView()
 {
-    advanceDialog->setValues(AdvanceValues{panels->fwVersion(), panels->isOtpEnabled(), panels->driverHours()});
-    advanceDialog->exec();
+    AdvanceView *view = advanceView();
+    view->setValues(AdvanceValues{panels->fwVersion(), panels->isOtpEnabled(), panels->driverHours()});
+    view->exec();
 }
 
 void MainWindow::advanceSettingDone(bool enable)
@@ -600,13 +701,15 @@ void MainWindow::showReadProgress(int value, const QString &label)
 
 void MainWindow::showBatchView()
 {
-    programDialog->show();
+    batchView()->show();
 }
 
 void MainWindow::recordAndTell(const RunOutcome &outcome)
 {
     record->add(RunRecordOf::outcome(outcome));
-    RunMessages::batchNote(programDialog, outcome);
+    // Only a program run notes in the batch view, and a program run has built it.
+    if (programDialog)
+        RunMessages::batchNote(programDialog, outcome);
     if (!RunMessages::opensBox(outcome))
         return;
     // A box may stay up for long: the run is in a store before it opens (a tool closed or

@@ -26,6 +26,7 @@ class DriverTransport;
 class LinkClock;
 class LoginView;
 class QAction;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QMovie;
@@ -77,6 +78,11 @@ public:
 
     DriverSession &driverSession() const { return *session; }
 
+    // The window's dialog of that class, built now when it was not yet, as opening it would
+    // build it; nullptr when the window has no dialog of that class. For the tests, which look
+    // at dialogs that were never opened.
+    QDialog *dialog(const QMetaObject &type);
+
     // Read-only views for tests and the benchmark.
     QList<int> cloTimes() const { return panels->cloTimes(); }
     QList<int> cloLevels() const { return panels->cloLevels(); }
@@ -90,6 +96,13 @@ public:
     int ledModuleHours() const { return panels->ledModuleHours(); }
     int driverHours() const { return panels->driverHours(); }
     qint16 heldOutputCurrent() const { return panels->outputCurrent(); }
+
+protected:
+    // The blinking LEDs pause while the window is hidden or minimised, and blink on when it is
+    // seen again: nobody sees them meanwhile, and each frame would wake the program up.
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private Q_SLOTS:
     void showResponse(const QByteArray &s);
@@ -124,7 +137,15 @@ private Q_SLOTS:
     void advanceSettingDone(bool enable);
 
 private:
-    void createDialogs();
+    // The dialogs, each built the first time it is needed rather than with the window: building
+    // them took a quarter of the start-up, and a session opens few of them if any.
+    dimcurve *dimCurve();
+    smartcurve *smartCurve();
+    mtpcurve *mtpCurve();
+    clocurve *cloCurve();
+    programView *batchView();
+    LoginView *loginView();
+    AdvanceView *advanceView();
     void createProgressDialog();
     void buildToolBar();
     void buildSettingsMenu();
@@ -141,6 +162,7 @@ private:
     QLineEdit *levelEdit(int column) const;
     void showLinkedLed(QMovie *movie, QLabel *label);
     void showBlinkingLed(QMovie *movie, QLabel *label);
+    void pauseLeds(bool paused);
 
     // Reactions to the driver session.
     void showInterfaceLinked(int kind, const QString &interfaceText, const QString &toolText);
@@ -157,6 +179,7 @@ private:
     Ui::MainWindow *ui;
     QMovie *comDetectMovie = nullptr;
     QMovie *driverDetectMovie = nullptr;
+    bool ledsPaused = false;
     QAction *programAction = nullptr;
     QAction *readAction = nullptr;
     QAction *saveAction = nullptr;

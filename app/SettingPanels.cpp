@@ -45,21 +45,18 @@ Box *input(QWidget *owner, const QString &name)
 }
 }
 
-SettingPanels::SettingPanels(Ui::MainWindow *ui, QWidget *window, dimcurve *dimCurveView, smartcurve *smartCurveView,
-                             mtpcurve *mtpCurveView)
+SettingPanels::SettingPanels(Ui::MainWindow *ui, QWidget *window, std::function<smartcurve *()> smartCurve)
     : ui(ui)
     , window(window)
-    , dimCurveView(dimCurveView)
-    , smartCurveView(smartCurveView)
-    , mtpCurveView(mtpCurveView)
+    , smartCurve(std::move(smartCurve))
     , cloTimer(DriverDefaults::cloTimer())
     , cloLevel(DriverDefaults::cloLevel())
 {
     applyFixedLimits();
 }
 
-// The ranges that are the same for every product, in the panels and in the curve dialogs that
-// show the same settings; the dim voltages start at the limits of a product of the narrow range.
+// The ranges that are the same for every product; the dim voltages start at the limits of a
+// product of the narrow range.
 void SettingPanels::applyFixedLimits()
 {
     const ProductRecord narrowRange;
@@ -69,21 +66,38 @@ void SettingPanels::applyFixedLimits()
     limit(ui->MTPStartDoubleSpinBox, SettingLimits::deratingResistance());
     limit(ui->MTPEndDoubleSpinBox, SettingLimits::deratingResistance());
     limit(ui->MTPMinLevelSpinBox, SettingLimits::mtpMinLevel());
+}
 
-    limit(input<QSpinBox>(dimCurveView, QStringLiteral("minDimSpinBox")), SettingLimits::minDimLevel());
-    limit(input<QDoubleSpinBox>(dimCurveView, QStringLiteral("startDimDoubleSpinBox")),
+// The fixed ranges, then the dim voltage limits of the product shown, which the panel holds.
+void SettingPanels::attachDimCurve(dimcurve *view)
+{
+    dimCurveView = view;
+    const ProductRecord narrowRange;
+    limit(input<QSpinBox>(view, QStringLiteral("minDimSpinBox")), SettingLimits::minDimLevel());
+    limit(input<QDoubleSpinBox>(view, QStringLiteral("startDimDoubleSpinBox")),
           SettingLimits::startDimVoltage(narrowRange));
-    limit(input<QDoubleSpinBox>(dimCurveView, QStringLiteral("endDimDoubleSpinBox")),
+    limit(input<QDoubleSpinBox>(view, QStringLiteral("endDimDoubleSpinBox")),
           SettingLimits::endDimVoltage(narrowRange));
-    limit(input<QDoubleSpinBox>(mtpCurveView, QStringLiteral("MTPStartDoubleSpinBox")),
-          SettingLimits::deratingResistance());
-    limit(input<QDoubleSpinBox>(mtpCurveView, QStringLiteral("MTPEndDoubleSpinBox")),
-          SettingLimits::deratingResistance());
-    limit(input<QSpinBox>(mtpCurveView, QStringLiteral("MTPMinLevelSpinBox")), SettingLimits::mtpMinLevel());
+    view->setVoltageLimits(ui->startDimDoubleSpinBox->maximum(), ui->endDimDoubleSpinBox->minimum());
+    if (dimCurveRead)
+        view->setSettings(*dimCurveRead);
+}
+
+void SettingPanels::attachMtpCurve(mtpcurve *view)
+{
+    mtpCurveView = view;
+    limit(input<QDoubleSpinBox>(view, QStringLiteral("MTPStartDoubleSpinBox")), SettingLimits::deratingResistance());
+    limit(input<QDoubleSpinBox>(view, QStringLiteral("MTPEndDoubleSpinBox")), SettingLimits::deratingResistance());
+    limit(input<QSpinBox>(view, QStringLiteral("MTPMinLevelSpinBox")), SettingLimits::mtpMinLevel());
+    if (mtpCurveRead)
+        view->setSettings(*mtpCurveRead);
+}
+
+void SettingPanels::limitSmartCurve(smartcurve *view) const
+{
     for (int step = 0; step < smartDimSteps; ++step) {
-        limit(input<QSpinBox>(smartCurveView, QStringLiteral("levelSpinBox%1").arg(step + 1)),
-              SettingLimits::smartDimLevel());
-        limit(input<QDoubleSpinBox>(smartCurveView, QStringLiteral("durationSpinBox%1").arg(step + 1)),
+        limit(input<QSpinBox>(view, QStringLiteral("levelSpinBox%1").arg(step + 1)), SettingLimits::smartDimLevel());
+        limit(input<QDoubleSpinBox>(view, QStringLiteral("durationSpinBox%1").arg(step + 1)),
               SettingLimits::smartDimHours(step));
     }
 }
@@ -101,7 +115,8 @@ void SettingPanels::showProduct(const ProductRecord &record)
     const double endMinimum = SettingLimits::endDimVoltage(record).low;
     ui->startDimDoubleSpinBox->setMaximum(startMaximum);
     ui->endDimDoubleSpinBox->setMinimum(endMinimum);
-    dimCurveView->setVoltageLimits(startMaximum, endMinimum);
+    if (dimCurveView)
+        dimCurveView->setVoltageLimits(startMaximum, endMinimum);
 }
 
 // ---------------------------------------------------------------------------
@@ -288,7 +303,7 @@ DriverSettings SettingPanels::reload() const
     DriverSettings settings;
     settings.outputCurrent = currentFromPanel();
     if (ui->smartDimCheckBox->isChecked())
-        settings.dimMode = smartCurveView->isOutputOverride() ? 2 : 1;
+        settings.dimMode = smartCurve()->isOutputOverride() ? 2 : 1;
     else
         settings.dimMode = 0;
     const dimcurve::DimSettings dim = dimSettings();
@@ -298,7 +313,7 @@ DriverSettings SettingPanels::reload() const
     settings.minDimMode = dim.minDimMode != 0;
     settings.scheduleHours.clear();
     settings.scheduleLevels.clear();
-    for (const SmartDimStep &step : smartCurveView->steps()) {
+    for (const SmartDimStep &step : smartCurve()->steps()) {
         settings.scheduleHours << step.duration;
         settings.scheduleLevels << step.level;
     }
@@ -350,10 +365,10 @@ void SettingPanels::showReadAnswer(int commandWord, const DriverValues &values)
         showDimFunctionRead(read);
         break;
     case CommandWord::queryScheduleDimTimmer:
-        smartCurveView->setDurations(read.scheduleHours);
+        smartCurve()->setDurations(read.scheduleHours);
         break;
     case CommandWord::queryScheduleDimLevel:
-        smartCurveView->setLevels(read.scheduleLevels);
+        smartCurve()->setLevels(read.scheduleLevels);
         break;
     case CommandWord::queryFunctionEnable:
         showFunctionFlags(read);
@@ -388,7 +403,9 @@ void SettingPanels::showDimFunctionRead(const DriverSettings &read)
     dim.startDimVoltage = read.startDimVoltage;
     dim.endDimVoltage = read.endDimVoltage;
     showDimSettings(dim);
-    dimCurveView->setSettings(dim);
+    dimCurveRead = dim;
+    if (dimCurveView)
+        dimCurveView->setSettings(dim);
 }
 
 void SettingPanels::showDeratingRead(const DriverSettings &read)
@@ -398,7 +415,9 @@ void SettingPanels::showDeratingRead(const DriverSettings &read)
     mtp.deratingStart = read.deratingStart;
     mtp.deratingEnd = read.deratingEnd;
     showMtpSettings(mtp);
-    mtpCurveView->setSettings(mtp);
+    mtpCurveRead = mtp;
+    if (mtpCurveView)
+        mtpCurveView->setSettings(mtp);
 }
 
 // A mode byte the tool does not know greys the dimming panel out; a known one enables it again.
@@ -412,7 +431,7 @@ void SettingPanels::showDimMode(int mode)
         ui->dimGroupBox->setEnabled(true);
         ui->smartDimCheckBox->setChecked(true);
         selectSmartDim(true);
-        smartCurveView->setOutputOverride(mode == 2);
+        smartCurve()->setOutputOverride(mode == 2);
     } else {
         ui->dimGroupBox->setEnabled(false);
     }
@@ -440,8 +459,8 @@ Profile SettingPanels::profile(int modelCode) const
     profile.currentMode = ui->currentRadioBtn_1->isChecked() ? 0 : 1;
     profile.currentValue = profile.currentMode == 0 ? ui->currentComboBox->currentIndex() : ui->customSpinBox->value();
     profile.cloEnabled = ui->CLOCheckBox->isChecked();
-    profile.outputOverride = smartCurveView->isOutputOverride();
-    profile.powerOnHour = smartCurveView->powerOnHour();
+    profile.outputOverride = smartCurve()->isOutputOverride();
+    profile.powerOnHour = smartCurve()->powerOnHour();
     return profile;
 }
 
@@ -461,10 +480,10 @@ void SettingPanels::showProfile(const Profile &profile)
 
     showDimFunction(profile);
 
-    smartCurveView->setOutputOverride(profile.outputOverride);
-    smartCurveView->setPowerOnTime(profile.powerOnHour, 0);
-    smartCurveView->setDurations(profile.stepDurations);
-    smartCurveView->setLevels(profile.stepLevels);
+    smartCurve()->setOutputOverride(profile.outputOverride);
+    smartCurve()->setPowerOnTime(profile.powerOnHour, 0);
+    smartCurve()->setDurations(profile.stepDurations);
+    smartCurve()->setLevels(profile.stepLevels);
 }
 
 void SettingPanels::showCurrentSetting(const Profile &profile)

@@ -13,6 +13,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <optional>
 
 class QLineEdit;
 class QWidget;
@@ -28,9 +30,16 @@ class SettingPanels
 public:
     static constexpr int cloColumns = 8;
 
-    // Gives the inputs of the panels and the curve dialogs their ranges from SettingLimits.
-    SettingPanels(Ui::MainWindow *ui, QWidget *window, dimcurve *dimCurveView, smartcurve *smartCurveView,
-                  mtpcurve *mtpCurveView);
+    // Gives the inputs of the panels their ranges from SettingLimits. The curve dialogs are built
+    // later, when first needed: smartCurve builds the smart time dim dialog, which holds the
+    // schedule; the dim and derating dialogs are handed over once built.
+    SettingPanels(Ui::MainWindow *ui, QWidget *window, std::function<smartcurve *()> smartCurve);
+
+    // A curve dialog just built gets the ranges the panels' inputs have and, for the dim and
+    // derating dialogs, the values last read; those two take each value read from then on.
+    void attachDimCurve(dimcurve *view);
+    void attachMtpCurve(mtpcurve *view);
+    void limitSmartCurve(smartcurve *view) const;
 
     // A product chosen: its preset current list and custom current range, its minimum dim level
     // as the level shown, and its dim voltage limits in the panel and the dim curve dialog.
@@ -96,9 +105,12 @@ private:
 
     Ui::MainWindow *ui;
     QWidget *window;
-    dimcurve *dimCurveView;
-    smartcurve *smartCurveView;
-    mtpcurve *mtpCurveView;
+    std::function<smartcurve *()> smartCurve;
+    dimcurve *dimCurveView = nullptr;
+    mtpcurve *mtpCurveView = nullptr;
+    // The values a read gave the dim and derating dialogs, kept for them until they are built.
+    std::optional<dimcurve::DimSettings> dimCurveRead;
+    std::optional<mtpcurve::MTPSettings> mtpCurveRead;
 
     qint16 current = 0;
     bool cloEnabled = false;

@@ -1,5 +1,5 @@
-#include "app/FontFallback.h"
 #include "app/MainWindow.h"
+#include "app/StartUp.h"
 
 #include <QApplication>
 
@@ -10,9 +10,6 @@ int main(int argc, char *argv[])
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
 #endif
     QApplication app(argc, argv);
-    FontFallback::install();
-    MainWindow window;
-    window.show();
-    app.setStyleSheet(QStringLiteral("QWidget{ font: 14px \"Futura\"; color:rgb(74,74,74); }"));
+    const std::unique_ptr<MainWindow> window = StartUp::showMainWindow(app);
     return app.exec();
 }

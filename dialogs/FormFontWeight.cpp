@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 // A weight number of one or two digits in "font-weight:" or in the "font:" shorthand,
 // where it may follow the style keywords and comes before the size ("font: 57 14px").
@@ -34,14 +36,29 @@ int cssWeight(int qtWeight)
 #endif
 }
 
+bool hasPolishedChild(const QWidget *widget)
+{
+    const QList<QWidget *> children = widget->findChildren<QWidget *>();
+    return std::any_of(children.cbegin(), children.cend(),
+                       [](const QWidget *child) { return child->testAttribute(Qt::WA_WState_Polished); });
+}
+
 void fixUpSheet(QWidget *widget)
 {
     const QString sheet = widget->styleSheet();
     if (sheet.isEmpty())
         return;
     const QString fixed = FormFontWeight::withCssWeights(sheet);
-    if (fixed != sheet)
-        widget->setStyleSheet(fixed);
+    if (fixed == sheet)
+        return;
+    // Qt hands a changed sheet on to the children only of a polished widget. A combo box's
+    // popup list is polished as soon as the combo box gets the form's sheet, the combo box
+    // itself only when first shown: polished now, it passes the fixed weight on to the list,
+    // which would keep the form's weight otherwise (unless an application sheet set later
+    // polished every widget again).
+    if (!widget->testAttribute(Qt::WA_WState_Polished) && hasPolishedChild(widget))
+        widget->ensurePolished();
+    widget->setStyleSheet(fixed);
 }
 }
 

@@ -13,6 +13,9 @@ packages=(
     qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-qpa-plugins
 )
 
+# The start-up benchmark times the window mapped under X: it runs under xvfb-run.
+packages+=(xvfb xauth)
+
 # Production record: Qt's SQLite and PostgreSQL drivers, the PostgreSQL server that the
 # test command starts for the record's server tests, and the plain sqlite3 client that the
 # record benchmark (bench/record-scale) compares with.

@@ -1,8 +1,8 @@
 // The forms' style sheets as drawn: numeric font weights mean Qt's weight scale, so the
 // labels render at QFont::Medium, and the 0~10V inputs of the main window keep their frame.
-#include "app/FontFallback.h"
 #include "dialogs/FormFontWeight.h"
 #include "app/MainWindow.h"
+#include "app/StartUp.h"
 #include "curves/clocurve.h"
 #include "curves/dimcurve.h"
 #include "curves/mtpcurve.h"
@@ -22,8 +22,6 @@
 #include <memory>
 
 namespace {
-const QString kApplicationSheet = QStringLiteral("QWidget{ font: 14px \"Futura\"; color:rgb(74,74,74); }");
-
 // A sheet that gives the font a weight number ("font: 57 14px", "font-weight: 456").
 bool setsNumericWeight(const QString &sheet)
 {
@@ -76,15 +74,12 @@ private:
     }
 
 private Q_SLOTS:
-    // As main() does: fallback fonts, the window (which makes every dialog), the
-    // application sheet once the window is shown.
+    // As main() does: fallback fonts, the application sheet, the window, shown. The dialogs
+    // are built when forms() first looks them up.
     void initTestCase()
     {
         Prompt::setScripted(true);
-        FontFallback::install();
-        window.reset(new MainWindow);
-        window->show();
-        qApp->setStyleSheet(kApplicationSheet);
+        window = StartUp::showMainWindow(*qApp);
     }
 
     void cleanupTestCase()

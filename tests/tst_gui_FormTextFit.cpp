@@ -1,9 +1,9 @@
 // Every text of every form fits its fixed-size box in the font the tool really draws it with:
-// the fallback families, the application style sheet set once the main window is shown, and
+// the fallback families, the application style sheet set before the main window is built, and
 // each form's own style sheets. Texts the tool sets at run time are checked in the widgets
 // that show them.
-#include "app/FontFallback.h"
 #include "app/MainWindow.h"
+#include "app/StartUp.h"
 #include "curves/clocurve.h"
 #include "curves/dimcurve.h"
 #include "curves/mtpcurve.h"
@@ -28,8 +28,6 @@
 #include <memory>
 
 namespace {
-const QString kApplicationSheet = QStringLiteral("QWidget{ font: 14px \"Futura\"; color:rgb(74,74,74); }");
-
 // Pixels a text needs and pixels its widget gives it, in one direction.
 struct Room
 {
@@ -177,13 +175,10 @@ private:
     std::unique_ptr<MainWindow> window;
     QMap<QString, QWidget *> forms;
 
-    // The window is built and styled as main() does; its constructor makes every dialog.
+    // The window is built and styled as main() does; each dialog is built as it is looked up.
     void buildLikeTheApplication()
     {
-        FontFallback::install();
-        window.reset(new MainWindow);
-        window->show();
-        qApp->setStyleSheet(kApplicationSheet);
+        window = StartUp::showMainWindow(*qApp);
         forms.insert(QStringLiteral("MainWindow"), window.get());
         forms.insert(QStringLiteral("smartcurve"), Find::topLevel<smartcurve>());
         forms.insert(QStringLiteral("dimcurve"), Find::topLevel<dimcurve>());

@@ -2,6 +2,7 @@
 // Usage: render-windows [output folder]   (default: ./windows)
 #include "app/FontFallback.h"
 #include "app/MainWindow.h"
+#include "app/StartUp.h"
 #include "curves/clocurve.h"
 #include "curves/dimcurve.h"
 #include "curves/mtpcurve.h"
@@ -97,12 +98,12 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     FontFallback::install();
+    app.setStyleSheet(StartUp::styleSheet());
     Prompt::setScripted(true);
     const QDir dir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("windows"));
     QDir().mkpath(dir.path());
 
     MainWindow window;
-    app.setStyleSheet(QStringLiteral("QWidget{ font: 14px \"Futura\"; color:rgb(74,74,74); }"));
     save(window, dir, QStringLiteral("MainWindow"));
     renderCurveDialogs(dir, window.windowFlags());
     renderAuxiliaryDialogs(dir);

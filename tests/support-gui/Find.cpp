@@ -1,5 +1,7 @@
 #include "support-gui/Find.h"
 
+#include "app/MainWindow.h"
+
 QStringList Find::childWidgetNames(const QWidget &parent)
 {
     QStringList names;
@@ -7,4 +9,11 @@ QStringList Find::childWidgetNames(const QWidget &parent)
         if (object->isWidgetType())
             names << object->objectName();
     return names;
+}
+
+void Find::buildWindowDialogs(const QMetaObject &type)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *window = qobject_cast<MainWindow *>(widget))
+            window->dialog(type);
 }

@@ -39,11 +39,16 @@ public:
     }
 
     // The one top-level widget of that type: each main window owns one of each of its parentless
-    // dialogs and a test keeps one window at a time, so none or several end the program.
+    // dialogs and a test keeps one window at a time, so none or several end the program. A dialog
+    // that the window has not needed yet is built now, as opening it would build it.
     template<typename T>
     static T *topLevel()
     {
-        const QList<T *> found = topLevels<T>();
+        QList<T *> found = topLevels<T>();
+        if (found.isEmpty()) {
+            buildWindowDialogs(T::staticMetaObject);
+            found = topLevels<T>();
+        }
         if (found.size() != 1)
             qFatal("%d top-level %s", int(found.size()), T::staticMetaObject.className());
         return found.first();
@@ -59,4 +64,8 @@ public:
 
     // The object names of the widgets directly below parent, in the order they were made (and stack).
     static QStringList childWidgetNames(const QWidget &parent);
+
+private:
+    // Has every main window build its dialog of that class, where it has one not built yet.
+    static void buildWindowDialogs(const QMetaObject &type);
 };

@@ -1,0 +1,21 @@
+// What main() does between making the application and running its event loop, shared with
+// the start-up benchmark so that it times what a user waits for.
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class MainWindow;
+class QApplication;
+
+class StartUp
+{
+public:
+    // The look every form is drawn in: the application's style sheet.
+    static QString styleSheet();
+
+    // The fallback fonts, the application's style sheet and then the main window, shown: set
+    // before the window is built, the sheet styles each widget once as it is first shown,
+    // where set afterwards it made Qt polish every widget of the window a second time.
+    static std::unique_ptr<MainWindow> showMainWindow(QApplication &application);
+};
