@@ -343,7 +343,7 @@ private Q_SLOTS:
         QCOMPARE(log.labelsWhenShown.size(), 1);
         QCOMPARE(tagCommands(Trace::takeCaptured()), (QStringList{"022016", "022000"}));
         verifyShownCurrent(window, 1050);
-        QVERIFY(Prompt::shown().isEmpty());
+        QVERIFY2(Prompt::shown().isEmpty(), qPrintable(Prompt::shown().value(0).title + ": " + Prompt::shown().value(0).text));
         verifyLinkedOverNfc(window);
     }
 
