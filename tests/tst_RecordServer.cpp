@@ -6,8 +6,11 @@
 #include "records/ProductionRecord.h"
 #include "records/RecordQuery.h"
 #include "records/RecordSchema.h"
+#include "station/UnitCheck.h"
+#include "station/WorkOrder.h"
 #include "support/CsvText.h"
 #include "support/RecordDatabase.h"
+#include "support/SampleProfiles.h"
 #include "support/SampleRuns.h"
 #include "support/TestServer.h"
 
@@ -324,6 +327,49 @@ private Q_SLOTS:
         QVERIFY(record.flush(waitMs));
         QCOMPARE(record.unsavedCount(), 0);
         QCOMPARE(serverUids(), (QStringList{"direct", "held"}));
+    }
+
+    // Two stations on one line: a unit that passed at one is refused at the other, unless
+    // rework is chosen; the work order's units are counted over the whole line.
+    void aUnitThatPassedAtOneStationIsRefusedAtAnother()
+    {
+        QTemporaryDir profiles;
+        const QString recipe = profiles.filePath("line.txt");
+        {
+            QFile file(recipe);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(SampleProfiles::model4102().toText().toUtf8());
+        }
+        WorkOrder order;
+        QString problem;
+        QVERIFY2(WorkOrder::open("WO-5", recipe, 2, &order, &problem), qPrintable(problem));
+
+        RecordSettings first = TestServer::settings(newFile());
+        first.station = QStringLiteral("Station A");
+        RecordSettings second = TestServer::settings(newFile());
+        second.station = QStringLiteral("Station B");
+        ProductionRecord stationA(first);
+        ProductionRecord stationB(second);
+        RunRecord passed = makeRun("at A");
+        passed.station.clear();   // the station's own name, as a station's runs carry it
+        passed.unitSerial = QStringLiteral("SN-42");
+        passed.workOrder = order.number;
+        stationA.add(passed);
+        // On the server, where the other station looks (not waiting in this station's outbox).
+        QTRY_VERIFY_WITH_TIMEOUT(stationA.flush(waitMs) && stationA.unsentCount() == 0, waitMs);
+
+        const UnitCheck::Outcome again = UnitCheck::check(stationB, order, "SN-42", false, waitMs);
+        QVERIFY2(again.verdict == UnitCheck::Verdict::ProgrammedBefore, qPrintable(again.text + again.notice));
+        QVERIFY2(again.text.contains("Station A"), qPrintable(again.text));
+        QCOMPARE(UnitCheck::check(stationB, order, "SN-42", true, waitMs).verdict, UnitCheck::Verdict::Accepted);
+        QCOMPARE(UnitCheck::check(stationB, order, "SN-43", false, waitMs).verdict, UnitCheck::Verdict::Accepted);
+
+        RunRecord other = makeRun("at B");
+        other.unitSerial = QStringLiteral("SN-43");
+        other.workOrder = order.number;
+        stationB.add(other);
+        QTRY_VERIFY_WITH_TIMEOUT(stationB.flush(waitMs) && stationB.unsentCount() == 0, waitMs);
+        QCOMPARE(UnitCheck::check(stationA, order, "SN-44", false, waitMs).verdict, UnitCheck::Verdict::OrderComplete);
     }
 
     // A listing longer than the pages the server is read in comes whole, once each, newest
