@@ -35,3 +35,9 @@ QString ToolSettings::serialPattern()
     const QSettings settings(organisation(), application());
     return settings.value(QStringLiteral("station/serialPattern")).toString();
 }
+
+QStringList ToolSettings::operators()
+{
+    const QSettings settings(organisation(), application());
+    return settings.value(QStringLiteral("station/operators")).toStringList();
+}

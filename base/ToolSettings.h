@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class ToolSettings
 {
@@ -20,4 +21,6 @@ public:
 
     // station/serialPattern: what a scanned unit label must match (empty: the built-in rule).
     static QString serialPattern();
+    // station/operators: who may work the station, names or "badge=name" (empty: anyone).
+    static QStringList operators();
 };

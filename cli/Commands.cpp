@@ -3,6 +3,7 @@
 #include "cli/CliLink.h"
 #include "cli/Progress.h"
 #include "cli/StationUnits.h"
+#include "station/OperatorList.h"
 #include "labels/LabelTemplate.h"
 #include "cli/ValueText.h"
 #include "files/ProductList.h"
@@ -429,9 +430,13 @@ bool openStation(const QCommandLineParser &options, WorkOrder *order, SerialRule
         err(problem);
         return false;
     }
-    *operatorName = options.value(QStringLiteral("operator")).trimmed();
-    if (operatorName->isEmpty()) {
+    if (!options.isSet(QStringLiteral("operator"))) {
         err(QStringLiteral("--work-order needs --operator NAME: each run records who made it"));
+        return false;
+    }
+    if (!OperatorList(ToolSettings::operators()).signIn(options.value(QStringLiteral("operator")), operatorName,
+                                                        &problem)) {
+        err(problem);
         return false;
     }
     QString pattern = options.isSet(QStringLiteral("serial-pattern")) ? options.value(QStringLiteral("serial-pattern"))

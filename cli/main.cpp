@@ -65,7 +65,9 @@ const QList<Command> &commands()
                           "passed before; needs --quantity and --operator."),
            QStringLiteral("NUMBER")},
           {QStringLiteral("quantity"), QStringLiteral("The units the work order makes."), QStringLiteral("N")},
-          {QStringLiteral("operator"), QStringLiteral("Who works the station (recorded with each run)."),
+          {QStringLiteral("operator"),
+           QStringLiteral("Who works the station (recorded with each run): a name, or a badge of the operators the "
+                          "setting station/operators lists, which then admits only them."),
            QStringLiteral("NAME")},
           {QStringLiteral("scanner"), QStringLiteral("Read the serials from this serial port (a barcode scanner)."),
            QStringLiteral("PORT")},

@@ -613,6 +613,47 @@ private Q_SLOTS:
         QCOMPARE(record.value("SELECT COUNT(*) FROM runs WHERE action = 'program'").toInt(), 2);
     }
 
+    // With a list of operators, only they may work the station: a badge signs in as its name,
+    // anyone else is refused before any driver is touched.
+    void stationTakesOnlyTheOperatorsOfItsList_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("recorded");
+        QTest::newRow("name") << "dora" << 0 << "Dora";
+        QTest::newRow("badge") << "B-0042" << 0 << "Ed Fox";
+        QTest::newRow("stranger") << "Mallory" << 2 << "";
+    }
+
+    void stationTakesOnlyTheOperatorsOfItsList()
+    {
+        QFETCH(QString, given);
+        QFETCH(int, exitCode);
+        QFETCH(QString, recorded);
+        QTemporaryDir folder;
+        const QString file = folder.filePath("operators.sqlite");
+        useSettings({{"record/file", file}, {"station/operators", QStringList{"Dora", "B-0042=Ed Fox"}}});
+        VirtualDriverProcess driver;
+        const QString port = started(driver, {"--model", "4102"});
+        QVERIFY(!port.isEmpty());
+        QProcess process;
+        CliProcess::start(process, home.path(),
+                          {"batch", "--port", port, "--profile", profileFile("operators.txt", SampleProfiles::model4102()),
+                           "--work-order", "WO-3", "--quantity", "1", "--operator", given});
+        QVERIFY(process.waitForStarted());
+        process.write("SN-0100\n");
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished(kRunMs));
+        QCOMPARE(process.exitCode(), exitCode);
+        if (exitCode != 0) {
+            QVERIFY(QString::fromUtf8(process.readAllStandardError())
+                        .contains("Mallory is not an operator of this station"));
+            QVERIFY(driver.receivedFrames().filter(QRegularExpression("^0302")).isEmpty());
+            return;
+        }
+        QCOMPARE(RecordDatabase(file).column("SELECT operator FROM runs WHERE action = 'program'"), QStringList{recorded});
+    }
+
     // A scanner on a serial port: the serial read from it is the unit's, and rework programs a
     // unit that passed before again, recorded as rework.
     void stationReadsAScannerPortAndRecordsRework()
