@@ -516,21 +516,19 @@ int Commands::batch(const QCommandLineParser &options)
     bool stopAsked = false;
     int exitCode = -1;
     QEventLoop loop;
+    // Ends the batch now, or after the driver in hand when one is being programmed.
     const auto stop = [&] {
+        stopAsked = true;
         if (link.session().state() != DriverSession::State::Programming)
             loop.quit();
-        else
-            stopAsked = true;
     };
     QSocketNotifier stopNotifier(stopSockets[1], QSocketNotifier::Read);
     QObject::connect(&stopNotifier, &QSocketNotifier::activated, &loop, [&] {
         char byte = 0;
         const ssize_t ignored = ::read(stopSockets[1], &byte, 1);
         (void)ignored;
-        stopAsked = true;
         progress.line(QStringLiteral("stopping after the driver in hand ..."));
-        if (link.session().state() != DriverSession::State::Programming)
-            loop.quit();
+        stop();
     });
 
     std::unique_ptr<StationUnits> units;
@@ -603,8 +601,7 @@ int Commands::batch(const QCommandLineParser &options)
         if (!record.store(kRecordFlushMs))
             err(QStringLiteral("This run is not stored yet: %1").arg(record.lastError()));
         if (units) {
-            RunRecord run = RunRecordOf::outcome(outcome);
-            units->stamp(run);   // as it went to the record: its label was printed then
+            const RunRecord &run = units->lastStamped();   // this run, as it went to the record
             const QString model = outcome.modelName.isEmpty() ? QString::number(outcome.modelCode) : outcome.modelName;
             out(json ? unitJson(run.unitSerial, run.result, outcome.reason(), &run)
                      : unitLine(run.unitSerial, model, run.result, outcome.attempts, outcome.reason()));

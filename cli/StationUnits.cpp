@@ -36,24 +36,20 @@ void StationUnits::stamp(RunRecord &run)
     run.unitSerial = unitSerial;
     run.rework = rework && !unitSerial.isEmpty();
     const bool passed = run.action == QLatin1String("program") && run.result == QLatin1String("ok");
-    if (labelQueue.isEmpty() || unitSerial.isEmpty() || !passed)
-        return;
-    if (labelledSerial != unitSerial) {
+    if (!labelQueue.isEmpty() && !unitSerial.isEmpty() && passed) {
         const LabelData data{run.modelName, run.modelCode, unitSerial, labelCurrent, QDate::currentDate(),
                              order.number};
         QString why;
-        labelOutcome = LabelPrinter(labelLayout).print(data, labelQueue, &why) ? QStringLiteral("printed") : why;
-        labelledSerial = unitSerial;
+        run.label = LabelPrinter(labelLayout).print(data, labelQueue, &why) ? QStringLiteral("printed") : why;
         if (!why.isEmpty())
             emit labelFailed(unitSerial, why);
     }
-    run.label = labelOutcome;
+    stamped = run;
 }
 
 void StationUnits::unitDone()
 {
     unitSerial.clear();
-    labelledSerial.clear();
     takeNext();
 }
 

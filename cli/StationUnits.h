@@ -27,9 +27,11 @@ public:
     // Each unit that passes gets a label printed on this CUPS queue, drawn to this layout.
     void printLabels(const QString &queue, const LabelTemplate &layout, int currentMilliampere);
     // What a run's record carries at this station: its order and recipe, the operator, the
-    // unit in hand, if any, and for a unit that passed whether its label was printed (it is
-    // printed the first time its run is stamped).
+    // unit in hand, if any, and for a unit that passed whether its label was printed (printed
+    // here, as the run goes to the record).
     void stamp(RunRecord &run);
+    // The run stamped last, as it went to the record.
+    const RunRecord &lastStamped() const { return stamped; }
     // A program run ended: the unit in hand is done with, and the next scan is taken.
     void unitDone();
     bool hasUnitInHand() const { return !unitSerial.isEmpty(); }
@@ -64,6 +66,5 @@ private:
     QString labelQueue;
     LabelTemplate labelLayout;
     int labelCurrent = 0;
-    QString labelledSerial;   // the unit in hand whose label was printed or tried
-    QString labelOutcome;
+    RunRecord stamped;
 };

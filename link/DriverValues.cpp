@@ -10,7 +10,6 @@ bool DriverValues::take(const DriverAnswer &answer)
     if (!answer.isRecognised())
         return false;
     const int code = CommandWord::code(answer.commandWord());
-    payloads.insert(code - DriverCommands::queryOffset, answer.payload());
     switch (answer.commandWord()) {
     case CommandWord::queryDriverSn:
         modelCode = answer.modelCode();
@@ -23,6 +22,9 @@ bool DriverValues::take(const DriverAnswer &answer)
         fwVersion = answer.fwVersion();
         return true;
     default:
-        return DriverFields::takeAnswer(code, answer.payload(), settings);
+        if (!DriverFields::takeAnswer(code, answer.payload(), settings))
+            return false;   // an acknowledgement
+        payloads.insert(code - DriverCommands::queryOffset, answer.payload());
+        return true;
     }
 }
