@@ -4,6 +4,7 @@
 #include "app/AppTrace.h"
 #include "app/RunMessages.h"
 #include "app/SettingPanels.h"
+#include "app/StationControls.h"
 #include "base/ToolSettings.h"
 #include "base/Trace.h"
 #include "curves/clocurve.h"
@@ -22,8 +23,10 @@
 #include "link/ToolLocator.h"
 #include "records/ProductionRecord.h"
 #include "records/RunRecordOf.h"
+#include "station/StationDesk.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QToolButton>
 #include <QDateTime>
@@ -71,6 +74,7 @@ MainWindow::MainWindow(const Link &link, QWidget *parent)
     session = new DriverSession(environment, this);
     session->setVerifyAfterProgramming(ToolSettings::verifyAfterProgramming());
     record = link.record ? link.record : new ProductionRecord(this);
+    desk = new StationDesk(*record, *session, *environment.clock, this);
 
     // The two frames of the blinking LED are decoded once, not at every blink.
     comDetectMovie = new QMovie(kDetectLed);
@@ -83,6 +87,7 @@ MainWindow::MainWindow(const Link &link, QWidget *parent)
     driverDetectMovie->start();
 
     buildToolBar();
+    buildStation();
     makeConnections();
     createProgressDialog();
     readProductList();
@@ -92,6 +97,9 @@ MainWindow::MainWindow(const Link &link, QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    qApp->removeEventFilter(this);
+    delete station;
+    station = nullptr;
     delete ui;
     ui = nullptr;
     // The session goes before the thread member, which stops and joins after this body;
@@ -263,6 +271,39 @@ void MainWindow::buildSettingsMenu()
         button->setPopupMode(QToolButton::InstantPopup);
 }
 
+void MainWindow::buildStation()
+{
+    StationControls::Window window;
+    window.widget = this;
+    window.ui = ui;
+    window.lockedActions = {loadAction};
+    window.batchView = [this] { return batchView(); };
+    window.showProfile = [this](const Profile &profile) {
+        showProfileProduct(profile);
+        panels->showProfile(profile);
+    };
+    window.lockPanels = [this](bool locked) { panels->setLocked(locked); };
+    station = new StationControls(*desk, window);
+    station->addMenu(settingsAction->menu());
+    // The product follows the order while the settings are locked.
+    connect(desk, &StationDesk::settingsLockChanged, this,
+            [this] { setDriverActionsEnabled(session->driverActionsAllowed()); });
+    qApp->installEventFilter(this);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+        desk->noteActivity();
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void MainWindow::showProductionLog()
 {
     if (!logWindow)
@@ -361,7 +402,7 @@ void MainWindow::setDriverActionsEnabled(bool enable)
     programAction->setEnabled(enable);
     readAction->setEnabled(enable);
     resetAction->setEnabled(enable);
-    ui->driverComboBox->setEnabled(!enable);
+    ui->driverComboBox->setEnabled(!enable && !desk->settingsLocked());
 }
 
 QLineEdit *MainWindow::timerEdit(int column) const
@@ -669,7 +710,13 @@ void MainWindow::readBtnClicked()
 
 void MainWindow::programBtnClicked()
 {
-    session->program(panels->settingsForProgramming());
+    if (!desk->hasOrder()) {
+        session->program(panels->settingsForProgramming());
+        return;
+    }
+    QString problem;
+    if (!desk->startSeries(panels->settingsForProgramming(), &problem))
+        Prompt::warning(this, tr("Station"), problem);
 }
 
 void MainWindow::resetOptBtnClicked()
@@ -701,15 +748,19 @@ void MainWindow::showReadProgress(int value, const QString &label)
 
 void MainWindow::showBatchView()
 {
+    station->showBatchView(batchView());
     batchView()->show();
 }
 
 void MainWindow::recordAndTell(const RunOutcome &outcome)
 {
-    record->add(RunRecordOf::outcome(outcome));
+    RunRecord run = RunRecordOf::outcome(outcome);
+    desk->stamp(run);
+    record->add(run);
     // Only a program run notes in the batch view, and a program run has built it.
     if (programDialog)
         RunMessages::batchNote(programDialog, outcome);
+    desk->runEnded(outcome);
     if (!RunMessages::opensBox(outcome))
         return;
     // A box may stay up for long: the run is in a store before it opens (a tool closed or

@@ -21,6 +21,8 @@
 class AdvanceView;
 class ProductionLog;
 class ProductionRecord;
+class StationControls;
+class StationDesk;
 class QMenu;
 class DriverTransport;
 class LinkClock;
@@ -77,6 +79,8 @@ public:
     void sendCommand(int code);
 
     DriverSession &driverSession() const { return *session; }
+    StationDesk &stationDesk() const { return *desk; }
+    StationControls &stationControls() const { return *station; }
 
     // The window's dialog of that class, built now when it was not yet, as opening it would
     // build it; nullptr when the window has no dialog of that class. For the tests, which look
@@ -103,6 +107,8 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void changeEvent(QEvent *event) override;
+    // A key or a click anywhere in the tool is the operator's activity at the station.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private Q_SLOTS:
     void showResponse(const QByteArray &s);
@@ -175,6 +181,7 @@ private:
     void tellRunOutcome(const RunOutcome &outcome);
     void showNfcCurrentRead(int milliampere);
     void showNfcCurrentWritten(int milliampere);
+    void buildStation();
 
     Ui::MainWindow *ui;
     QMovie *comDetectMovie = nullptr;
@@ -205,4 +212,6 @@ private:
     DriverSession *session = nullptr;
     ProductionRecord *record = nullptr;
     ProductionLog *logWindow = nullptr;
+    StationDesk *desk = nullptr;
+    StationControls *station = nullptr;
 };

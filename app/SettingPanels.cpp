@@ -53,6 +53,26 @@ SettingPanels::SettingPanels(Ui::MainWindow *ui, QWidget *window, std::function<
     , cloLevel(DriverDefaults::cloLevel())
 {
     applyFixedLimits();
+    for (QWidget *panel : lockablePanels())
+        panelEnabled.insert(panel, panel->isEnabled());
+}
+
+QList<QWidget *> SettingPanels::lockablePanels() const
+{
+    return {ui->currentGroupBox, ui->dimGroupBox, ui->MTPGroupBox, ui->CLOGroupBox, ui->groupBox_6, ui->advanceBtn};
+}
+
+void SettingPanels::enablePanel(QWidget *panel, bool enabled)
+{
+    panelEnabled.insert(panel, enabled);
+    panel->setEnabled(enabled && !locked);
+}
+
+void SettingPanels::setLocked(bool lock)
+{
+    locked = lock;
+    for (QWidget *panel : lockablePanels())
+        panel->setEnabled(panelEnabled.value(panel, true) && !locked);
 }
 
 // The ranges that are the same for every product; the dim voltages start at the limits of a
@@ -150,14 +170,14 @@ void SettingPanels::selectSmartDim(bool selected)
 
 void SettingPanels::switchThermalProtection(bool selected)
 {
-    ui->MTPGroupBox->setEnabled(selected);
+    enablePanel(ui->MTPGroupBox, selected);
     ui->MTPCheckBox->setChecked(selected);
     ui->mtpMaskLabel->setVisible(!selected);
 }
 
 void SettingPanels::switchConstantLumen(bool selected)
 {
-    ui->CLOGroupBox->setEnabled(selected);
+    enablePanel(ui->CLOGroupBox, selected);
     ui->CLOCheckBox->setChecked(selected);
     ui->maskLabel->setVisible(!selected);
     cloEnabled = selected;
@@ -424,16 +444,16 @@ void SettingPanels::showDeratingRead(const DriverSettings &read)
 void SettingPanels::showDimMode(int mode)
 {
     if (mode == 0) {
-        ui->dimGroupBox->setEnabled(true);
+        enablePanel(ui->dimGroupBox, true);
         ui->dimCheckBox->setChecked(true);
         selectZeroToTenVoltDim(true);
     } else if (mode == 1 || mode == 2) {
-        ui->dimGroupBox->setEnabled(true);
+        enablePanel(ui->dimGroupBox, true);
         ui->smartDimCheckBox->setChecked(true);
         selectSmartDim(true);
         smartCurve()->setOutputOverride(mode == 2);
     } else {
-        ui->dimGroupBox->setEnabled(false);
+        enablePanel(ui->dimGroupBox, false);
     }
 }
 

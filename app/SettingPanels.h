@@ -10,6 +10,7 @@
 #include "files/Profile.h"
 #include "link/DriverSettings.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -53,6 +54,9 @@ public:
     void switchThermalProtection(bool selected);
     void switchConstantLumen(bool selected);
     void lockProtectionSwitches(bool locked);
+    // A work order's recipe is locked: no setting can be changed. The panels grey out as a
+    // whole; each comes back unlocked in the state it would have had.
+    void setLocked(bool locked);
     void updateCloPanel();
     void checkCloLevels();
     void checkCloTimes();
@@ -92,6 +96,8 @@ public:
 
 private:
     void applyFixedLimits();
+    void enablePanel(QWidget *panel, bool enabled);
+    QList<QWidget *> lockablePanels() const;
     QLineEdit *timerEdit(int column) const;
     QLineEdit *levelEdit(int column) const;
     quint16 currentFromPanel() const;
@@ -114,6 +120,8 @@ private:
 
     qint16 current = 0;
     bool cloEnabled = false;
+    bool locked = false;
+    QHash<QWidget *, bool> panelEnabled;   // each lockable panel's state when unlocked
     bool otpEnabled = false;
     QList<int> cloTimer;
     QList<int> cloLevel;

@@ -2,7 +2,7 @@
 
 #include "cli/CliLink.h"
 #include "cli/Progress.h"
-#include "cli/StationUnits.h"
+#include "station/StationUnits.h"
 #include "station/OperatorList.h"
 #include "labels/LabelTemplate.h"
 #include "cli/ValueText.h"

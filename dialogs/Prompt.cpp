@@ -1,12 +1,14 @@
 #include "dialogs/Prompt.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QQueue>
 
 namespace {
 bool scriptedMode = false;
 QQueue<QMessageBox::StandardButton> answers;
 QQueue<QString> fileNames;
+QQueue<QString> passwords;
 QList<Prompt::Shown> shownLog;
 std::function<void(const Prompt::Shown &)> watcher;
 
@@ -60,6 +62,20 @@ QString Prompt::openFileName(QWidget *parent, const QString &caption)
     return fileNames.isEmpty() ? QString() : fileNames.dequeue();
 }
 
+bool Prompt::password(QWidget *parent, const QString &title, const QString &text, QString *typed)
+{
+    record(QStringLiteral("password"), title, text);
+    if (scriptedMode) {
+        if (passwords.isEmpty())
+            return false;
+        *typed = passwords.dequeue();
+        return true;
+    }
+    bool ok = false;
+    *typed = QInputDialog::getText(parent, title, text, QLineEdit::Password, QString(), &ok);
+    return ok;
+}
+
 void Prompt::setWatcher(std::function<void(const Shown &)> watch)
 {
     watcher = std::move(watch);
@@ -70,6 +86,7 @@ void Prompt::setScripted(bool scripted)
     scriptedMode = scripted;
     answers.clear();
     fileNames.clear();
+    passwords.clear();
     shownLog.clear();
 }
 
@@ -86,6 +103,11 @@ void Prompt::queueAnswer(QMessageBox::StandardButton answer)
 void Prompt::queueFileName(const QString &fileName)
 {
     fileNames.enqueue(fileName);
+}
+
+void Prompt::queuePassword(const QString &password)
+{
+    passwords.enqueue(password);
 }
 
 QList<Prompt::Shown> Prompt::shown()

@@ -13,7 +13,7 @@ class Prompt
 public:
     struct Shown
     {
-        QString kind;   // "information", "warning", "question", "save", "open"
+        QString kind;   // "information", "warning", "question", "save", "open", "password"
         QString title;
         QString text;
     };
@@ -25,6 +25,8 @@ public:
                                                 QMessageBox::StandardButton defaultButton);
     static QString saveFileName(QWidget *parent, const QString &caption, const QString &proposed);
     static QString openFileName(QWidget *parent, const QString &caption);
+    // A password typed into a field that does not show it; false when cancelled.
+    static bool password(QWidget *parent, const QString &title, const QString &text, QString *typed);
 
     // Scripted mode for tests: no window is shown; every box and dialog is recorded and
     // answered from the queues (a question with no queued answer takes its default
@@ -33,6 +35,8 @@ public:
     static bool isScripted();
     static void queueAnswer(QMessageBox::StandardButton answer);
     static void queueFileName(const QString &fileName);
+    // The next password prompt's answer (with no queued one, it is cancelled).
+    static void queuePassword(const QString &password);
     static QList<Shown> shown();
     // Called as each box or dialog opens in scripted mode, so a test can look at the program
     // at that moment; an empty function stops it.

@@ -6,6 +6,8 @@
 namespace {
 const char *const connectNextHint = "** Connect the next LED driver **";
 const char *const noCount = "------";
+const int plainHeight = 130;
+const int stationHeight = 214;
 }
 
 programView::programView(QWidget *parent) : QDialog(parent), ui(new Ui::programView)
@@ -14,6 +16,40 @@ programView::programView(QWidget *parent) : QDialog(parent), ui(new Ui::programV
     FormFontWeight::fixUp(this);
     ui->loadProfileBtn->hide();
     connect(ui->doneBtn, &QPushButton::clicked, this, &programView::doneBtnClicked);
+    connect(ui->serialEdit, &QLineEdit::returnPressed, this, [this] {
+        const QString scan = ui->serialEdit->text().trimmed();
+        ui->serialEdit->clear();
+        if (!scan.isEmpty())
+            emit serialScanned(scan);
+    });
+    showStation(false);
+}
+
+void programView::showStation(bool shown)
+{
+    stationShown = shown;
+    const int height = shown ? stationHeight : plainHeight;
+    ui->stationWidget->setVisible(shown);
+    ui->colorWidget->resize(ui->colorWidget->width(), height);
+    setFixedSize(width(), height);
+    if (!shown)
+        return;
+    ui->unitLabel->clear();
+    ui->serialEdit->clear();
+    ui->serialEdit->setFocus();
+}
+
+void programView::showStationOrder(const QString &text)
+{
+    ui->orderLabel->setText(text);
+}
+
+void programView::showUnitMessage(const QString &text, bool problem)
+{
+    ui->unitLabel->setStyleSheet(problem ? QStringLiteral("font: 57 13px \"Futura\"; color: rgb(180, 30, 30);")
+                                         : QStringLiteral("font: 57 13px \"Futura\"; color: rgb(74, 74, 74);"));
+    ui->unitLabel->setText(text);
+    ui->unitLabel->setToolTip(text);
 }
 
 programView::~programView()
@@ -63,6 +99,9 @@ void programView::showState(const QString &title, const QString &bandStyle, bool
     ui->loadProfileBtn->setEnabled(doneEnabled);
     ui->subTitleLabel->setText(subTitle);
     ui->subTitleLabel->setToolTip(QString());
+    // A scanner types into whatever has the focus: it goes back to the serial field.
+    if (stationShown)
+        ui->serialEdit->setFocus();
 }
 
 bool programView::fitsNote(const QString &text) const

@@ -28,6 +28,16 @@ public:
     // Escape or the window's close: as Done, except while a driver is being programmed.
     void reject() override;
 
+    // A station's series: the strip under the counts with the order, the operator and the
+    // field a scanner types each unit's label into (Enter ends a scan).
+    void showStation(bool shown);
+    void showStationOrder(const QString &text);
+    // What became of the last scan; a problem shows in red.
+    void showUnitMessage(const QString &text, bool problem);
+
+Q_SIGNALS:
+    void serialScanned(const QString &text);
+
 private Q_SLOTS:
     void doneBtnClicked();
 
@@ -39,4 +49,5 @@ private:
     int successCount = 0;
     int failCount = 0;
     int retryTotal = 0;
+    bool stationShown = false;
 };

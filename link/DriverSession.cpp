@@ -139,7 +139,7 @@ void DriverSession::detectProgrammerInterface()
     const bool overNfc = interfaceKind == Interface::NfcReader;
     emit interfaceLinked(int(interfaceKind), overNfc ? nfcInterfaceText : serialPortInfo.portName,
                          overNfc ? nfcReaderText : serialPortInfo.serialNumber);
-    emit driverActionsEnabled(true);
+    enableDriverActions(true);
     if (!overNfc || tag().selectProtocol())
         sendCommand(CommandWord::queryDriverSn);
 }
@@ -197,7 +197,7 @@ void DriverSession::connectionLost()
         showNoDriver();
     }
     setState(State::Searching);
-    emit driverActionsEnabled(false);
+    enableDriverActions(false);
     if (watching) {
         watchTimer->stop();
         detectProgrammerInterface();
@@ -542,7 +542,7 @@ void DriverSession::settleAfterLostDriver()
         setDriverShown(0, false);
     } else {
         // No driver was shown: the product and panels the user chose stay as they are.
-        emit driverActionsEnabled(false);
+        enableDriverActions(false);
     }
 }
 
@@ -656,6 +656,12 @@ void DriverSession::startBatch(const DriverSettings &settings)
     startWatch();
     if (!run)
         checkConnection();
+}
+
+void DriverSession::enableDriverActions(bool enable)
+{
+    driverActionsOn = enable;
+    emit driverActionsEnabled(enable);
 }
 
 void DriverSession::setUnitGate(bool gated)

@@ -106,6 +106,8 @@ public:
     void setUnitGate(bool gated);
     void admitUnit();
     bool isUnitAdmitted() const { return unitAdmitted; }
+    // Whether Program, Read and Reset apply now (as last told by driverActionsEnabled).
+    bool driverActionsAllowed() const { return driverActionsOn; }
 
     State state() const { return current; }
     Series series() const { return seriesState; }
@@ -167,6 +169,7 @@ private:
     void setState(State state);
     State restingState() const;
     void setSeries(Series series);
+    void enableDriverActions(bool enable);
     int watchPeriodMs() const;
     void startWatch();
     void followSeriesWithWatch();
@@ -237,6 +240,7 @@ private:
     int progressStep = 0;           // the value the read progress shows
     DriverSettings programmed;      // what the program runs write
     bool unitGate = false;
+    bool driverActionsOn = false;
     bool unitAdmitted = false;
     int retries = 0;
     DriverValues values;

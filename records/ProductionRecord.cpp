@@ -68,6 +68,18 @@ void ProductionRecord::add(RunRecord run)
     QMetaObject::invokeMethod(worker, [target, run] { target->store(run); }, Qt::QueuedConnection);
 }
 
+void ProductionRecord::addEvent(StationEvent event)
+{
+    if (!event.time.isValid())
+        event.time = QDateTime::currentDateTimeUtc();
+    if (event.station.isEmpty())
+        event.station = recordSettings.station;
+    if (event.operatorName.isEmpty())
+        event.operatorName = recordSettings.operatorName;
+    RecordWorker *target = worker;
+    QMetaObject::invokeMethod(worker, [target, event] { target->storeEvent(event); }, Qt::QueuedConnection);
+}
+
 // Runs work on the worker's thread and waits for its result; on time-out the work still runs
 // and its result is dropped.
 template<typename Result, typename Work>

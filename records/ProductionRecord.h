@@ -7,6 +7,7 @@
 #include "records/RecordFilter.h"
 #include "records/RecordSettings.h"
 #include "records/RunRecord.h"
+#include "records/StationEvent.h"
 
 #include <QObject>
 
@@ -35,6 +36,9 @@ public:
     // Stores the run in the background. A blank uid, time, station, operator or version is
     // filled in here: a new uid, now, and the settings' station, operator and this version.
     void add(RunRecord run);
+    // Adds a station's event (its time, station and operator filled in when empty) to the
+    // station's file; like a run, it is kept in memory until the file takes it.
+    void addEvent(StationEvent event);
 
     // Stores and sends what waits and waits for it, at most timeoutMs: true when every run
     // added so far is in a store (the server, or the file while the server cannot take it).

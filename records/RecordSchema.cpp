@@ -59,6 +59,12 @@ const QStringList &stepTo(int version)
         QStringLiteral("ALTER TABLE runs ADD COLUMN label TEXT NOT NULL DEFAULT ''"),
         QStringLiteral("CREATE INDEX runs_unit_serial ON runs (unit_serial, time, id)"),
         QStringLiteral("CREATE INDEX runs_work_order ON runs (work_order, time, id)")};
+    // What happens at a station besides runs: operators signing in and out, work orders opened
+    // and closed, the locked settings unlocked with the service password.
+    static const QStringList toVersion6{
+        QStringLiteral("CREATE TABLE station_events (id %ID%, time TEXT NOT NULL, station TEXT NOT NULL, "
+                       "operator TEXT NOT NULL, event TEXT NOT NULL, work_order TEXT NOT NULL, detail TEXT NOT NULL)"),
+        QStringLiteral("CREATE INDEX station_events_time ON station_events (time, id)")};
     static const QStringList none;
     switch (version) {
     case 1:
@@ -71,6 +77,8 @@ const QStringList &stepTo(int version)
         return toVersion4;
     case 5:
         return toVersion5;
+    case 6:
+        return toVersion6;
     default:
         return none;
     }
@@ -128,14 +136,7 @@ bool setVersion(const QSqlDatabase &db, int version, QSqlError *error)
 // The first table that a record of this version has and this one lacks; empty when none.
 QString missingTable(const QSqlDatabase &db, int version, QSqlError *error)
 {
-    QStringList expected;
-    if (version >= 1)
-        expected << QStringLiteral("runs");
-    if (version >= 2)
-        expected << QStringLiteral("outbox");
-    if (version >= 4)
-        expected << QStringLiteral("stations") << QStringLiteral("models") << QStringLiteral("run_hours");
-    for (const QString &table : expected) {
+    for (const QString &table : RecordSchema::tablesOf(version)) {
         bool present = true;
         if (hasTable(db, table, &present, error) && !present)
             return table;
@@ -152,6 +153,20 @@ bool migrate(const QSqlDatabase &db, int from, int target, QSqlError *error)
                 return false;
     return setVersion(db, target, error);
 }
+}
+
+QStringList RecordSchema::tablesOf(int version)
+{
+    QStringList tables;
+    if (version >= 1)
+        tables << QStringLiteral("runs");
+    if (version >= 2)
+        tables << QStringLiteral("outbox");
+    if (version >= 4)
+        tables << QStringLiteral("stations") << QStringLiteral("models") << QStringLiteral("run_hours");
+    if (version >= 6)
+        tables << QStringLiteral("station_events");
+    return tables;
 }
 
 bool RecordSchema::isPostgres(const QSqlDatabase &db)

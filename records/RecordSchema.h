@@ -6,17 +6,20 @@
 //   stations, models          the stations and models there are to choose from
 //   run_hours                 the runs counted by hour, station, model, action, result and
 //                             attempt, which the summaries of look-ups read
+//   station_events            sign-ins and -outs, work orders opened and closed, settings
+//                             unlocked (see StationEvent)
 // A database of a newer version than this tool knows is never written or altered.
 #pragma once
 
 #include <QSqlError>
+#include <QStringList>
 
 class QSqlDatabase;
 
 class RecordSchema
 {
 public:
-    static constexpr int currentVersion = 5;
+    static constexpr int currentVersion = 6;
 
     // Damaged: the version says tables are there that are not (*error names the missing one).
     enum class Outcome { Ready, Newer, Failed, Damaged };
@@ -31,4 +34,6 @@ public:
     static Outcome prepare(const QSqlDatabase &db, int *foundVersion, QSqlError *error, int target = currentVersion);
 
     static bool isPostgres(const QSqlDatabase &db);
+    // The tables a record of that version has, besides schema_version.
+    static QStringList tablesOf(int version);
 };

@@ -55,6 +55,12 @@ void RecordWorker::store(const RunRecord &run)
     drain(ServerTry::UnlessAway);
 }
 
+void RecordWorker::storeEvent(const StationEvent &event)
+{
+    waitingEvents.append(event);
+    drain(ServerTry::UnlessAway);
+}
+
 bool RecordWorker::drain(ServerTry serverTry)
 {
     anyStored = false;
@@ -74,7 +80,7 @@ bool RecordWorker::drain(ServerTry serverTry)
         Q_EMIT runsStored();
     report();
     scheduleRetry();
-    return waiting.isEmpty();
+    return waiting.isEmpty() && waitingEvents.isEmpty();
 }
 
 QSqlDatabase RecordWorker::fileDb() const
@@ -255,12 +261,25 @@ bool RecordWorker::saveToFile(const RunRecord &run)
     return true;
 }
 
+bool RecordWorker::saveEventToFile(const StationEvent &event)
+{
+    QSqlError error;
+    if (StationEvent::insert(fileDb(), event, &error))
+        return true;
+    fileFailed(StoreProblem::ofFile(settings.file, error));
+    return false;
+}
+
 void RecordWorker::saveWaitingToFile()
 {
     while (!waiting.isEmpty() && openFile() == Store::Writable && saveToFile(waiting.first())) {
         waiting.removeFirst();
         fileProblem = {};
         anyStored = true;
+    }
+    while (!waitingEvents.isEmpty() && openFile() == Store::Writable && saveEventToFile(waitingEvents.first())) {
+        waitingEvents.removeFirst();
+        fileProblem = {};
     }
 }
 
@@ -339,7 +358,7 @@ void RecordWorker::report()
     for (const StoreProblem *problem : {&fileProblem, &serverProblem})
         if (!problem->message.isEmpty())
             problems << problem->message;
-    if (!waiting.isEmpty())
+    if (!waiting.isEmpty() || !waitingEvents.isEmpty())
         problems << tr("Runs that no store took yet are kept while the tool runs and stored as soon as it can.");
     else if (!serverProblem.message.isEmpty() && unsent > 0)
         problems << tr("Runs wait in the file %1 and are sent to the server when it can take them.").arg(settings.file);
@@ -348,7 +367,7 @@ void RecordWorker::report()
     const StoreProblem &homeProblem = settings.hasServer() ? serverProblem : fileProblem;
     now.readOnly = home == Store::ReadOnly;
     now.readOnlyReason = now.readOnly ? homeProblem.message : QString();
-    now.unsaved = waiting.size();
+    now.unsaved = waiting.size() + waitingEvents.size();
     now.unsent = unsent;
     status->set(now);
 
@@ -367,7 +386,8 @@ void RecordWorker::scheduleRetry()
 {
     const bool fileMayTake = file != Store::ReadOnly;
     const bool serverMayTake = settings.hasServer() && server != Store::ReadOnly;
-    const bool worthRetrying = (!waiting.isEmpty() && (fileMayTake || serverMayTake)) || (unsent > 0 && serverMayTake);
+    const bool worthRetrying = (!waiting.isEmpty() && (fileMayTake || serverMayTake))
+                               || (!waitingEvents.isEmpty() && fileMayTake) || (unsent > 0 && serverMayTake);
     if (worthRetrying && !retryTimer.isActive())
         retryTimer.start();
 }

@@ -7,6 +7,7 @@
 #include "records/RecordQuery.h"
 #include "records/RecordSettings.h"
 #include "records/RunRecord.h"
+#include "records/StationEvent.h"
 #include "records/StoreProblem.h"
 
 #include <QMutex>
@@ -66,6 +67,8 @@ public:
     void start();
     // Takes the run into the queue and stores what waits.
     void store(const RunRecord &run);
+    // Takes the station's event into the queue; events go to the station's file only.
+    void storeEvent(const StationEvent &event);
     // Stores and sends everything that waits, now; true when no run is left in memory only.
     bool drain(ServerTry serverTry = ServerTry::EvenIfAway);
     // Whether a run added now would be stored (in the file, or on the server when one is set);
@@ -107,6 +110,7 @@ private:
     QSqlDatabase serverDb() const;
 
     bool saveToFile(const RunRecord &run);
+    bool saveEventToFile(const StationEvent &event);
     void saveWaitingToFile();
     void sendWaiting();
     void sendOutbox();
@@ -133,6 +137,7 @@ private:
     StoreProblem fileProblem;
     StoreProblem serverProblem;
     QVector<RunRecord> waiting;
+    QVector<StationEvent> waitingEvents;
     int unsent = 0;
     bool anyStored = false;   // a run went into a store during this drain
     QTimer retryTimer;

@@ -122,7 +122,8 @@ bool makeFile(const QString &path, int version, const QVector<RunRecord> &runs)
     for (const RunRecord &run : runs)
         if (!(version >= RecordSchema::currentVersion ? table.insert(run) : insertAsBefore(file.db(), run)))
             return false;
-    return version != 4 || countAsVersion4(file.db());
+    // From version 4 on, the stations, models and hourly counts were kept as runs were added.
+    return version < 4 || version >= RecordSchema::currentVersion || countAsVersion4(file.db());
 }
 
 // The run as the record gives it back: with the row number the store gave it.
@@ -213,7 +214,7 @@ private Q_SLOTS:
         QCOMPARE(file.version(), RecordSchema::currentVersion);
         QCOMPARE(file.column("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' "
                              "ORDER BY name"),
-                 (QStringList{"models", "outbox", "run_hours", "runs", "schema_version", "stations"}));
+                 (QStringList{"models", "outbox", "run_hours", "runs", "schema_version", "station_events", "stations"}));
         QCOMPARE(file.count("runs"), 1);
         QCOMPARE(file.count("outbox"), 0);   // no server: nothing waits to be sent
     }

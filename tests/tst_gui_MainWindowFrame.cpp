@@ -54,7 +54,8 @@ private Q_SLOTS:
             if (!timer->objectName().isEmpty())
                 timerNames << timer->objectName();
         timerNames.sort();
-        QCOMPARE(timerNames, (QStringList{"advanceTimer", "checkConnTimer", "detectTimer"}));
+        QCOMPARE(timerNames, (QStringList{"advanceTimer", "checkConnTimer", "detectTimer", "stationIdleTimer"}));
+        QVERIFY(!Find::child<QTimer>(window, "stationIdleTimer")->isActive());   // nobody signed in
         auto *detect = Find::child<QTimer>(window, "detectTimer");
         QVERIFY(detect->isActive());
         QCOMPARE(detect->interval(), 2000);

@@ -87,8 +87,9 @@ bool build(const Engine &engine, qint64 count, int days)
         return false;
     }
     QSqlQuery drop(db);
-    for (const char *table : {"outbox", "runs", "stations", "models", "run_hours", "schema_version"})
-        drop.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(table)));
+    const QStringList tables = RecordSchema::tablesOf(RecordSchema::currentVersion) << QStringLiteral("schema_version");
+    for (const QString &table : tables)
+        drop.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
     int version = 0;
     QSqlError error;
     const int before = 3;

@@ -1,6 +1,6 @@
-// The units of a station's series on the command line: scans taken one at a time (each waits
-// until the unit before it has been programmed), each serial checked against the line's
-// pattern and the record's interlock, and the accepted one let through to the session.
+// The units of a station's series: scans taken one at a time (each waits until the unit before
+// it has been programmed), each serial checked against the line's pattern and the record's
+// interlock, and the accepted one let through to the session.
 #pragma once
 
 #include "labels/LabelTemplate.h"
@@ -24,6 +24,8 @@ public:
                  ProductionRecord &record, DriverSession &session);
 
     ScannerInput &scanner() { return input; }
+    // A scan from elsewhere than the scanner (the window's serial field), queued the same way.
+    void scan(const QString &text) { queue(text); }
     // Each unit that passes gets a label printed on this CUPS queue, drawn to this layout.
     void printLabels(const QString &queue, const LabelTemplate &layout, int currentMilliampere);
     // What a run's record carries at this station: its order and recipe, the operator, the

@@ -1,4 +1,4 @@
-#include "cli/StationUnits.h"
+#include "station/StationUnits.h"
 
 #include "labels/LabelPrinter.h"
 #include "link/DriverSession.h"

@@ -1,0 +1,171 @@
+#include "app/StationControls.h"
+#include "ui_MainWindow.h"
+
+#include "dialogs/Prompt.h"
+#include "dialogs/ServicePassword.h"
+#include "dialogs/SignInView.h"
+#include "dialogs/WorkOrderView.h"
+#include "dialogs/programView.h"
+#include "station/StationDesk.h"
+
+#include <QAction>
+#include <QMenu>
+
+StationControls::StationControls(StationDesk &desk, const Window &window, QObject *parent)
+    : QObject(parent), desk(desk), window(window)
+{
+    connect(&desk, &StationDesk::operatorChanged, this, &StationControls::showStationLine);
+    connect(&desk, &StationDesk::orderChanged, this, &StationControls::showStationLine);
+    connect(&desk, &StationDesk::unitsMadeChanged, this, &StationControls::showStationLine);
+    connect(&desk, &StationDesk::settingsLockChanged, this, &StationControls::showLock);
+    connect(&desk, &StationDesk::signedOutWhenIdle, this, &StationControls::tellSignedOutWhenIdle);
+    connect(&desk, &StationDesk::unitAccepted, this, [this](const QString &serial) {
+        showUnitMessage(tr("Unit %1 accepted: put its driver on the tool.").arg(serial), false);
+    });
+    connect(&desk, &StationDesk::unitRefused, this, [this](const QString &scan, const QString &reason) {
+        showUnitMessage(scan.isEmpty() ? reason : tr("%1 refused: %2").arg(scan, reason), true);
+    });
+    connect(&desk, &StationDesk::stationProblem, this, [this](const QString &text) { showUnitMessage(text, true); });
+}
+
+StationControls::~StationControls()
+{
+    delete signInDialog;
+    delete orderDialog;
+}
+
+void StationControls::addMenu(QMenu *menu)
+{
+    QMenu *station = menu->addMenu(tr("Station"));
+    station->setObjectName(QStringLiteral("stationMenu"));
+    signInAction = station->addAction(tr("Sign in…"), this, &StationControls::signIn);
+    signOutAction = station->addAction(tr("Sign out"), &desk, &StationDesk::signOut);
+    station->addSeparator();
+    openOrderAction = station->addAction(tr("Open work order…"), this, &StationControls::openOrder);
+    closeOrderAction = station->addAction(tr("Close work order"), &desk, &StationDesk::closeOrder);
+    unlockAction = station->addAction(tr("Unlock settings…"), this, &StationControls::unlockSettings);
+    signInAction->setObjectName(QStringLiteral("signInAction"));
+    signOutAction->setObjectName(QStringLiteral("signOutAction"));
+    openOrderAction->setObjectName(QStringLiteral("openOrderAction"));
+    closeOrderAction->setObjectName(QStringLiteral("closeOrderAction"));
+    unlockAction->setObjectName(QStringLiteral("unlockAction"));
+    showStationLine();
+}
+
+SignInView *StationControls::signInView()
+{
+    if (!signInDialog) {
+        signInDialog = new SignInView([this](const QString &nameOrBadge, QString *error) {
+            return desk.signIn(nameOrBadge, error);
+        });
+        signInDialog->setWindowModality(Qt::ApplicationModal);
+    }
+    return signInDialog;
+}
+
+WorkOrderView *StationControls::workOrderView()
+{
+    if (!orderDialog) {
+        orderDialog = new WorkOrderView([this](const WorkOrderView::Order &order, QString *error) {
+            return desk.openOrder(order.number, order.profilePath, order.quantity, order.rework, error);
+        });
+        orderDialog->setWindowModality(Qt::ApplicationModal);
+    }
+    return orderDialog;
+}
+
+void StationControls::signIn()
+{
+    signInView()->clear();
+    signInView()->open();
+}
+
+void StationControls::openOrder()
+{
+    workOrderView()->open();
+}
+
+void StationControls::unlockSettings()
+{
+    QString typed;
+    if (!Prompt::password(window.widget, tr("Unlock settings"),
+                          tr("The work order's settings are locked. Enter the service password to change them; the "
+                             "unlock is recorded."),
+                          &typed))
+        return;
+    if (!ServicePassword().matches(typed)) {
+        Prompt::warning(window.widget, tr("Unlock settings"), tr("Wrong password: the settings stay locked."));
+        return;
+    }
+    desk.unlockSettings();
+}
+
+void StationControls::showLock(bool locked)
+{
+    if (locked && desk.hasOrder())
+        window.showProfile(desk.order().profile);
+    window.lockPanels(locked);
+    for (QAction *action : window.lockedActions)
+        action->setEnabled(!locked);
+    showStationLine();
+}
+
+QString StationControls::stationLine() const
+{
+    if (!desk.isSignedIn() && !desk.hasOrder())
+        return QString();
+    QStringList parts;
+    parts << (desk.isSignedIn() ? tr("Operator %1").arg(desk.signedInOperator()) : tr("No operator signed in"));
+    if (desk.hasOrder()) {
+        parts << tr("Work order %1: %2 of %3 units%4")
+                     .arg(desk.order().number)
+                     .arg(desk.unitsMade())
+                     .arg(desk.order().quantity)
+                     .arg(desk.isRework() ? tr(", rework") : QString());
+        parts << (desk.settingsLocked() ? tr("settings locked") : tr("settings unlocked"));
+    }
+    return parts.join(QStringLiteral(" · "));
+}
+
+void StationControls::showStationLine()
+{
+    const QString line = stationLine();
+    window.ui->stationStatusLabel->setText(line);
+    if (batchDialog)
+        batchDialog->showStationOrder(line);
+    if (!signInAction)
+        return;
+    signOutAction->setEnabled(desk.isSignedIn());
+    openOrderAction->setEnabled(desk.isSignedIn());
+    closeOrderAction->setEnabled(desk.hasOrder());
+    unlockAction->setEnabled(desk.settingsLocked());
+}
+
+void StationControls::showBatchView(programView *view)
+{
+    if (batchDialog != view) {
+        batchDialog = view;
+        connect(view, &programView::serialScanned, &desk, &StationDesk::scan);
+    }
+    view->showStation(desk.isSeriesOpen());
+    view->showStationOrder(stationLine());
+    if (desk.isSeriesOpen())
+        view->showUnitMessage(tr("Scan the first unit's label."), false);
+}
+
+void StationControls::showUnitMessage(const QString &text, bool problem)
+{
+    if (batchDialog && desk.isSeriesOpen())
+        batchDialog->showUnitMessage(text, problem);
+    else if (problem)
+        Prompt::warning(window.widget, tr("Station"), text);
+}
+
+void StationControls::tellSignedOutWhenIdle(const QString &name)
+{
+    // Nobody is at the station: its series ends, and the next operator signs in.
+    if (batchDialog && desk.isSeriesOpen())
+        batchDialog->done(QDialog::Rejected);
+    Prompt::information(window.widget, tr("Station"),
+                        tr("%1 was signed out after a time without activity. Sign in to go on.").arg(name));
+}

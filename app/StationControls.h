@@ -1,0 +1,72 @@
+// The window's face of the station: the Station menu (sign in and out, open and close a work
+// order, unlock the settings), the station line under the panels, the lock on the settings
+// while an order is open, and the batch view's strip where each unit's label is scanned. It
+// holds no state of its own: everything it shows comes from the StationDesk's signals.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QMenu;
+class QWidget;
+class SignInView;
+class StationDesk;
+class WorkOrderView;
+class programView;
+class Profile;
+
+namespace Ui {
+class MainWindow;
+}
+
+class StationControls : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Window
+    {
+        QWidget *widget = nullptr;                     // the main window, parent of the dialogs
+        Ui::MainWindow *ui = nullptr;
+        QList<QAction *> lockedActions;                 // actions that change the settings
+        std::function<programView *()> batchView;      // built on first use
+        std::function<void(const Profile &)> showProfile;
+        std::function<void(bool locked)> lockPanels;
+    };
+
+    StationControls(StationDesk &desk, const Window &window, QObject *parent = nullptr);
+    ~StationControls() override;
+
+    // The Station menu, added to the given menu.
+    void addMenu(QMenu *menu);
+    // The batch view opened: its station strip shows when a station's series is open.
+    void showBatchView(programView *view);
+
+    SignInView *signInView();
+    WorkOrderView *workOrderView();
+
+private:
+    void signIn();
+    void openOrder();
+    void unlockSettings();
+    void showLock(bool locked);
+    void showStationLine();
+    QString stationLine() const;
+    void showUnitMessage(const QString &text, bool problem);
+    void tellSignedOutWhenIdle(const QString &name);
+
+    StationDesk &desk;
+    Window window;
+    QAction *signInAction = nullptr;
+    QAction *signOutAction = nullptr;
+    QAction *openOrderAction = nullptr;
+    QAction *closeOrderAction = nullptr;
+    QAction *unlockAction = nullptr;
+    SignInView *signInDialog = nullptr;
+    WorkOrderView *orderDialog = nullptr;
+    programView *batchDialog = nullptr;
+};

@@ -1,0 +1,101 @@
+// The station as the window works it: the operator's shift (signed in by name or badge, signed
+// out by hand or after an idle time), the work order that is open with its recipe, the lock on
+// the settings while it is open, and the series of units that programs the recipe, one scanned
+// and checked unit at a time. Everything that happens goes to the record: runs carry the unit,
+// operator, order and recipe; sign-ins, orders and unlocks are station events.
+#pragma once
+
+#include "link/DriverSettings.h"
+#include "station/StationSettings.h"
+#include "station/WorkOrder.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class DriverSession;
+class LinkClock;
+class LinkTimer;
+class ProductionRecord;
+class StationUnits;
+struct RunOutcome;
+struct RunRecord;
+
+class StationDesk : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The idle time runs on the clock's timers.
+    StationDesk(ProductionRecord &record, DriverSession &session, LinkClock &clock, QObject *parent = nullptr);
+    ~StationDesk() override;
+
+    // The settings read now, for the next shift and series (the window reads them at start).
+    void reloadSettings();
+
+    // The shift. A name or badge the station's list does not have is refused (false, *error).
+    bool signIn(const QString &nameOrBadge, QString *error);
+    void signOut();
+    bool isSignedIn() const { return !operatorName.isEmpty(); }
+    QString signedInOperator() const { return operatorName; }
+    // The operator did something: the idle time starts again.
+    void noteActivity();
+
+    // The work order: opened by a signed-in operator, for a profile of a model in the product
+    // list. Opening one locks the settings until it is closed or unlocked.
+    bool openOrder(const QString &number, const QString &profilePath, int quantity, bool rework, QString *error);
+    void closeOrder();
+    bool hasOrder() const { return orderOpen; }
+    const WorkOrder &order() const { return currentOrder; }
+    bool isRework() const { return rework; }
+    int unitsMade() const { return made; }
+    bool settingsLocked() const { return orderOpen && !unlocked; }
+    // The service password was given: the settings may be changed for this order. Runs from
+    // now on carry the hash of the settings they programmed, not the order's recipe.
+    void unlockSettings();
+
+    // Opens the series of the order: each unit's driver waits on the tool until its serial is
+    // scanned and accepted. panelSettings are programmed only when the settings are unlocked;
+    // locked, the order's recipe is. False (and *error) when no series can start.
+    bool startSeries(const DriverSettings &panelSettings, QString *error);
+    bool isSeriesOpen() const { return units != nullptr; }
+    // A scanned label, from the window's field (a keyboard scanner) or the scanner's port.
+    void scan(const QString &text);
+
+    // What a run's record carries at this station; called just before the run is added.
+    void stamp(RunRecord &run);
+    // A run ended (after it went to the record): a program run releases the unit in hand.
+    void runEnded(const RunOutcome &outcome);
+
+Q_SIGNALS:
+    void operatorChanged(const QString &name);   // empty: signed out
+    void signedOutWhenIdle(const QString &name);
+    void orderChanged();
+    void settingsLockChanged(bool locked);
+    void unitsMadeChanged(int made, int quantity);
+    void unitAccepted(const QString &serial);
+    // A scan not taken, a label not printed, the record not answering: one line for the operator.
+    void unitRefused(const QString &scan, const QString &reason);
+    void stationProblem(const QString &text);
+
+private:
+    void addEvent(const QString &event, const QString &detail = QString());
+    void endSeries();
+    void restartIdleTimer();
+    void idleTimeout();
+    bool recipeOf(const WorkOrder &order, DriverSettings *recipeSettings, QString *error) const;
+    void connectUnits();
+
+    ProductionRecord &record;
+    DriverSession &session;
+    StationSettings settings;
+    QString operatorName;
+    LinkTimer *idleTimer;
+    WorkOrder currentOrder;
+    bool orderOpen = false;
+    bool rework = false;
+    bool unlocked = false;
+    int made = 0;
+    std::unique_ptr<StationUnits> units;
+};

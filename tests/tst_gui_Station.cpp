@@ -1,0 +1,372 @@
+// The station in the window: an operator signs in, opens a work order, and programs each unit
+// after its label is scanned into the batch view's field (typed keys ending with Enter, as a
+// keyboard scanner sends them). The record carries the unit, operator, order and recipe; the
+// settings stay locked unless the service password unlocks them; an idle shift ends.
+#include "app/MainWindow.h"
+#include "base/ToolSettings.h"
+#include "dialogs/Prompt.h"
+#include "dialogs/SignInView.h"
+#include "dialogs/WorkOrderView.h"
+#include "dialogs/programView.h"
+#include "link/DriverSession.h"
+#include "records/ProductionRecord.h"
+#include "station/StationDesk.h"
+#include "support-gui/Find.h"
+#include "support-gui/SimulatedWindow.h"
+#include "support/FactoryPassword.h"
+#include "support/PrintedLabels.h"
+#include "support/RecordDatabase.h"
+#include "support/SampleProfiles.h"
+#include "support/SettingsSandbox.h"
+#include "support/SimulatedTool.h"
+#include "support/TraceRecorder.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+const int kWaitMs = 60000;
+const QString kOrderProfile = QStringLiteral("order.txt");
+}
+
+class StationWindowTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    SettingsSandbox settings;
+    QTemporaryDir folder;
+
+    // A window on a driver of model 4102, its record in a file of its own.
+    struct Station
+    {
+        std::unique_ptr<SimulatedTool> driver;
+        std::unique_ptr<ProductionRecord> record;
+        std::unique_ptr<MainWindow> window;
+    };
+
+    Station openStation(const QString &recordName)
+    {
+        Station station;
+        station.driver = std::make_unique<SimulatedTool>(QStringList{"--model", "4102"});
+        RecordSettings where;
+        where.file = folder.filePath(recordName);
+        where.station = QStringLiteral("line 2");
+        where.operatorName = QStringLiteral("root");
+        station.record = std::make_unique<ProductionRecord>(where);
+        MainWindow::Link link = SimulatedWindow::linkOf(*station.driver);
+        link.record = station.record.get();
+        station.window = std::make_unique<MainWindow>(link);
+        return station;
+    }
+
+    static void useSettings(const QVariantMap &values)
+    {
+        QSettings stored(ToolSettings::organisation(), ToolSettings::application());
+        stored.clear();
+        for (auto entry = values.begin(); entry != values.end(); ++entry)
+            stored.setValue(entry.key(), entry.value());
+    }
+
+    QString orderProfile()
+    {
+        const QString path = folder.filePath(kOrderProfile);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(SampleProfiles::model4102().toText().toUtf8());
+        return path;
+    }
+
+    static QString hashOf(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly)
+                   ? QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex())
+                   : QString();
+    }
+
+    // Types into a field and presses Enter, as a keyboard scanner does.
+    static void typeAndEnter(QWidget *field, const QString &text)
+    {
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+
+    static bool signIn(MainWindow &window, const QString &nameOrBadge)
+    {
+        Find::child<QAction>(window, "signInAction")->trigger();
+        SignInView *view = Find::topLevel<SignInView>();
+        typeAndEnter(Find::child<QLineEdit>(view, "operatorEdit"), nameOrBadge);
+        return !view->isVisible();
+    }
+
+    // Fills the work order dialog and presses OK; the text of its error line afterwards.
+    static QString openOrder(MainWindow &window, const QString &number, const QString &profile, int quantity,
+                             bool rework = false)
+    {
+        Find::child<QAction>(window, "openOrderAction")->trigger();
+        WorkOrderView *view = Find::topLevel<WorkOrderView>();
+        Find::child<QLineEdit>(view, "numberEdit")->setText(number);
+        Find::child<QLineEdit>(view, "profileEdit")->setText(profile);
+        Find::child<QSpinBox>(view, "quantitySpin")->setValue(quantity);
+        Find::child<QCheckBox>(view, "reworkCheck")->setChecked(rework);
+        view->accept();
+        const QString error = Find::child<QLabel>(view, "errorLabel")->text();
+        if (view->isVisible() && error.isEmpty())
+            return QStringLiteral("the dialog stayed open without a word");
+        view->hide();
+        return error;
+    }
+
+    static QLineEdit *serialField() { return Find::child<QLineEdit>(Find::topLevel<programView>(), "serialEdit"); }
+    static QString unitMessage() { return Find::child<QLabel>(Find::topLevel<programView>(), "unitLabel")->text(); }
+
+    static bool waitForBatchState(MainWindow &window, int state)
+    {
+        return TraceRecorder::waitUntil([&] { return window.currentBatchState() == state; }, kWaitMs);
+    }
+
+    // The driver is taken off and the next one put on.
+    static bool nextDriver(SimulatedTool &driver, MainWindow &window)
+    {
+        return driver.send("silent on") && waitForBatchState(window, 4) && driver.send("silent off");
+    }
+
+    static QStringList events(const QString &file)
+    {
+        RecordDatabase record(file);
+        return record.column("SELECT operator || ' | ' || event || ' | ' || work_order FROM station_events ORDER BY id");
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(settings.enter());
+        QVERIFY(folder.isValid());
+        Prompt::setScripted(true);
+    }
+
+    void cleanup()
+    {
+        Prompt::clearShown();
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog *>(widget))
+                widget->hide();
+    }
+
+    // The whole series: a badge signs in, an order opens and locks the settings, each scanned
+    // unit is programmed once, a unit that passed and a complete order are refused in words,
+    // and every run and event is recorded with who, what and which recipe.
+    void scannedUnitsAreProgrammedOnceAndRecorded()
+    {
+        useSettings({{"station/operators", QStringList{"Ann Smith", "B-7=Bo Lee"}}});
+        Station station = openStation("series.sqlite");
+        MainWindow &window = *station.window;
+        QVERIFY(TraceRecorder::waitUntil([&] { return window.fwRevision() == 3; }, kWaitMs));
+
+        QVERIFY(!signIn(window, "Mallory"));
+        QCOMPARE(Find::child<QLabel>(Find::topLevel<SignInView>(), "errorLabel")->text(),
+                 QString("Mallory is not an operator of this station (the setting station/operators)"));
+        Find::topLevel<SignInView>()->hide();
+        QVERIFY(signIn(window, "B-7"));
+        QCOMPARE(window.stationDesk().signedInOperator(), QString("Bo Lee"));
+
+        const QString profile = orderProfile();
+        QCOMPARE(openOrder(window, "WO-7", profile, 2), QString());
+        for (const char *panel : {"currentGroupBox", "dimGroupBox", "MTPGroupBox", "CLOGroupBox"})
+            QVERIFY2(!Find::child<QGroupBox>(window, panel)->isEnabled(), panel);
+        QVERIFY(!Find::child<QAction>(window, "loadAction")->isEnabled());
+        QCOMPARE(Find::child<QLabel>(window, "stationStatusLabel")->text(),
+                 QString("Operator Bo Lee · Work order WO-7: 0 of 2 units · settings locked"));
+
+        // The driver on the tool waits for its unit's scan.
+        Find::child<QAction>(window, "programAction")->trigger();
+        QVERIFY(waitForBatchState(window, 4));
+        QCOMPARE(Find::topLevel<programView>()->focusWidget(), serialField());
+        QCOMPARE(unitMessage(), QString("Scan the first unit's label."));
+        QTest::qWait(300);
+        QCOMPARE(window.currentBatchState(), 4);
+
+        typeAndEnter(serialField(), "SN-0001");
+        QVERIFY(waitForBatchState(window, 1));
+        QCOMPARE(serialField()->text(), QString());
+        QVERIFY(nextDriver(*station.driver, window));
+        typeAndEnter(serialField(), "SN-0001");
+        QVERIFY2(unitMessage().startsWith("SN-0001 refused: unit SN-0001 passed before, on "), qPrintable(unitMessage()));
+        typeAndEnter(serialField(), "not a serial!");
+        QVERIFY2(unitMessage().startsWith("not a serial! refused: "), qPrintable(unitMessage()));
+        QCOMPARE(window.currentBatchState(), 4);
+        typeAndEnter(serialField(), "SN-0002");
+        QVERIFY(waitForBatchState(window, 1));
+        QVERIFY(nextDriver(*station.driver, window));
+        typeAndEnter(serialField(), "SN-0003");
+        QCOMPARE(unitMessage(), QString("work order WO-7 is complete: 2 of 2 units made"));
+        QCOMPARE(Find::child<QLabel>(window, "stationStatusLabel")->text(),
+                 QString("Operator Bo Lee · Work order WO-7: 2 of 2 units · settings locked"));
+
+        QTest::keyClick(Find::topLevel<programView>(), Qt::Key_Escape);
+        QVERIFY(!window.driverSession().isBatchOpen());
+        QVERIFY(!window.stationDesk().isSeriesOpen());
+        Find::child<QAction>(window, "closeOrderAction")->trigger();
+        QVERIFY(Find::child<QGroupBox>(window, "currentGroupBox")->isEnabled());
+
+        QVERIFY2(station.record->flush(10000), qPrintable(station.record->lastError()));
+        RecordDatabase record(station.record->settings().file);
+        QCOMPARE(record.column("SELECT unit_serial || ' ' || work_order || ' ' || recipe_hash || ' ' || operator "
+                               "|| ' ' || result FROM runs WHERE action = 'program' ORDER BY id"),
+                 (QStringList{QString("SN-0001 WO-7 %1 Bo Lee ok").arg(hashOf(profile)),
+                              QString("SN-0002 WO-7 %1 Bo Lee ok").arg(hashOf(profile))}));
+        QCOMPARE(events(station.record->settings().file),
+                 (QStringList{"Bo Lee | signed in | ", "Bo Lee | work order opened | WO-7",
+                              "Bo Lee | work order closed | WO-7"}));
+    }
+
+    // A work order is refused in the dialog, in words, and nothing is locked.
+    void workOrderRefusalsAreSaidInTheDialog_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("nobody signed in") << false << "WO-1" << kOrderProfile << "Sign in before opening a work order.";
+        QTest::newRow("no number") << true << "" << kOrderProfile
+                                   << "The work order number \"\" is not one: letters, digits and . _ / - only, at most 40";
+        QTest::newRow("no profile") << true << "WO-1" << "missing.txt" << "Cannot read the profile";
+        QTest::newRow("not a profile") << true << "WO-1" << "series.sqlite" << "is not a profile";
+    }
+
+    void workOrderRefusalsAreSaidInTheDialog()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(QString, number);
+        QFETCH(QString, profile);
+        QFETCH(QString, error);
+        useSettings({});
+        orderProfile();
+        Station station = openStation("refusals.sqlite");
+        MainWindow &window = *station.window;
+        if (signedIn)
+            QVERIFY(signIn(window, "Ann"));
+        const QString said = openOrder(window, number, folder.filePath(profile), 5);
+        QVERIFY2(said.contains(error), qPrintable(said));
+        QVERIFY(!window.stationDesk().hasOrder());
+        QVERIFY(Find::child<QGroupBox>(window, "currentGroupBox")->isEnabled());
+    }
+
+    // Only the service password unlocks the order's settings, and the unlock is recorded; the
+    // runs after it carry the hash of what they programmed, not the order's recipe.
+    void unlockingTakesTheServicePasswordAndIsRecorded()
+    {
+        useSettings({});
+        Station station = openStation("unlock.sqlite");
+        MainWindow &window = *station.window;
+        QVERIFY(TraceRecorder::waitUntil([&] { return window.fwRevision() == 3; }, kWaitMs));
+        QVERIFY(signIn(window, "Ann"));
+        const QString profile = orderProfile();
+        QCOMPARE(openOrder(window, "WO-8", profile, 3), QString());
+
+        Prompt::queuePassword(QStringLiteral("guess"));
+        Find::child<QAction>(window, "unlockAction")->trigger();
+        QCOMPARE(Prompt::shown().last().kind, QString("warning"));
+        QCOMPARE(Prompt::shown().last().text, QString("Wrong password: the settings stay locked."));
+        QVERIFY(!Find::child<QGroupBox>(window, "currentGroupBox")->isEnabled());
+        Find::child<QAction>(window, "unlockAction")->trigger();   // cancelled: no password queued
+        QVERIFY(window.stationDesk().settingsLocked());
+
+        Prompt::queuePassword(FactoryPassword::text());
+        Find::child<QAction>(window, "unlockAction")->trigger();
+        QVERIFY(!window.stationDesk().settingsLocked());
+        QVERIFY(Find::child<QGroupBox>(window, "currentGroupBox")->isEnabled());
+        Find::child<QRadioButton>(window, "currentRadioBtn_2")->click();
+        Find::child<QSpinBox>(window, "customSpinBox")->setValue(1250);
+
+        Find::child<QAction>(window, "programAction")->trigger();
+        QVERIFY(waitForBatchState(window, 4));
+        typeAndEnter(serialField(), "SN-0100");
+        QVERIFY(waitForBatchState(window, 1));
+        QTest::keyClick(Find::topLevel<programView>(), Qt::Key_Escape);
+
+        QVERIFY2(station.record->flush(10000), qPrintable(station.record->lastError()));
+        RecordDatabase record(station.record->settings().file);
+        const QStringList run = record.column("SELECT recipe_hash || ' ' || unit_serial FROM runs WHERE action = 'program'");
+        QCOMPARE(run.size(), 1);
+        QVERIFY(!run.first().startsWith(hashOf(profile)));
+        QVERIFY(run.first().endsWith(" SN-0100"));
+        QVERIFY(record.value("SELECT settings_written FROM runs WHERE action = 'program'").toString().contains("1250"));
+        QCOMPARE(events(station.record->settings().file),
+                 (QStringList{"Ann | signed in | ", "Ann | work order opened | WO-8", "Ann | settings unlocked | WO-8"}));
+    }
+
+    // Nobody at the station for the idle time: the operator is signed out, the series ends,
+    // the window says so, and the record has it. Runs outside an order carry the operator too.
+    void idleStationSignsOutAndEndsTheSeries()
+    {
+        useSettings({{"station/idleMinutes", 0.01}});
+        Station station = openStation("idle.sqlite");
+        MainWindow &window = *station.window;
+        QVERIFY(TraceRecorder::waitUntil([&] { return window.fwRevision() == 3; }, kWaitMs));
+        QVERIFY(signIn(window, "Ann"));
+        QCOMPARE(openOrder(window, "WO-9", orderProfile(), 3), QString());
+        Find::child<QAction>(window, "programAction")->trigger();
+        QVERIFY(waitForBatchState(window, 4));
+
+        QVERIFY(TraceRecorder::waitUntil([&] { return !window.stationDesk().isSignedIn(); }, kWaitMs));
+        QVERIFY(!window.driverSession().isBatchOpen());
+        QVERIFY(!Find::topLevel<programView>()->isVisible());
+        QCOMPARE(Prompt::shown().last().text, QString("Ann was signed out after a time without activity. Sign in to go on."));
+        QCOMPARE(Find::child<QLabel>(window, "stationStatusLabel")->text(),
+                 QString("No operator signed in · Work order WO-9: 0 of 3 units · settings locked"));
+
+        // Signed out, a series does not start.
+        Find::child<QAction>(window, "programAction")->trigger();
+        QCOMPARE(Prompt::shown().last().text, QString("Sign in before programming units."));
+        QVERIFY(!window.driverSession().isBatchOpen());
+
+        QVERIFY2(station.record->flush(10000), qPrintable(station.record->lastError()));
+        QCOMPARE(events(station.record->settings().file),
+                 (QStringList{"Ann | signed in | ", "Ann | work order opened | WO-9",
+                              "Ann | signed out when idle | WO-9"}));
+    }
+
+    // With a label queue set, a unit that passes gets its label from the window: the printed
+    // code reads back as the unit's serial and product, and the run says it was printed.
+    void passedUnitGetsItsLabelPrinted()
+    {
+        if (PrintedLabels::queue().isEmpty())
+            QSKIP("no CUPS test queue: LEDCONFIG_TEST_LABEL_QUEUE is not set (scripts/test.sh starts one)");
+        useSettings({{"station/labelQueue", PrintedLabels::queue()}});
+        const QStringList earlier = PrintedLabels::pdfsIn(PrintedLabels::outputFolder());
+        Station station = openStation("label.sqlite");
+        MainWindow &window = *station.window;
+        QVERIFY(TraceRecorder::waitUntil([&] { return window.fwRevision() == 3; }, kWaitMs));
+        QVERIFY(signIn(window, "Ann"));
+        QCOMPARE(openOrder(window, "WO-10", orderProfile(), 1), QString());
+        Find::child<QAction>(window, "programAction")->trigger();
+        QVERIFY(waitForBatchState(window, 4));
+        typeAndEnter(serialField(), "SN-LABEL-1");
+        QVERIFY(waitForBatchState(window, 1));
+
+        QString pdf;
+        QVERIFY(PrintedLabels::waitUntil(
+            [&] { return !(pdf = PrintedLabels::newWholePdf(PrintedLabels::outputFolder(), earlier)).isEmpty(); }, 60000));
+        QCOMPARE(PrintedLabels::codeOnPage(pdf, folder.filePath("label"), 300), QString("S:SN-LABEL-1;P:4102"));
+        QVERIFY2(station.record->flush(10000), qPrintable(station.record->lastError()));
+        RecordDatabase record(station.record->settings().file);
+        QCOMPARE(record.value("SELECT label FROM runs WHERE unit_serial = 'SN-LABEL-1'").toString(), QString("printed"));
+    }
+};
+
+QTEST_MAIN(StationWindowTest)
+#include "tst_gui_Station.moc"
