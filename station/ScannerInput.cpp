@@ -18,8 +18,10 @@ bool ScannerInput::openPort(const QString &portName, int baudRate, QString *erro
         return false;
     }
     connect(port, &QSerialPort::readyRead, this, [this] { take(port->readAll()); });
+    // A scanner unplugged gives a resource error; a port whose other end hung up gives read
+    // errors, again and again while it stays open. Either way no more scans come.
     connect(port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError failure) {
-        if (failure == QSerialPort::ResourceError) {
+        if ((failure == QSerialPort::ResourceError || failure == QSerialPort::ReadError) && port->isOpen()) {
             port->close();
             emit ended();
         }

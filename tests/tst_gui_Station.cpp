@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -34,7 +35,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 const int kWaitMs = 60000;
@@ -338,6 +341,43 @@ private Q_SLOTS:
         QCOMPARE(events(station.record->settings().file),
                  (QStringList{"Ann | signed in | ", "Ann | work order opened | WO-9",
                               "Ann | signed out when idle | WO-9"}));
+    }
+
+    // A scanner on a serial port feeds the same series as the field; pulled out, the view says
+    // so and the field still takes scans.
+    void scannerPortFeedsTheSeriesAndItsLossIsSaid()
+    {
+        const int scanner = ::posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(scanner >= 0 && ::grantpt(scanner) == 0 && ::unlockpt(scanner) == 0);
+        const QString scannerPath = QString::fromLocal8Bit(::ptsname(scanner));
+        useSettings({{"station/scannerPort", scannerPath}});
+        Station station = openStation("scanner.sqlite");
+        MainWindow &window = *station.window;
+        QVERIFY(TraceRecorder::waitUntil([&] { return window.fwRevision() == 3; }, kWaitMs));
+        QVERIFY(signIn(window, "Ann"));
+        QCOMPARE(openOrder(window, "WO-11", orderProfile(), 5), QString());
+        Find::child<QAction>(window, "programAction")->trigger();
+        QVERIFY(waitForBatchState(window, 4));
+
+        const QByteArray scan("SN-PORT-1\r\n");
+        QCOMPARE(::write(scanner, scan.constData(), size_t(scan.size())), ssize_t(scan.size()));
+        QVERIFY(waitForBatchState(window, 1));
+        ::close(scanner);
+        // The port's end is noticed in real time, not on the driver's virtual clock.
+        QDeadlineTimer deadline(10000);
+        while (unitMessage() != QString("The scanner on %1 is gone. Scan into the serial field.").arg(scannerPath)
+               && !deadline.hasExpired())
+            QTest::qWait(20);
+        QCOMPARE(unitMessage(), QString("The scanner on %1 is gone. Scan into the serial field.").arg(scannerPath));
+        QVERIFY(nextDriver(*station.driver, window));
+        typeAndEnter(serialField(), "SN-KEYS-2");
+        QVERIFY(waitForBatchState(window, 1));
+        QTest::keyClick(Find::topLevel<programView>(), Qt::Key_Escape);
+
+        QVERIFY2(station.record->flush(10000), qPrintable(station.record->lastError()));
+        RecordDatabase record(station.record->settings().file);
+        QCOMPARE(record.column("SELECT unit_serial FROM runs WHERE action = 'program' ORDER BY id"),
+                 (QStringList{"SN-PORT-1", "SN-KEYS-2"}));
     }
 
     // With a label queue set, a unit that passes gets its label from the window: the printed
