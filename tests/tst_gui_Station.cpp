@@ -60,10 +60,10 @@ private:
         std::unique_ptr<MainWindow> window;
     };
 
-    Station openStation(const QString &recordName)
+    Station openStation(const QString &recordName, const QStringList &moreDriverOptions = {})
     {
         Station station;
-        station.driver = std::make_unique<SimulatedTool>(QStringList{"--model", "4102"});
+        station.driver = std::make_unique<SimulatedTool>(QStringList{"--model", "4102"} + moreDriverOptions);
         RecordSettings where;
         where.file = folder.filePath(recordName);
         where.station = QStringLiteral("line 2");
@@ -341,6 +341,36 @@ private Q_SLOTS:
         QCOMPARE(events(station.record->settings().file),
                  (QStringList{"Ann | signed in | ", "Ann | work order opened | WO-9",
                               "Ann | signed out when idle | WO-9"}));
+    }
+
+    // A unit whose driver fails is recorded with its serial, is not counted as made, and may
+    // be scanned again: only a unit that passed is refused.
+    void failedUnitIsRecordedAndMayBeScannedAgain()
+    {
+        useSettings({});
+        Station station = openStation("failed.sqlite", {"--forget", "setOutputCurrent"});
+        MainWindow &window = *station.window;
+        SimulatedTool &forgetful = *station.driver;
+        QVERIFY(TraceRecorder::waitUntil([&] { return window.fwRevision() == 3; }, kWaitMs));
+        QVERIFY(signIn(window, "Ann"));
+        QCOMPARE(openOrder(window, "WO-12", orderProfile(), 1), QString());
+        Find::child<QAction>(window, "programAction")->trigger();
+        QVERIFY(waitForBatchState(window, 4));
+
+        typeAndEnter(serialField(), "SN-0200");
+        QVERIFY(waitForBatchState(window, 2));
+        QCOMPARE(window.stationDesk().unitsMade(), 0);
+        QVERIFY(forgetful.send("forget none"));
+        QVERIFY(nextDriver(forgetful, window));
+        typeAndEnter(serialField(), "SN-0200");
+        QVERIFY(waitForBatchState(window, 1));
+        QCOMPARE(window.stationDesk().unitsMade(), 1);
+        QTest::keyClick(Find::topLevel<programView>(), Qt::Key_Escape);
+
+        QVERIFY2(station.record->flush(10000), qPrintable(station.record->lastError()));
+        RecordDatabase record(station.record->settings().file);
+        QCOMPARE(record.column("SELECT unit_serial || ' ' || result FROM runs WHERE action = 'program' ORDER BY id"),
+                 (QStringList{"SN-0200 verify-failed", "SN-0200 ok"}));
     }
 
     // A scanner on a serial port feeds the same series as the field; pulled out, the view says
