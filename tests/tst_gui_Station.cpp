@@ -119,7 +119,10 @@ private:
     static QString openOrder(MainWindow &window, const QString &number, const QString &profile, int quantity,
                              bool rework = false)
     {
-        Find::child<QAction>(window, "openOrderAction")->trigger();
+        QAction *action = Find::child<QAction>(window, "openOrderAction");
+        if (!action->isEnabled())
+            return QStringLiteral("(not offered)");
+        action->trigger();
         WorkOrderView *view = Find::topLevel<WorkOrderView>();
         Find::child<QLineEdit>(view, "numberEdit")->setText(number);
         Find::child<QLineEdit>(view, "profileEdit")->setText(profile);
@@ -243,7 +246,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("profile");
         QTest::addColumn<QString>("error");
-        QTest::newRow("nobody signed in") << false << "WO-1" << kOrderProfile << "Sign in before opening a work order.";
+        QTest::newRow("nobody signed in") << false << "WO-1" << kOrderProfile << "(not offered)";
         QTest::newRow("no number") << true << "" << kOrderProfile
                                    << "The work order number \"\" is not one: letters, digits and . _ / - only, at most 40";
         QTest::newRow("no profile") << true << "WO-1" << "missing.txt" << "Cannot read the profile";
@@ -264,6 +267,11 @@ private Q_SLOTS:
             QVERIFY(signIn(window, "Ann"));
         const QString said = openOrder(window, number, folder.filePath(profile), 5);
         QVERIFY2(said.contains(error), qPrintable(said));
+        if (!signedIn) {
+            QString refusal;
+            QVERIFY(!window.stationDesk().openOrder(number, folder.filePath(profile), 5, false, &refusal));
+            QCOMPARE(refusal, QString("Sign in before opening a work order."));
+        }
         QVERIFY(!window.stationDesk().hasOrder());
         QVERIFY(Find::child<QGroupBox>(window, "currentGroupBox")->isEnabled());
     }
@@ -333,6 +341,8 @@ private Q_SLOTS:
                  QString("No operator signed in · Work order WO-9: 0 of 3 units · settings locked"));
 
         // Signed out, a series does not start.
+        QVERIFY(TraceRecorder::waitUntil([&] { return Find::child<QAction>(window, "programAction")->isEnabled(); },
+                                         kWaitMs));
         Find::child<QAction>(window, "programAction")->trigger();
         QCOMPARE(Prompt::shown().last().text, QString("Sign in before programming units."));
         QVERIFY(!window.driverSession().isBatchOpen());
