@@ -150,6 +150,17 @@ private:
         return driver.send("silent on") && waitForBatchState(window, 4) && driver.send("silent off");
     }
 
+    // Ann signs in, opens the order on the sample profile and presses Program: the series waits
+    // for the first unit.
+    bool beginSeries(MainWindow &window, const QString &number, int quantity)
+    {
+        if (!TraceRecorder::waitUntil([&] { return window.fwRevision() == 3; }, kWaitMs) || !signIn(window, "Ann")
+            || !openOrder(window, number, orderProfile(), quantity).isEmpty())
+            return false;
+        Find::child<QAction>(window, "programAction")->trigger();
+        return waitForBatchState(window, 4);
+    }
+
     static QStringList events(const QString &file)
     {
         RecordDatabase record(file);
@@ -327,11 +338,7 @@ private Q_SLOTS:
         useSettings({{"station/idleMinutes", 0.01}});
         Station station = openStation("idle.sqlite");
         MainWindow &window = *station.window;
-        QVERIFY(TraceRecorder::waitUntil([&] { return window.fwRevision() == 3; }, kWaitMs));
-        QVERIFY(signIn(window, "Ann"));
-        QCOMPARE(openOrder(window, "WO-9", orderProfile(), 3), QString());
-        Find::child<QAction>(window, "programAction")->trigger();
-        QVERIFY(waitForBatchState(window, 4));
+        QVERIFY(beginSeries(window, "WO-9", 3));
 
         QVERIFY(TraceRecorder::waitUntil([&] { return !window.stationDesk().isSignedIn(); }, kWaitMs));
         QVERIFY(!window.driverSession().isBatchOpen());
@@ -361,11 +368,7 @@ private Q_SLOTS:
         Station station = openStation("failed.sqlite", {"--forget", "setOutputCurrent"});
         MainWindow &window = *station.window;
         SimulatedTool &forgetful = *station.driver;
-        QVERIFY(TraceRecorder::waitUntil([&] { return window.fwRevision() == 3; }, kWaitMs));
-        QVERIFY(signIn(window, "Ann"));
-        QCOMPARE(openOrder(window, "WO-12", orderProfile(), 1), QString());
-        Find::child<QAction>(window, "programAction")->trigger();
-        QVERIFY(waitForBatchState(window, 4));
+        QVERIFY(beginSeries(window, "WO-12", 1));
 
         typeAndEnter(serialField(), "SN-0200");
         QVERIFY(waitForBatchState(window, 2));
@@ -393,11 +396,7 @@ private Q_SLOTS:
         useSettings({{"station/scannerPort", scannerPath}});
         Station station = openStation("scanner.sqlite");
         MainWindow &window = *station.window;
-        QVERIFY(TraceRecorder::waitUntil([&] { return window.fwRevision() == 3; }, kWaitMs));
-        QVERIFY(signIn(window, "Ann"));
-        QCOMPARE(openOrder(window, "WO-11", orderProfile(), 5), QString());
-        Find::child<QAction>(window, "programAction")->trigger();
-        QVERIFY(waitForBatchState(window, 4));
+        QVERIFY(beginSeries(window, "WO-11", 5));
 
         const QByteArray scan("SN-PORT-1\r\n");
         QCOMPARE(::write(scanner, scan.constData(), size_t(scan.size())), ssize_t(scan.size()));
@@ -430,11 +429,7 @@ private Q_SLOTS:
         const QStringList earlier = PrintedLabels::pdfsIn(PrintedLabels::outputFolder());
         Station station = openStation("label.sqlite");
         MainWindow &window = *station.window;
-        QVERIFY(TraceRecorder::waitUntil([&] { return window.fwRevision() == 3; }, kWaitMs));
-        QVERIFY(signIn(window, "Ann"));
-        QCOMPARE(openOrder(window, "WO-10", orderProfile(), 1), QString());
-        Find::child<QAction>(window, "programAction")->trigger();
-        QVERIFY(waitForBatchState(window, 4));
+        QVERIFY(beginSeries(window, "WO-10", 1));
         typeAndEnter(serialField(), "SN-LABEL-1");
         QVERIFY(waitForBatchState(window, 1));
 
