@@ -15,6 +15,7 @@ void registerTypes()
     qRegisterMetaType<RecordFilter>();
     qRegisterMetaType<RecordLookup>();
     qRegisterMetaType<RecordExport>();
+    qRegisterMetaType<FiguresLookup>();
 }
 }
 
@@ -189,6 +190,16 @@ RecordLookup ProductionRecord::summaryOf(const RecordFilter &filter, int timeout
     RecordWorker *target = worker;
     RecordLookup lookup;
     if (!waitForWorker([target, filter] { return target->summaryOf(filter); }, timeoutMs, &lookup))
+        lookup.error = tr("The production record did not answer within %1 ms.").arg(timeoutMs);
+    return lookup;
+}
+
+FiguresLookup ProductionRecord::figuresOf(const RecordFilter &filter, int timeoutMs, bool choicesOnly)
+{
+    RecordWorker *target = worker;
+    FiguresLookup lookup;
+    if (!waitForWorker([target, filter, choicesOnly] { return target->figuresOf(filter, choicesOnly); }, timeoutMs,
+                       &lookup))
         lookup.error = tr("The production record did not answer within %1 ms.").arg(timeoutMs);
     return lookup;
 }

@@ -4,6 +4,7 @@
 // so a run never waits on the database, and look-ups answer with a signal.
 #pragma once
 
+#include "records/LineFigures.h"
 #include "records/RecordFilter.h"
 #include "records/RecordSettings.h"
 #include "records/RunRecord.h"
@@ -74,6 +75,10 @@ public:
     RecordExport exportCsv(const RecordFilter &filter, const QString &path, int timeoutMs);
     // The summary of the runs the filter takes, waiting at most timeoutMs.
     RecordLookup summaryOf(const RecordFilter &filter, int timeoutMs);
+    // The line's figures (see LineFigures) with the stations and models, waiting at most
+    // timeoutMs; safe to call from any thread, the look-ups run one after another on the
+    // record's own. With choicesOnly the stations and models alone.
+    FiguresLookup figuresOf(const RecordFilter &filter, int timeoutMs, bool choicesOnly = false);
     // Gives every run the filter takes to take() as it is read, on the record's own thread,
     // waiting for as long as that lasts: a listing of any length holds no run.
     RecordExport eachRun(const RecordFilter &filter, const std::function<bool(const RunRecord &)> &take);
