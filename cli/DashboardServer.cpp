@@ -7,7 +7,10 @@
 
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace {
 const char *const jsonType = "application/json; charset=utf-8";
@@ -51,6 +54,7 @@ struct DashboardServer::Parts
     ProductionRecord &record;
     httplib::Server server;
     int port = 0;
+    std::atomic_bool ended{false};
     std::string page = fileBytes(QStringLiteral(":/dashboard/index.html"));
     std::string script = fileBytes(QStringLiteral(":/dashboard/dashboard.js"));
     std::string style = fileBytes(QStringLiteral(":/dashboard/dashboard.css"));
@@ -86,6 +90,8 @@ struct DashboardServer::Parts
 
     void route()
     {
+        // A stop waits for the open connections: kept alive for a second, not httplib's five.
+        server.set_keep_alive_timeout(1);
         server.set_pre_routing_handler([](const httplib::Request &request, httplib::Response &response) {
             addCommonHeaders(response);
             if (request.method == "GET" || request.method == "HEAD")
@@ -142,6 +148,13 @@ int DashboardServer::port() const
 void DashboardServer::run()
 {
     parts->server.listen_after_bind();
+    parts->ended = true;
+}
+
+void DashboardServer::waitUntilRunning() const
+{
+    while (!parts->server.is_running() && !parts->ended)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void DashboardServer::stop()

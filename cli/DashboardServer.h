@@ -27,7 +27,9 @@ public:
     int port() const;
     // Serves until stop() is called.
     void run();
-    // Ends run(); safe from another thread and from a signal handler.
+    // Returns once run() takes requests: a stop() before that would not end it.
+    void waitUntilRunning() const;
+    // Ends run(); safe from another thread.
     void stop();
 
     // How long a request waits for the record before it answers 503.

@@ -76,6 +76,7 @@ int Commands::serve(const QCommandLineParser &options)
     std::printf("Serving the line dashboard on http://%s:%d/ (Ctrl-C ends)\n", qPrintable(host), server.port());
     std::fflush(stdout);
     std::thread serving([&server] { server.run(); });
+    server.waitUntilRunning();
     waitForStopSignal();
     server.stop();
     serving.join();

@@ -216,7 +216,7 @@ private Q_SLOTS:
         const Answer models = get("api/models");
         QCOMPARE(models.status, 200);
         QCOMPARE(models.json["models"].toArray().size(), 2);
-        QCOMPARE(models.json["models"].toArray()[1]["code"].toInt(), 4102);
+        QCOMPARE(models.json["models"].toArray().at(1).toObject().value("code").toInt(), 4102);
     }
 
     void thePageAndItsScriptsAreServed_data()
