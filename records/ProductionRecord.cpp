@@ -39,6 +39,7 @@ ProductionRecord::ProductionRecord(const RecordSettings &settings, QObject *pare
     connect(worker, &RecordWorker::pageRead, this, &ProductionRecord::pageRead);
     connect(worker, &RecordWorker::exportProgress, this, &ProductionRecord::exportProgress);
     connect(worker, &RecordWorker::exported, this, &ProductionRecord::exported);
+    connect(worker, &RecordWorker::figuresRead, this, &ProductionRecord::figuresRead);
     thread->start();
     QMetaObject::invokeMethod(worker, &RecordWorker::start, Qt::QueuedConnection);
 }
@@ -160,6 +161,22 @@ void ProductionRecord::requestPage(quint64 lookupTicket, const RecordFilter &fil
                 Q_EMIT target->pageRead(lookupTicket, target->page(filter, limit));
         },
         Qt::QueuedConnection);
+}
+
+quint64 ProductionRecord::requestFigures(const RecordFilter &filter)
+{
+    const quint64 ticket = ++lastTicket;
+    newestFigures->store(ticket);
+    RecordWorker *target = worker;
+    const auto newest = newestFigures;
+    QMetaObject::invokeMethod(
+        worker,
+        [target, newest, ticket, filter] {
+            if (newest->load() == ticket)
+                Q_EMIT target->figuresRead(ticket, target->figuresOf(filter, false));
+        },
+        Qt::QueuedConnection);
+    return ticket;
 }
 
 quint64 ProductionRecord::requestExport(const RecordFilter &filter, const QString &path)

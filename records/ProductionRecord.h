@@ -65,6 +65,9 @@ public:
     // The next runs of the look-up with that number (the filter continued after its last run
     // shown), answered with pageRead; dropped when a newer look-up was asked for.
     void requestPage(quint64 lookupTicket, const RecordFilter &filter, int limit);
+    // The line's figures (see LineFigures), answered with figuresRead and the number returned;
+    // dropped when newer figures were asked for before it began.
+    quint64 requestFigures(const RecordFilter &filter);
     // Written as the runs are read, with exportProgress along the way; cancelExport stops the
     // export under way, which then writes nothing.
     quint64 requestExport(const RecordFilter &filter, const QString &path);
@@ -92,6 +95,7 @@ Q_SIGNALS:
     void pageRead(quint64 lookupTicket, const RecordLookup &page);
     void exportProgress(quint64 ticket, int written, int total);
     void exported(quint64 ticket, const RecordExport &outcome);
+    void figuresRead(quint64 ticket, const FiguresLookup &lookup);
 
 private:
     template<typename Result, typename Work>
@@ -103,5 +107,6 @@ private:
     RecordWorker *worker;
     quint64 lastTicket = 0;
     std::shared_ptr<std::atomic<quint64>> newestLookup;
+    std::shared_ptr<std::atomic<quint64>> newestFigures = std::make_shared<std::atomic<quint64>>(0);
     std::shared_ptr<std::atomic_bool> exportCancelled;
 };

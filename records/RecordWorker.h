@@ -100,6 +100,7 @@ Q_SIGNALS:
     void pageRead(quint64 lookupTicket, const RecordLookup &page);
     void exportProgress(quint64 ticket, int written, int total);
     void exported(quint64 ticket, const RecordExport &outcome);
+    void figuresRead(quint64 ticket, const FiguresLookup &lookup);
 
 private:
     enum class Store { Closed, Writable, ReadOnly };
