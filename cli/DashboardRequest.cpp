@@ -27,7 +27,8 @@ QString refusal(const QString &name, const QString &value, const QString &expect
 QString readValue(const QString &name, const QString &value, RecordFilter *filter)
 {
     if (name == QLatin1String("since") || name == QLatin1String("until")) {
-        const QDateTime time = DashboardRequest::timeOf(value);
+        // An offset's "+" left unencoded arrives as a space, which no date or time holds.
+        const QDateTime time = DashboardRequest::timeOf(QString(value).replace(QLatin1Char(' '), QLatin1Char('+')));
         if (!time.isValid())
             return refusal(name, value, QStringLiteral("a date such as 2026-12-01 or a time such as 2026-12-01T06:00Z"));
         (name == QLatin1String("since") ? filter->from : filter->to) = time;

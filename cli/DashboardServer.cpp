@@ -62,13 +62,11 @@ struct DashboardServer::Parts
 
     explicit Parts(ProductionRecord &record) : record(record) {}
 
-    void serveFile(const char *pattern, const std::string &bytes, const char *type)
+    void serveFile(const char *pattern, const std::string &bytes, const char *type, const QString &missing)
     {
-        server.Get(pattern, [&bytes, type](const httplib::Request &, httplib::Response &response) {
+        server.Get(pattern, [&bytes, type, missing](const httplib::Request &, httplib::Response &response) {
             if (bytes.empty())
-                answerError(response, 404,
-                            QStringLiteral("Not installed here: Chart.js comes from the package libjs-chart.js (%1).")
-                                .arg(QStringLiteral(LEDCONFIG_CHARTJS_FILE)));
+                answerError(response, 404, missing);
             else
                 response.set_content(bytes, type);
         });
@@ -104,10 +102,13 @@ struct DashboardServer::Parts
             if (response.body.empty() && response.status == 404)
                 answerError(response, 404, QStringLiteral("Nothing at %1.").arg(QString::fromStdString(request.path)));
         });
-        serveFile("/", page, "text/html; charset=utf-8");
-        serveFile("/dashboard.js", script, "text/javascript; charset=utf-8");
-        serveFile("/dashboard.css", style, "text/css; charset=utf-8");
-        serveFile("/chart.js", chartJs, "text/javascript; charset=utf-8");
+        const QString notBuiltIn = QStringLiteral("The program was built without its page.");
+        serveFile("/", page, "text/html; charset=utf-8", notBuiltIn);
+        serveFile("/dashboard.js", script, "text/javascript; charset=utf-8", notBuiltIn);
+        serveFile("/dashboard.css", style, "text/css; charset=utf-8", notBuiltIn);
+        serveFile("/chart.js", chartJs, "text/javascript; charset=utf-8",
+                  QStringLiteral("Chart.js is not installed: it comes from the package libjs-chart.js (%1).")
+                      .arg(QStringLiteral(LEDCONFIG_CHARTJS_FILE)));
         serveFigures("/api/summary", false, &DashboardJson::summary);
         serveFigures("/api/hours", false,
                      [](const FiguresLookup &lookup, const RecordFilter &) { return DashboardJson::hours(lookup); });

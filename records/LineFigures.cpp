@@ -256,7 +256,9 @@ void LineFiguresQuery::addRows(const QVector<HourRow> &rows, LineFigures *out)
 bool LineFiguresQuery::countUnits(const RecordFilter &filter, LineFigures *out)
 {
     Where where = runsWhere(filter);
-    where.add(QStringLiteral("action = ? AND attempts > 0 AND unit_serial <> ''"), {program});
+    // "> ''" rather than "<> ''": a range the index on unit_serial can take, so a record
+    // without serials costs nothing here.
+    where.add(QStringLiteral("action = ? AND attempts > 0 AND unit_serial > ''"), {program});
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!SqlSteps::prepare(query,
@@ -305,7 +307,16 @@ bool LineFiguresQuery::countUnits(const RecordFilter &filter, LineFigures *out)
 bool LineFiguresQuery::readFailures(const RecordFilter &filter, LineFigures *out)
 {
     Where where = runsWhere(filter);
-    where.add(QStringLiteral("action = ? AND attempts > 0 AND result <> ?"), {program, ok});
+    // The failures listed by name, so that the index on result reads the failed runs alone.
+    const QStringList failures = RunRecord::results().mid(1);
+    QVariantList bound{program};
+    QStringList marks;
+    for (const QString &failure : failures) {
+        bound << failure;
+        marks << QStringLiteral("?");
+    }
+    where.add(QStringLiteral("action = ? AND attempts > 0 AND result IN (%1)").arg(marks.join(QStringLiteral(", "))),
+              bound);
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!SqlSteps::prepare(query,

@@ -2,9 +2,11 @@
 // two stations (tests/support/LineRuns) against the figures counted by hand and against what
 // `ledconfig-cli log` prints for the same filter; parameters it cannot take (400), methods that
 // would change something (405), a record it cannot read (503), and addresses other machines reach.
+#include "records/ProductionRecord.h"
 #include "support/CliProcess.h"
 #include "support/LineRuns.h"
 #include "support/RecordDatabase.h"
+#include "support/TestServer.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -146,6 +148,8 @@ private Q_SLOTS:
         QTest::newRow("the whole record") << QStringList() << QList<int>{9, 4, 3, 3, 7, 4} << "33.3 %" << "57.1 %";
         QTest::newRow("from part of an hour on")
             << QStringList{"since", "2024-05-01T08:25:00Z"} << QList<int>{7, 3, 2, 2, 6, 3} << "28.6 %" << "50.0 %";
+        QTest::newRow("from part of an hour on, with an offset")
+            << QStringList{"since", "2024-05-01T10:25:00+02:00"} << QList<int>{7, 3, 2, 2, 6, 3} << "28.6 %" << "50.0 %";
         QTest::newRow("one whole hour")
             << QStringList{"since", "2024-05-01T09:00Z", "until", "2024-05-01T10:00Z"} << QList<int>{2, 1, 1, 0, 2, 1}
             << "50.0 %" << "50.0 %";
@@ -348,6 +352,45 @@ private Q_SLOTS:
         stopServe(process);
         QVERIFY(address.isValid());
         QCOMPARE(process.exitCode(), 0);
+    }
+
+    // With a line server set, the figures are the whole line's, read from the server.
+    void theLineServersFiguresWhenOneIsSet()
+    {
+        if (!TestServer::isSet())
+            QSKIP("needs the PostgreSQL server that scripts/test.sh starts (LEDCONFIG_TEST_PG_* unset)");
+        QTemporaryDir otherHome;
+        const RecordSettings server = TestServer::settings(otherHome.filePath(QStringLiteral("station.sqlite")));
+        {
+            RecordDatabase database(server);
+            QVERIFY2(database.exec("DROP TABLE IF EXISTS runs, outbox, stations, models, run_hours, schema_version"),
+                     qPrintable(database.errorText()));
+            ProductionRecord record(server);
+            for (const RunRecord &run : LineRuns::runs())
+                record.add(run);
+            QVERIFY(record.flush(waitMs));
+            QCOMPARE(record.unsentCount(), 0);
+        }
+        QSettings settings(otherHome.filePath(QStringLiteral("config/Corvane/ledconfig.conf")), QSettings::IniFormat);
+        settings.setValue("record/file", otherHome.filePath(QStringLiteral("empty-station.sqlite")));
+        settings.setValue("record/server/host", server.serverHost);
+        settings.setValue("record/server/port", server.serverPort);
+        settings.setValue("record/server/database", server.serverDatabase);
+        settings.setValue("record/server/user", server.serverUser);
+        settings.sync();
+        QProcess process;
+        const QUrl address = startServe(process, otherHome.path(), QStringLiteral("127.0.0.1:0"));
+        QVERIFY(address.isValid());
+        const QUrl kept = base;
+        base = address;
+        const Answer summary = get("api/summary", QUrlQuery("station=Line%20A"));
+        base = kept;
+        stopServe(process);
+        QVERIFY2(summary.status == 200, summary.body.constData());
+        QVERIFY2(summary.json["source"].toString().contains("record server"), summary.body.constData());
+        QCOMPARE(summary.json["programmed"].toInt(), 5);
+        QCOMPARE(summary.json["units"].toInt(), 4);
+        QCOMPARE(summary.json["unitsPassed"].toInt(), 3);
     }
 
     void listenAddressesItCannotTakeAreRefused_data()
