@@ -212,14 +212,6 @@ FiguresLookup unitFiguresOf(ProductionRecord &record, const RecordFilter &filter
     return record.figuresOf(filter, kRecordLimitMs);
 }
 
-QString unitsLine(const FigureCount &count)
-{
-    return QStringLiteral("units %1, passed %2, final yield by unit %3\n")
-        .arg(count.units)
-        .arg(count.unitsPassed)
-        .arg(DashboardJson::percentText(count.finalYieldPercent()));
-}
-
 int noInterface(const QCommandLineParser &options, const CliLink &link, ProductionRecord &record)
 {
     if (!link.linkProblem().isEmpty())
@@ -790,7 +782,7 @@ int Commands::listRuns(const RecordFilter &filter, LogFormat format)
         for (const QString &line : summary.summary.lines())
             write((oneLine(line) + QLatin1Char('\n')).toUtf8());
         if (!units.source.isEmpty())
-            write(unitsLine(units.figures.total).toUtf8());
+            write((units.figures.total.unitsLine() + QLatin1Char('\n')).toUtf8());
     }
     std::fflush(stdout);
     return CliLink::Success;

@@ -25,10 +25,6 @@ QByteArray compact(QJsonObject object, const FiguresLookup &lookup)
 }
 }
 
-QString DashboardJson::percentText(double percent)
-{
-    return percent < 0 ? QStringLiteral("-") : QStringLiteral("%1 %").arg(percent, 0, 'f', 1);
-}
 
 QJsonObject DashboardJson::count(const FigureCount &count)
 {
@@ -41,8 +37,8 @@ QJsonObject DashboardJson::count(const FigureCount &count)
                        {QStringLiteral("unitsPassed"), count.unitsPassed},
                        {QStringLiteral("firstPassYield"), percentValue(count.firstPassYieldPercent())},
                        {QStringLiteral("finalYield"), percentValue(count.finalYieldPercent())},
-                       {QStringLiteral("firstPassYieldText"), percentText(count.firstPassYieldPercent())},
-                       {QStringLiteral("finalYieldText"), percentText(count.finalYieldPercent())}};
+                       {QStringLiteral("firstPassYieldText"), FigureCount::percentText(count.firstPassYieldPercent())},
+                       {QStringLiteral("finalYieldText"), FigureCount::percentText(count.finalYieldPercent())}};
 }
 
 QByteArray DashboardJson::summary(const FiguresLookup &lookup, const RecordFilter &filter)

@@ -18,6 +18,4 @@ public:
     static QByteArray stations(const FiguresLookup &lookup);
     static QByteArray models(const FiguresLookup &lookup);
     static QByteArray error(const QString &message);
-    // "33.3 %", or "-" for a negative (no figure).
-    static QString percentText(double percent);
 };

@@ -7,6 +7,8 @@
 #include <QChartView>
 #include <QDateTimeAxis>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QLineSeries>
 #include <QValueAxis>
 
@@ -27,6 +29,7 @@ struct LineFigureCharts::Charts
     QBarSet *failedRuns = new QBarSet(QObject::tr("failed runs"));
     QBarCategoryAxis *reasonAxis = new QBarCategoryAxis;
     QValueAxis *runsAxis = new QValueAxis;
+    QLabel *units = nullptr;
 };
 
 namespace {
@@ -53,7 +56,7 @@ LineFigureCharts::LineFigureCharts(QWidget *parent) : QWidget(parent), charts(st
     yield->setTitle(tr("Yield per hour"));
     charts->firstPass->setName(tr("first-pass yield %"));
     charts->passed->setName(tr("passed %"));
-    charts->hourAxis->setFormat(QStringLiteral("MM-dd HH:mm"));
+    charts->hourAxis->setFormat(QStringLiteral("HH:mm"));
     charts->percentAxis->setRange(0, 100);
     charts->percentAxis->setLabelFormat(QStringLiteral("%d"));
     yield->addSeries(charts->firstPass);
@@ -76,10 +79,16 @@ LineFigureCharts::LineFigureCharts(QWidget *parent) : QWidget(parent), charts(st
     charts->failures->attachAxis(charts->reasonAxis);
     charts->failures->attachAxis(charts->runsAxis);
 
-    auto *layout = new QHBoxLayout(this);
+    // The final yield by unit above the charts: the runs' own yield is in the summary below.
+    charts->units = new QLabel(this);
+    charts->units->setObjectName(QStringLiteral("unitsLabel"));
+    auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(chartView(yield, QStringLiteral("yieldChartView"), this));
-    layout->addWidget(chartView(failures, QStringLiteral("failureChartView"), this));
+    layout->addWidget(charts->units);
+    auto *row = new QHBoxLayout;
+    row->addWidget(chartView(yield, QStringLiteral("yieldChartView"), this));
+    row->addWidget(chartView(failures, QStringLiteral("failureChartView"), this));
+    layout->addLayout(row, 1);
 }
 
 // The series and axes belong to their charts, the charts to their views: only the list of them goes.
@@ -98,9 +107,14 @@ void LineFigureCharts::setFigures(const LineFigures &figures)
     }
     charts->firstPass->replace(firstPass);
     charts->passed->replace(passed);
-    if (!figures.hours.isEmpty())
+    if (!figures.hours.isEmpty()) {
         charts->hourAxis->setRange(figures.hours.first().hour.toLocalTime(),
                                    figures.hours.last().hour.addSecs(3600).toLocalTime());
+        // A tick each hour while they fit, and days as well as hours once they span more than one.
+        charts->hourAxis->setTickCount(qMin(figures.hours.size() + 1, 7));
+        charts->hourAxis->setFormat(figures.hours.size() > 24 ? QStringLiteral("MM-dd HH:mm") : QStringLiteral("HH:mm"));
+    }
+    charts->units->setText(figures.total.unitsLine());
 
     QStringList reasons;
     int most = 0;

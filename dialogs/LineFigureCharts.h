@@ -1,6 +1,7 @@
-// The line's figures as two charts beside each other, for the Production Log window: the yield
-// of each hour (first-pass and passed, in percent of the hour's program runs) and the failures
-// by reason, most first (a Pareto). Filled from LineFigures, the dashboard's figures.
+// The line's figures for the Production Log window: the final yield by unit in a line, and two
+// charts beside each other, the yield of each hour (first-pass and passed, in percent of the
+// hour's program runs) and the failures by reason, most first (a Pareto). Filled from
+// LineFigures, the dashboard's figures.
 #pragma once
 
 #include "records/LineFigures.h"

@@ -21,6 +21,19 @@ FigureCount &FigureCount::operator+=(const FigureCount &other)
     return *this;
 }
 
+QString FigureCount::percentText(double percent)
+{
+    return percent < 0 ? QStringLiteral("-") : QStringLiteral("%1 %").arg(percent, 0, 'f', 1);
+}
+
+QString FigureCount::unitsLine() const
+{
+    return QStringLiteral("units %1, passed %2, final yield by unit %3")
+        .arg(units)
+        .arg(unitsPassed)
+        .arg(percentText(finalYieldPercent()));
+}
+
 double LineFigures::programmedPerHour() const
 {
     return hours.isEmpty() ? 0.0 : double(total.programmed) / hours.size();

@@ -39,6 +39,10 @@ struct FigureCount
     double firstPassYieldPercent() const { return programmed > 0 ? 100.0 * firstPass / programmed : -1.0; }
     double finalYieldPercent() const { return units > 0 ? 100.0 * unitsPassed / units : -1.0; }
     FigureCount &operator+=(const FigureCount &other);
+    // "units 7, passed 4, final yield by unit 57.1 %", as `ledconfig-cli log` and the window say it.
+    QString unitsLine() const;
+    // "57.1 %", or "-" for a negative (no figure): as the yields of RecordSummary read.
+    static QString percentText(double percent);
 };
 
 struct FigureGroup

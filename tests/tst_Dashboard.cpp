@@ -107,7 +107,10 @@ private:
     {
         QUrl url = base.resolved(QUrl(path));
         url.setQuery(query);
-        QNetworkReply *reply = network.sendCustomRequest(QNetworkRequest(url), method);
+        QNetworkRequest sent(url);
+        // Plain bodies: Qt's gzip decoding keeps a zlib stream alive for a HEAD answer's empty body.
+        sent.setRawHeader("Accept-Encoding", "identity");
+        QNetworkReply *reply = network.sendCustomRequest(sent, method);
         QSignalSpy finished(reply, &QNetworkReply::finished);
         Answer answer;
         if (!reply->isFinished() && !finished.wait(waitMs)) {

@@ -14,6 +14,8 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QLabel>
 #include <QLineSeries>
 #include <QTemporaryDir>
 #include <QTest>
@@ -105,6 +107,13 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(yieldPoints(log), wholeLine, waitMs);
         const QString readBack = LineRuns::readBack.left(LineFigureCharts::reasonChars - 1) + QChar(0x2026);
         QCOMPARE(failureBars(log), (QStringList{"failed 2", readBack + " 2", "timeout 1"}));
+        QCOMPARE(Find::child<QLabel>(log, "unitsLabel")->text(), QString("units 7, passed 4, final yield by unit 57.1 %"));
+
+        // A picture of the window with its charts, for looking at (build folder).
+        log.resize(1100, 820);
+        const QString picture = QDir(QStringLiteral(LEDCONFIG_BIN_DIR)).filePath(QStringLiteral("../production-log-charts.png"));
+        QVERIFY(log.grab().save(picture));
+        qInfo("window: %s", qPrintable(QDir::cleanPath(picture)));
 
         QComboBox *station = Find::child<QComboBox>(log, "stationComboBox");
         QTRY_VERIFY_WITH_TIMEOUT(station->findText(LineRuns::stationB) >= 0, waitMs);
@@ -112,6 +121,7 @@ private Q_SLOTS:
         // Line B programmed nothing at 9: that hour has no yield and no point.
         QTRY_COMPARE_WITH_TIMEOUT(yieldPoints(log), (QStringList{"08 100 100", "10 0 0"}), waitMs);
         QCOMPARE(failureBars(log), (QStringList{"failed 1", readBack + " 1", "timeout 1"}));
+        QCOMPARE(Find::child<QLabel>(log, "unitsLabel")->text(), QString("units 3, passed 1, final yield by unit 33.3 %"));
 
         // Days without runs: nothing to draw.
         Find::child<QDateEdit>(log, "fromDateEdit")->setDate(lastDay.addDays(1));
