@@ -41,3 +41,9 @@ QStringList ToolSettings::operators()
     const QSettings settings(organisation(), application());
     return settings.value(QStringLiteral("station/operators")).toStringList();
 }
+
+bool ToolSettings::dashboardAllowsNetwork()
+{
+    const QSettings settings(organisation(), application());
+    return settings.value(QStringLiteral("dashboard/allowNetwork"), false).toBool();
+}

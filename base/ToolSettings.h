@@ -23,4 +23,8 @@ public:
     static QString serialPattern();
     // station/operators: who may work the station, names or "badge=name" (empty: anyone).
     static QStringList operators();
+
+    // dashboard/allowNetwork: ledconfig-cli serve may listen on an address other machines reach
+    // (off by default: loopback only).
+    static bool dashboardAllowsNetwork();
 };

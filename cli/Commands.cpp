@@ -1,6 +1,8 @@
 #include "cli/Commands.h"
 
 #include "cli/CliLink.h"
+#include "cli/DashboardJson.h"
+#include "cli/DashboardRequest.h"
 #include "cli/Progress.h"
 #include "station/StationUnits.h"
 #include "station/OperatorList.h"
@@ -199,6 +201,15 @@ QJsonObject summaryJson(const RecordSummary &summary)
     object.insert(QStringLiteral("runs"), summary.runs);
     object.insert(QStringLiteral("groups"), groups);
     return object;
+}
+
+// The final yield by unit (see LineFigures), as the dashboard shows it: only where the filter
+// takes program runs of any result, else none is looked up (an empty source).
+FiguresLookup unitFiguresOf(ProductionRecord &record, const RecordFilter &filter)
+{
+    if (!filter.results.isEmpty() || (!filter.action.isEmpty() && filter.action != QLatin1String("program")))
+        return FiguresLookup();
+    return record.figuresOf(filter, kRecordLimitMs);
 }
 
 int noInterface(const QCommandLineParser &options, const CliLink &link, ProductionRecord &record)
@@ -667,19 +678,20 @@ int Commands::resetHours(const QCommandLineParser &options)
 int Commands::log(const QCommandLineParser &options)
 {
     RecordFilter filter;
-    if (options.isSet(QStringLiteral("since"))) {
-        const QString since = options.value(QStringLiteral("since"));
+    for (const QString &bound : {QStringLiteral("since"), QStringLiteral("until")}) {
+        if (!options.isSet(bound))
+            continue;
+        const QString text = options.value(bound);
         // Local time unless the text names its zone (Z or an offset); a date alone is local midnight.
-        QDateTime from = QDateTime::fromString(since, Qt::ISODate);
-        if (!from.isValid())
-            from = QDateTime(QDate::fromString(since, Qt::ISODate), QTime(0, 0), Qt::LocalTime);
-        if (!from.isValid()) {
-            err(QStringLiteral("--since takes a date such as 2026-12-01 or a time such as 2026-12-01T06:00, not %1")
-                    .arg(since));
+        const QDateTime time = DashboardRequest::timeOf(text);
+        if (!time.isValid()) {
+            err(QStringLiteral("--%1 takes a date such as 2026-12-01 or a time such as 2026-12-01T06:00, not %2")
+                    .arg(bound, text));
             return CliLink::Usage;
         }
-        filter.from = from.toUTC();
+        (bound == QLatin1String("since") ? filter.from : filter.to) = time;
     }
+    filter.station = options.value(QStringLiteral("station"));
     if (options.isSet(QStringLiteral("model"))) {
         bool ok = false;
         filter.modelCode = options.value(QStringLiteral("model")).toInt(&ok);
@@ -755,12 +767,23 @@ int Commands::listRuns(const RecordFilter &filter, LogFormat format)
         err(QStringLiteral("Cannot read the production record: %1").arg(summary.error));
         return CliLink::RecordUnreadable;
     }
-    if (format == LogFormat::Json)
-        write("\n], \"summary\": " + QJsonDocument(summaryJson(summary.summary)).toJson(QJsonDocument::Compact)
-              + "}\n");
-    else
+    const FiguresLookup units = unitFiguresOf(record, filter);
+    if (!units.error.isEmpty()) {
+        std::fflush(stdout);
+        err(QStringLiteral("Cannot read the production record: %1").arg(units.error));
+        return CliLink::RecordUnreadable;
+    }
+    if (format == LogFormat::Json) {
+        QJsonObject object = summaryJson(summary.summary);
+        if (!units.source.isEmpty())
+            object.insert(QStringLiteral("byUnit"), DashboardJson::count(units.figures.total));
+        write("\n], \"summary\": " + QJsonDocument(object).toJson(QJsonDocument::Compact) + "}\n");
+    } else {
         for (const QString &line : summary.summary.lines())
             write((oneLine(line) + QLatin1Char('\n')).toUtf8());
+        if (!units.source.isEmpty())
+            write((units.figures.total.unitsLine() + QLatin1Char('\n')).toUtf8());
+    }
     std::fflush(stdout);
     return CliLink::Success;
 }

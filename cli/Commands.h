@@ -16,6 +16,7 @@ public:
     static int batch(const QCommandLineParser &options);
     static int resetHours(const QCommandLineParser &options);
     static int log(const QCommandLineParser &options);
+    static int serve(const QCommandLineParser &options);   // in ServeCommand.cpp
 
 private:
     enum class LogFormat { Lines, Csv, Json };

@@ -93,6 +93,9 @@ const QList<Command> &commands()
            QStringLiteral("Runs on or after this date or time, read as local time unless it ends in Z or an offset "
                           "(2026-12-01, 2026-12-01T06:00, 2026-12-01T05:00Z)."),
            QStringLiteral("DATE")},
+          {QStringLiteral("until"),
+           QStringLiteral("Runs before this date or time, read as --since is."), QStringLiteral("DATE")},
+          {QStringLiteral("station"), QStringLiteral("Runs of this station."), QStringLiteral("NAME")},
           {QStringLiteral("action"),
            QStringLiteral("Runs of this action (%1).").arg(RunRecord::actions().join(QStringLiteral(", "))),
            QStringLiteral("A")},
@@ -105,6 +108,13 @@ const QList<Command> &commands()
            QStringLiteral("One JSON object on standard output: the runs (the record's columns, times in UTC) "
                           "and their summary.")}},
          &Commands::log},
+        {"serve", "Serve the line dashboard (the production record's yield, units per hour and failures) over HTTP; "
+                  "read-only.",
+         {{QStringLiteral("listen"),
+           QStringLiteral("Listen on this address and port (default 127.0.0.1:8080; port 0: any free one). An "
+                          "address other machines reach needs the setting dashboard/allowNetwork=true."),
+           QStringLiteral("HOST:PORT"), QStringLiteral("127.0.0.1:8080")}},
+         &Commands::serve},
     };
     return list;
 }

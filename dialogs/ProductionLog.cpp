@@ -1,6 +1,7 @@
 #include "dialogs/ProductionLog.h"
 
 #include "dialogs/FormFontWeight.h"
+#include "dialogs/LineFigureCharts.h"
 #include "dialogs/Prompt.h"
 #include "records/ProductionRecord.h"
 #include "records/RunTableModel.h"
@@ -56,6 +57,7 @@ ProductionLog::ProductionLog(ProductionRecord *record, QWidget *parent)
     connect(record, &ProductionRecord::exported, this, &ProductionLog::showExport);
     connect(record, &ProductionRecord::exportProgress, this, &ProductionLog::showExportProgress);
     connect(record, &ProductionRecord::pageRead, this, &ProductionLog::showPage);
+    connect(record, &ProductionRecord::figuresRead, this, &ProductionLog::showFigures);
     connect(runs, &RunTableModel::moreWanted, this, &ProductionLog::readMore);
     connect(record, &ProductionRecord::runsStored, this, [this] {
         if (isVisible())
@@ -118,6 +120,18 @@ void ProductionLog::refresh()
 {
     lookupFilter = filter();
     lookupTicket = record->requestLookUp(lookupFilter, pageSize);
+    // The charts take the days, station and model; the result and action chosen narrow the list only.
+    figuresTicket = record->requestFigures(lookupFilter);
+}
+
+void ProductionLog::showFigures(quint64 ticket, const FiguresLookup &lookup)
+{
+    if (ticket != figuresTicket)
+        return;   // the figures of an earlier filter
+    if (lookup.error.isEmpty())
+        ui->figureCharts->setFigures(lookup.figures);
+    else
+        ui->figureCharts->clearFigures();
 }
 
 void ProductionLog::showEvent(QShowEvent *event)

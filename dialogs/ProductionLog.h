@@ -1,9 +1,11 @@
 // The "Production Log" window: the runs of the production record, newest first, filtered by a
 // range of days, model, result and station, with a summary line (units, ok, failed, yield)
-// and an export of the filtered runs to CSV. It reads through the record's own look-ups, so
+// and an export of the filtered runs to CSV; below the runs, the yield per hour and the failures
+// by reason of the days, station and model chosen (LineFigureCharts). It reads through the record's own look-ups, so
 // it shows the station's file or the line's server alike and never waits on the database.
 #pragma once
 
+#include "records/LineFigures.h"
 #include "records/RecordFilter.h"
 
 #include <QDialog>
@@ -45,6 +47,7 @@ private Q_SLOTS:
     void showPage(quint64 ticket, const RecordLookup &page);
     void showExportProgress(quint64 ticket, int written, int total);
     void showExport(quint64 ticket, const RecordExport &outcome);
+    void showFigures(quint64 ticket, const FiguresLookup &lookup);
 
 private:
     void fillResultChoices();
@@ -58,6 +61,7 @@ private:
     RunTableModel *runs;
     quint64 lookupTicket = 0;
     quint64 exportTicket = 0;
+    quint64 figuresTicket = 0;
     RecordFilter lookupFilter;   // of the look-up shown, continued by each page
     RecordSummary shownSummary;
     QProgressDialog *exportProgress = nullptr;

@@ -15,6 +15,7 @@ void registerTypes()
     qRegisterMetaType<RecordFilter>();
     qRegisterMetaType<RecordLookup>();
     qRegisterMetaType<RecordExport>();
+    qRegisterMetaType<FiguresLookup>();
 }
 }
 
@@ -38,6 +39,7 @@ ProductionRecord::ProductionRecord(const RecordSettings &settings, QObject *pare
     connect(worker, &RecordWorker::pageRead, this, &ProductionRecord::pageRead);
     connect(worker, &RecordWorker::exportProgress, this, &ProductionRecord::exportProgress);
     connect(worker, &RecordWorker::exported, this, &ProductionRecord::exported);
+    connect(worker, &RecordWorker::figuresRead, this, &ProductionRecord::figuresRead);
     thread->start();
     QMetaObject::invokeMethod(worker, &RecordWorker::start, Qt::QueuedConnection);
 }
@@ -173,6 +175,22 @@ void ProductionRecord::requestPage(quint64 lookupTicket, const RecordFilter &fil
         Qt::QueuedConnection);
 }
 
+quint64 ProductionRecord::requestFigures(const RecordFilter &filter)
+{
+    const quint64 ticket = ++lastTicket;
+    newestFigures->store(ticket);
+    RecordWorker *target = worker;
+    const auto newest = newestFigures;
+    QMetaObject::invokeMethod(
+        worker,
+        [target, newest, ticket, filter] {
+            if (newest->load() == ticket)
+                Q_EMIT target->figuresRead(ticket, target->figuresOf(filter, false));
+        },
+        Qt::QueuedConnection);
+    return ticket;
+}
+
 quint64 ProductionRecord::requestExport(const RecordFilter &filter, const QString &path)
 {
     const quint64 ticket = ++lastTicket;
@@ -201,6 +219,16 @@ RecordLookup ProductionRecord::summaryOf(const RecordFilter &filter, int timeout
     RecordWorker *target = worker;
     RecordLookup lookup;
     if (!waitForWorker([target, filter] { return target->summaryOf(filter); }, timeoutMs, &lookup))
+        lookup.error = tr("The production record did not answer within %1 ms.").arg(timeoutMs);
+    return lookup;
+}
+
+FiguresLookup ProductionRecord::figuresOf(const RecordFilter &filter, int timeoutMs, bool choicesOnly)
+{
+    RecordWorker *target = worker;
+    FiguresLookup lookup;
+    if (!waitForWorker([target, filter, choicesOnly] { return target->figuresOf(filter, choicesOnly); }, timeoutMs,
+                       &lookup))
         lookup.error = tr("The production record did not answer within %1 ms.").arg(timeoutMs);
     return lookup;
 }

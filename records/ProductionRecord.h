@@ -4,6 +4,7 @@
 // so a run never waits on the database, and look-ups answer with a signal.
 #pragma once
 
+#include "records/LineFigures.h"
 #include "records/RecordFilter.h"
 #include "records/RecordSettings.h"
 #include "records/RunRecord.h"
@@ -68,6 +69,9 @@ public:
     // The next runs of the look-up with that number (the filter continued after its last run
     // shown), answered with pageRead; dropped when a newer look-up was asked for.
     void requestPage(quint64 lookupTicket, const RecordFilter &filter, int limit);
+    // The line's figures (see LineFigures), answered with figuresRead and the number returned;
+    // dropped when newer figures were asked for before it began.
+    quint64 requestFigures(const RecordFilter &filter);
     // Written as the runs are read, with exportProgress along the way; cancelExport stops the
     // export under way, which then writes nothing.
     quint64 requestExport(const RecordFilter &filter, const QString &path);
@@ -78,6 +82,10 @@ public:
     RecordExport exportCsv(const RecordFilter &filter, const QString &path, int timeoutMs);
     // The summary of the runs the filter takes, waiting at most timeoutMs.
     RecordLookup summaryOf(const RecordFilter &filter, int timeoutMs);
+    // The line's figures (see LineFigures) with the stations and models, waiting at most
+    // timeoutMs; safe to call from any thread, the look-ups run one after another on the
+    // record's own. With choicesOnly the stations and models alone.
+    FiguresLookup figuresOf(const RecordFilter &filter, int timeoutMs, bool choicesOnly = false);
     // Gives every run the filter takes to take() as it is read, on the record's own thread,
     // waiting for as long as that lasts: a listing of any length holds no run.
     RecordExport eachRun(const RecordFilter &filter, const std::function<bool(const RunRecord &)> &take);
@@ -91,6 +99,7 @@ Q_SIGNALS:
     void pageRead(quint64 lookupTicket, const RecordLookup &page);
     void exportProgress(quint64 ticket, int written, int total);
     void exported(quint64 ticket, const RecordExport &outcome);
+    void figuresRead(quint64 ticket, const FiguresLookup &lookup);
 
 private:
     template<typename Result, typename Work>
@@ -102,5 +111,6 @@ private:
     RecordWorker *worker;
     quint64 lastTicket = 0;
     std::shared_ptr<std::atomic<quint64>> newestLookup;
+    std::shared_ptr<std::atomic<quint64>> newestFigures = std::make_shared<std::atomic<quint64>>(0);
     std::shared_ptr<std::atomic_bool> exportCancelled;
 };

@@ -35,6 +35,9 @@ public:
     bool lookUp(const RecordFilter &filter, int limit, RecordLookup *lookup);
 
     QSqlError lastError() const { return error; }
+    // The connection, for look-ups of their own (LineFiguresQuery), and their error kept here.
+    QSqlDatabase database() const { return db; }
+    void setError(const QSqlError &failure) { error = failure; }
 
 private:
     // Where a summary reads its counts: the hourly counts for the whole hours from firstHour

@@ -470,6 +470,26 @@ RecordLookup RecordWorker::summaryOf(const RecordFilter &filter)
     return lookup;
 }
 
+FiguresLookup RecordWorker::figuresOf(const RecordFilter &filter, bool choicesOnly)
+{
+    FiguresLookup lookup;
+    RecordSource from;
+    read(
+        [&](RecordQuery &query) {
+            LineFiguresQuery figures(query.database());
+            if (!choicesOnly && !figures.figures(filter, &lookup.figures)) {
+                query.setError(figures.lastError());
+                return false;
+            }
+            return query.stations(&lookup.stations) && query.models(&lookup.models);
+        },
+        &from);
+    lookup.source = from.source;
+    lookup.notice = from.notice;
+    lookup.error = from.error;
+    return lookup;
+}
+
 RecordExport RecordWorker::eachRun(const RecordFilter &filter, const RecordQuery::RunSink &take)
 {
     RecordSource from;

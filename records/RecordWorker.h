@@ -3,6 +3,7 @@
 // for either, and the look-ups. ProductionRecord is its face on the caller's thread.
 #pragma once
 
+#include "records/LineFigures.h"
 #include "records/RecordFilter.h"
 #include "records/RecordQuery.h"
 #include "records/RecordSettings.h"
@@ -78,6 +79,9 @@ public:
     // The runs alone (a further page of a look-up), or the summary alone.
     RecordLookup page(const RecordFilter &filter, int limit);
     RecordLookup summaryOf(const RecordFilter &filter);
+    // The line's figures over the filter's period, station and model, with the stations and
+    // models to choose from; with choicesOnly the latter alone.
+    FiguresLookup figuresOf(const RecordFilter &filter, bool choicesOnly);
     // Every run the filter takes, one by one as it is read, none held.
     RecordExport eachRun(const RecordFilter &filter, const RecordQuery::RunSink &take);
     // Runs written so far, and the number the filter takes (-1 when not known).
@@ -99,6 +103,7 @@ Q_SIGNALS:
     void pageRead(quint64 lookupTicket, const RecordLookup &page);
     void exportProgress(quint64 ticket, int written, int total);
     void exported(quint64 ticket, const RecordExport &outcome);
+    void figuresRead(quint64 ticket, const FiguresLookup &lookup);
 
 private:
     enum class Store { Closed, Writable, ReadOnly };

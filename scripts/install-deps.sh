@@ -26,6 +26,11 @@ packages+=(libqt5sql5-sqlite libqt5sql5-psql libqt6sql6-sqlite libqt6sql6-psql p
 # ZXingReader, with which the label tests read the codes back from the printed PDF and images.
 packages+=(libqrencode-dev cups printer-driver-cups-pdf poppler-utils zxing-cpp-tools)
 
+# The line dashboard (ledconfig-cli serve): Debian's cpp-httplib for its HTTP server, Chart.js
+# for its page's charts (a dependency of the package too), and headless chromium driven by
+# chromedriver through selenium for its browser test.
+packages+=(libcpp-httplib-dev libjs-chart.js chromium chromium-driver python3-selenium)
+
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

@@ -67,6 +67,8 @@ if [ -n "$sql" ]; then
     names_relation "$depends" "$sql-sqlite" || { echo "Depends lacks $sql-sqlite" >&2; failed=1; }
     names_relation "$recommends" "$sql-psql" || { echo "Recommends lacks $sql-psql" >&2; failed=1; }
 fi
+# The dashboard's page takes Chart.js from the system (ledconfig-cli serve).
+names_relation "$depends" libjs-chart.js || { echo "Depends lacks libjs-chart.js" >&2; failed=1; }
 
 echo "== lintian"
 status=0

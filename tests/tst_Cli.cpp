@@ -487,7 +487,7 @@ private Q_SLOTS:
         const CliRun log = cli({"log"});
         QCOMPARE(log.exitCode, 0);
         const QStringList lines = log.out.split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 2);   // the run and the summary (a read is no unit of a yield)
+        QCOMPARE(lines.size(), 3);   // the run, the summary and the yield by unit (a read is no unit of a yield)
         QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d [+-]\\d\\d:\\d\\d  Line 2 station 3  4102  read  ok  1$")
                      .match(lines.first())
                      .hasMatch(),

@@ -1,0 +1,164 @@
+#include "cli/DashboardServer.h"
+
+#include "cli/DashboardJson.h"
+#include "records/ProductionRecord.h"
+
+#include <QFile>
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace {
+const char *const jsonType = "application/json; charset=utf-8";
+
+std::string fileBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::string();
+    return file.readAll().toStdString();
+}
+
+// Each answer forbids caching (the figures change as runs come in) and anything but this
+// server's own scripts on the page.
+void addCommonHeaders(httplib::Response &response)
+{
+    response.set_header("Cache-Control", "no-store");
+    response.set_header("X-Content-Type-Options", "nosniff");
+    response.set_header("Content-Security-Policy", "default-src 'self'; style-src 'self' 'unsafe-inline'; frame-ancestors 'none'");
+}
+
+void answerError(httplib::Response &response, int status, const QString &message)
+{
+    response.status = status;
+    response.set_content(DashboardJson::error(message).toStdString(), jsonType);
+}
+
+DashboardRequest::Parameters parametersOf(const httplib::Request &request)
+{
+    DashboardRequest::Parameters parameters;
+    for (const auto &parameter : request.params)
+        parameters.append({QString::fromStdString(parameter.first), QString::fromStdString(parameter.second)});
+    return parameters;
+}
+
+using FiguresAnswer = std::function<QByteArray(const FiguresLookup &, const RecordFilter &)>;
+}
+
+struct DashboardServer::Parts
+{
+    ProductionRecord &record;
+    httplib::Server server;
+    int port = 0;
+    std::atomic_bool ended{false};
+    std::string page = fileBytes(QStringLiteral(":/dashboard/index.html"));
+    std::string script = fileBytes(QStringLiteral(":/dashboard/dashboard.js"));
+    std::string style = fileBytes(QStringLiteral(":/dashboard/dashboard.css"));
+    std::string chartJs = fileBytes(QStringLiteral(LEDCONFIG_CHARTJS_FILE));
+
+    explicit Parts(ProductionRecord &record) : record(record) {}
+
+    void serveFile(const char *pattern, const std::string &bytes, const char *type, const QString &missing)
+    {
+        server.Get(pattern, [&bytes, type, missing](const httplib::Request &, httplib::Response &response) {
+            if (bytes.empty())
+                answerError(response, 404, missing);
+            else
+                response.set_content(bytes, type);
+        });
+    }
+
+    // A figures look-up: 400 for parameters it cannot take, 503 when the record cannot be read.
+    void serveFigures(const char *pattern, bool choicesOnly, const FiguresAnswer &answer)
+    {
+        server.Get(pattern, [this, choicesOnly, answer](const httplib::Request &request, httplib::Response &response) {
+            const DashboardQuery query = DashboardRequest::queryOf(parametersOf(request));
+            if (!query.error.isEmpty())
+                return answerError(response, 400, query.error);
+            const FiguresLookup lookup = record.figuresOf(query.filter, recordWaitMs, choicesOnly);
+            if (!lookup.error.isEmpty())
+                return answerError(response, 503, lookup.error);
+            response.set_content(answer(lookup, query.filter).toStdString(), jsonType);
+        });
+    }
+
+    void route()
+    {
+        // A stop waits for the open connections: kept alive for a second, not httplib's five.
+        server.set_keep_alive_timeout(1);
+        server.set_pre_routing_handler([](const httplib::Request &request, httplib::Response &response) {
+            addCommonHeaders(response);
+            if (request.method == "GET" || request.method == "HEAD")
+                return httplib::Server::HandlerResponse::Unhandled;
+            response.set_header("Allow", "GET, HEAD");
+            answerError(response, 405, QStringLiteral("The dashboard is read-only: GET and HEAD only."));
+            return httplib::Server::HandlerResponse::Handled;
+        });
+        server.set_error_handler([](const httplib::Request &request, httplib::Response &response) {
+            if (response.body.empty() && response.status == 404)
+                answerError(response, 404, QStringLiteral("Nothing at %1.").arg(QString::fromStdString(request.path)));
+        });
+        const QString notBuiltIn = QStringLiteral("The program was built without its page.");
+        serveFile("/", page, "text/html; charset=utf-8", notBuiltIn);
+        serveFile("/dashboard.js", script, "text/javascript; charset=utf-8", notBuiltIn);
+        serveFile("/dashboard.css", style, "text/css; charset=utf-8", notBuiltIn);
+        serveFile("/chart.js", chartJs, "text/javascript; charset=utf-8",
+                  QStringLiteral("Chart.js is not installed: it comes from the package libjs-chart.js (%1).")
+                      .arg(QStringLiteral(LEDCONFIG_CHARTJS_FILE)));
+        serveFigures("/api/summary", false, &DashboardJson::summary);
+        serveFigures("/api/hours", false,
+                     [](const FiguresLookup &lookup, const RecordFilter &) { return DashboardJson::hours(lookup); });
+        serveFigures("/api/failures", false,
+                     [](const FiguresLookup &lookup, const RecordFilter &) { return DashboardJson::failures(lookup); });
+        serveFigures("/api/stations", true,
+                     [](const FiguresLookup &lookup, const RecordFilter &) { return DashboardJson::stations(lookup); });
+        serveFigures("/api/models", true,
+                     [](const FiguresLookup &lookup, const RecordFilter &) { return DashboardJson::models(lookup); });
+    }
+};
+
+DashboardServer::DashboardServer(ProductionRecord &record) : parts(std::make_unique<Parts>(record))
+{
+    parts->route();
+}
+
+DashboardServer::~DashboardServer() = default;
+
+bool DashboardServer::bind(const ListenAddress &address, QString *error)
+{
+    const std::string host = address.host.toStdString();
+    parts->port = address.port == 0 ? parts->server.bind_to_any_port(host)
+                                    : (parts->server.bind_to_port(host, address.port) ? address.port : -1);
+    if (parts->port > 0)
+        return true;
+    *error = QStringLiteral("Cannot listen on %1:%2 (in use, or not an address of this machine).")
+                 .arg(address.host)
+                 .arg(address.port);
+    return false;
+}
+
+int DashboardServer::port() const
+{
+    return parts->port;
+}
+
+void DashboardServer::run()
+{
+    parts->server.listen_after_bind();
+    parts->ended = true;
+}
+
+void DashboardServer::waitUntilRunning() const
+{
+    while (!parts->server.is_running() && !parts->ended)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void DashboardServer::stop()
+{
+    parts->server.stop();
+}

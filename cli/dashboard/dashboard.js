@@ -1,0 +1,169 @@
+// The line dashboard: reads the figures from this server's JSON endpoints for the period,
+// station and model chosen, shows them, and reads them again every few seconds.
+"use strict";
+
+const pollMs = 5000;
+let generation = 0;     // a newer choice makes the answers of older requests stale
+let pollTimer = null;
+let hoursChart = null;
+let failuresChart = null;
+
+function byId(id) { return document.getElementById(id); }
+
+// The query of the current choice; the period counts back from now.
+function currentQuery() {
+  const query = new URLSearchParams();
+  const period = byId("period").value;
+  if (period !== "all")
+    query.set("since", new Date(Date.now() - Number(period) * 3600 * 1000).toISOString());
+  if (byId("station").value !== "")
+    query.set("station", byId("station").value);
+  if (byId("model").value !== "")
+    query.set("model", byId("model").value);
+  return query;
+}
+
+// The choice the page is loaded with, so a screen on the line can be bookmarked.
+function takeChoiceFromAddress() {
+  const address = new URLSearchParams(window.location.search);
+  for (const name of ["period", "station", "model"]) {
+    const value = address.get(name);
+    if (value === null)
+      continue;
+    const select = byId(name);
+    if (![...select.options].some(option => option.value === value))
+      select.add(new Option(value, value));
+    select.value = value;
+  }
+}
+
+async function getJson(path, query) {
+  const response = await fetch(query ? path + "?" + query.toString() : path, { cache: "no-store" });
+  const body = await response.json();
+  if (!response.ok)
+    throw new Error(body.error || response.statusText);
+  return body;
+}
+
+// Keeps the options of a selector in step with the record, and the choice made.
+function fillSelect(select, entries, anyText) {
+  const chosen = select.value;
+  select.replaceChildren(new Option(anyText, ""));
+  for (const entry of entries)
+    select.add(new Option(entry.text, entry.value));
+  if (chosen !== "" && ![...select.options].some(option => option.value === chosen))
+    select.add(new Option(chosen, chosen));
+  select.value = chosen;
+}
+
+function showChoices(stations, models) {
+  fillSelect(byId("station"), stations.stations.map(name => ({ text: name, value: name })), "all stations");
+  fillSelect(byId("model"), models.models.map(model => ({
+    text: model.code < 0 ? "unknown" : model.code + " " + model.name, value: String(model.code) })), "all models");
+}
+
+function showSummary(summary) {
+  byId("firstPassYield").textContent = summary.firstPassYieldText;
+  byId("finalYield").textContent = summary.finalYieldText;
+  for (const name of ["programmed", "ok", "failed", "retried", "units", "unitsPassed", "runs"])
+    byId(name).textContent = String(summary[name]);
+  byId("perHour").textContent = summary.programmedPerHour.toFixed(1);
+  const rows = byId("groups");
+  rows.replaceChildren();
+  for (const group of summary.groups) {
+    const row = rows.insertRow();
+    const cells = [group.station, group.modelCode === null ? "-" : group.modelCode + " " + group.modelName,
+                   group.programmed, group.ok, group.failed, group.retried, group.units,
+                   group.firstPassYieldText, group.finalYieldText];
+    for (const text of cells)
+      row.insertCell().textContent = String(text);
+  }
+}
+
+function hourLabel(iso) {
+  const time = new Date(iso);
+  return time.toLocaleDateString([], { month: "2-digit", day: "2-digit" }) + " " +
+         time.toLocaleTimeString([], { hour: "2-digit", minute: "2-digit" });
+}
+
+function showHours(hours) {
+  const labels = hours.hours.map(hour => hourLabel(hour.hour));
+  const programmed = hours.hours.map(hour => hour.programmed);
+  const ok = hours.hours.map(hour => hour.ok);
+  const firstPassYield = hours.hours.map(hour => hour.programmed > 0 ? 100 * hour.firstPass / hour.programmed : null);
+  if (!hoursChart) {
+    hoursChart = new Chart(byId("hoursChart"), {
+      data: { labels: [], datasets: [
+        { type: "bar", label: "programmed", data: [], backgroundColor: "#8fb3d9", yAxisID: "units" },
+        { type: "bar", label: "ok", data: [], backgroundColor: "#3c8d5a", yAxisID: "units" },
+        { type: "line", label: "first-pass yield %", data: [], borderColor: "#d9822b", yAxisID: "percent",
+          spanGaps: true } ] },
+      options: { animation: false, maintainAspectRatio: false,
+        scales: { units: { type: "linear", position: "left", beginAtZero: true, ticks: { precision: 0 } },
+                  percent: { type: "linear", position: "right", min: 0, max: 100, grid: { drawOnChartArea: false } } } }
+    });
+  }
+  hoursChart.data.labels = labels;
+  hoursChart.data.datasets[0].data = programmed;
+  hoursChart.data.datasets[1].data = ok;
+  hoursChart.data.datasets[2].data = firstPassYield;
+  hoursChart.update();
+}
+
+function showFailures(failures) {
+  const total = failures.failed;
+  let running = 0;
+  const cumulative = failures.failures.map(failure => { running += failure.runs; return 100 * running / total; });
+  if (!failuresChart) {
+    failuresChart = new Chart(byId("failuresChart"), {
+      data: { labels: [], datasets: [
+        { type: "bar", label: "failed runs", data: [], backgroundColor: "#c0504d", yAxisID: "runs" },
+        { type: "line", label: "cumulative %", data: [], borderColor: "#1d3b5a", yAxisID: "percent" } ] },
+      options: { animation: false, maintainAspectRatio: false,
+        scales: { runs: { type: "linear", position: "left", beginAtZero: true, ticks: { precision: 0 } },
+                  percent: { type: "linear", position: "right", min: 0, max: 100, grid: { drawOnChartArea: false } } } }
+    });
+  }
+  failuresChart.data.labels = failures.failures.map(failure => failure.reason);
+  failuresChart.data.datasets[0].data = failures.failures.map(failure => failure.runs);
+  failuresChart.data.datasets[1].data = cumulative;
+  failuresChart.update();
+}
+
+function showStatus(text, isError) {
+  byId("status").textContent = text;
+  byId("status").className = isError ? "error" : "";
+}
+
+async function refresh() {
+  const mine = ++generation;
+  clearTimeout(pollTimer);
+  const query = currentQuery();
+  try {
+    const [stations, models, summary, hours, failures] = await Promise.all([
+      getJson("api/stations"), getJson("api/models"), getJson("api/summary", query),
+      getJson("api/hours", query), getJson("api/failures", query)]);
+    if (mine !== generation)
+      return;
+    showChoices(stations, models);
+    showSummary(summary);
+    showHours(hours);
+    showFailures(failures);
+    showStatus("updated " + new Date().toLocaleTimeString() + (summary.notice ? " — " + summary.notice : ""), false);
+    // What the page shows now, for whoever watches it (a test) to know the answer is in.
+    document.body.dataset.loaded = "shown:" + query.toString().replace(/since=[^&]*&?/, "");
+  } catch (error) {
+    if (mine !== generation)
+      return;
+    showStatus("cannot read the figures: " + error.message, true);
+  }
+  if (mine === generation)
+    pollTimer = setTimeout(refresh, pollMs);
+}
+
+document.addEventListener("DOMContentLoaded", () => {
+  takeChoiceFromAddress();
+  for (const id of ["period", "station", "model"])
+    byId(id).addEventListener("change", refresh);
+  refresh();
+});

@@ -1,0 +1,417 @@
+// ledconfig-cli serve as a line screen reaches it: the JSON endpoints on a record of a morning of
+// two stations (tests/support/LineRuns) against the figures counted by hand and against what
+// `ledconfig-cli log` prints for the same filter; parameters it cannot take (400), methods that
+// would change something (405), a record it cannot read (503), and addresses other machines reach.
+#include "records/ProductionRecord.h"
+#include "support/CliProcess.h"
+#include "support/LineRuns.h"
+#include "support/RecordDatabase.h"
+#include "support/TestServer.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+#include <QtTest>
+
+namespace {
+const int waitMs = 60000;
+
+struct Answer
+{
+    int status = 0;
+    QByteArray body;
+    QJsonObject json;
+    QByteArray allow;
+};
+
+// The figures of a `log` summary line: programmed, ok, failed, first-pass and final yield text.
+struct LogFigures
+{
+    QString programmed, ok, failed, firstPassYield, finalYield;
+};
+
+LogFigures logFigures(const QString &logOutput)
+{
+    LogFigures figures;
+    const QRegularExpression whole(QStringLiteral("^runs \\d+; programmed (\\d+), ok (\\d+), failed (\\d+), "
+                                                  "first-pass yield ([^,]+), final yield"),
+                                   QRegularExpression::MultilineOption);
+    const QRegularExpression byUnit(QStringLiteral("^units \\d+, passed \\d+, final yield by unit (.+)$"),
+                                    QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch line = whole.match(logOutput);
+    const QRegularExpressionMatch units = byUnit.match(logOutput);
+    if (line.hasMatch() && units.hasMatch())
+        figures = {line.captured(1), line.captured(2), line.captured(3), line.captured(4), units.captured(1)};
+    return figures;
+}
+}
+
+class DashboardTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir home;
+    QString recordFile;
+    QProcess server;
+    QUrl base;
+    QNetworkAccessManager network;
+
+    QString settingsFile() const { return home.filePath(QStringLiteral("config/Corvane/ledconfig.conf")); }
+
+    void useSettings(const QMap<QString, QVariant> &values)
+    {
+        QFile::remove(settingsFile());
+        QSettings settings(settingsFile(), QSettings::IniFormat);
+        for (auto value = values.cbegin(); value != values.cend(); ++value)
+            settings.setValue(value.key(), value.value());
+    }
+
+    // Starts serve and returns the address it printed; empty when it printed none.
+    static QUrl startServe(QProcess &process, const QString &home, const QString &listen)
+    {
+        CliProcess::start(process, home, {"serve", "--listen", listen});
+        const QRegularExpression address(QStringLiteral("(http://\\S+/)"));
+        QString printed;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < waitMs && process.state() != QProcess::NotRunning) {
+            process.waitForReadyRead(200);
+            printed += QString::fromUtf8(process.readAllStandardOutput());
+            const QRegularExpressionMatch match = address.match(printed);
+            if (match.hasMatch())
+                return QUrl(match.captured(1));
+        }
+        qWarning("serve printed %s / %s", qPrintable(printed), process.readAllStandardError().constData());
+        return QUrl();
+    }
+
+    static void stopServe(QProcess &process)
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.terminate();
+        if (!process.waitForFinished(waitMs))
+            process.kill();
+    }
+
+    Answer request(const QByteArray &method, const QString &path, const QUrlQuery &query = QUrlQuery())
+    {
+        QUrl url = base.resolved(QUrl(path));
+        url.setQuery(query);
+        QNetworkRequest sent(url);
+        // Plain bodies: Qt's gzip decoding keeps a zlib stream alive for a HEAD answer's empty body.
+        sent.setRawHeader("Accept-Encoding", "identity");
+        QNetworkReply *reply = network.sendCustomRequest(sent, method);
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        Answer answer;
+        if (!reply->isFinished() && !finished.wait(waitMs)) {
+            reply->deleteLater();
+            return answer;
+        }
+        answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        answer.body = reply->readAll();
+        answer.json = QJsonDocument::fromJson(answer.body).object();
+        answer.allow = reply->rawHeader("Allow");
+        reply->deleteLater();
+        return answer;
+    }
+
+    Answer get(const QString &path, const QUrlQuery &query = QUrlQuery()) { return request("GET", path, query); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(home.isValid());
+        recordFile = home.filePath(QStringLiteral("line.sqlite"));
+        QVERIFY(LineRuns::writeTo(recordFile));
+        useSettings({{"record/file", recordFile}});
+        base = startServe(server, home.path(), QStringLiteral("127.0.0.1:0"));
+        QVERIFY2(base.isValid(), "serve did not say where it listens");
+        QCOMPARE(base.host(), QString("127.0.0.1"));
+    }
+
+    void cleanupTestCase() { stopServe(server); }
+
+    // The summary for a filter: the figures counted by hand, and the ones `log` prints.
+    void summaryAgreesWithTheCountsAndWithLog_data()
+    {
+        QTest::addColumn<QStringList>("parameters");   // name, value, ...: the same for log (--name)
+        QTest::addColumn<QList<int>>("expected");      // programmed, ok, firstPass, retried, units, unitsPassed
+        QTest::addColumn<QString>("firstPassYield");
+        QTest::addColumn<QString>("finalYield");
+        QTest::newRow("the whole record") << QStringList() << QList<int>{9, 4, 3, 3, 7, 4} << "33.3 %" << "57.1 %";
+        QTest::newRow("from part of an hour on")
+            << QStringList{"since", "2024-05-01T08:25:00Z"} << QList<int>{7, 3, 2, 2, 6, 3} << "28.6 %" << "50.0 %";
+        QTest::newRow("from part of an hour on, with an offset")
+            << QStringList{"since", "2024-05-01T10:25:00+02:00"} << QList<int>{7, 3, 2, 2, 6, 3} << "28.6 %" << "50.0 %";
+        QTest::newRow("one whole hour")
+            << QStringList{"since", "2024-05-01T09:00Z", "until", "2024-05-01T10:00Z"} << QList<int>{2, 1, 1, 0, 2, 1}
+            << "50.0 %" << "50.0 %";
+        QTest::newRow("one station") << QStringList{"station", LineRuns::stationB} << QList<int>{4, 1, 1, 1, 3, 1}
+                                     << "25.0 %" << "33.3 %";
+        QTest::newRow("one model") << QStringList{"model", "4101"} << QList<int>{5, 3, 2, 2, 4, 3} << "40.0 %" << "75.0 %";
+        QTest::newRow("nothing made") << QStringList{"model", "4999"} << QList<int>{0, 0, 0, 0, 0, 0} << "-" << "-";
+    }
+
+    void summaryAgreesWithTheCountsAndWithLog()
+    {
+        QFETCH(QStringList, parameters);
+        QFETCH(QList<int>, expected);
+        QFETCH(QString, firstPassYield);
+        QFETCH(QString, finalYield);
+        QUrlQuery query;
+        QStringList logArguments{"log"};
+        for (int i = 0; i + 1 < parameters.size(); i += 2) {
+            query.addQueryItem(parameters[i], parameters[i + 1]);
+            logArguments << "--" + parameters[i] << parameters[i + 1];
+        }
+        const Answer summary = get("api/summary", query);
+        QVERIFY2(summary.status == 200, summary.body.constData());
+        const QJsonObject &json = summary.json;
+        const QList<int> counted{json["programmed"].toInt(), json["ok"].toInt(),    json["firstPass"].toInt(),
+                                 json["retried"].toInt(),    json["units"].toInt(), json["unitsPassed"].toInt()};
+        QCOMPARE(counted, expected);
+        QCOMPARE(json["failed"].toInt(), expected[0] - expected[1]);
+        QCOMPARE(json["firstPassYieldText"].toString(), firstPassYield);
+        QCOMPARE(json["finalYieldText"].toString(), finalYield);
+
+        const CliRun log = CliProcess::run(home.path(), logArguments, waitMs);
+        QCOMPARE(log.exitCode, 0);
+        const LogFigures printed = logFigures(log.out);
+        QVERIFY2(!printed.programmed.isEmpty(), qPrintable(log.out));
+        QCOMPARE(printed.programmed, QString::number(json["programmed"].toInt()));
+        QCOMPARE(printed.ok, QString::number(json["ok"].toInt()));
+        QCOMPARE(printed.failed, QString::number(json["failed"].toInt()));
+        QCOMPARE(printed.firstPassYield, json["firstPassYieldText"].toString());
+        QCOMPARE(printed.finalYield, json["finalYieldText"].toString());
+    }
+
+    void hoursFailuresStationsAndModels()
+    {
+        const Answer hours = get("api/hours");
+        QCOMPARE(hours.status, 200);
+        QStringList hourTexts;
+        for (const QJsonValue &hour : hours.json["hours"].toArray())
+            hourTexts << QStringLiteral("%1 %2/%3/%4")
+                             .arg(hour["hour"].toString())
+                             .arg(hour["programmed"].toInt())
+                             .arg(hour["ok"].toInt())
+                             .arg(hour["firstPass"].toInt());
+        QCOMPARE(hourTexts, (QStringList{"2024-05-01T08:00:00.000Z 4/3/2", "2024-05-01T09:00:00.000Z 2/1/1",
+                                         "2024-05-01T10:00:00.000Z 3/0/0"}));
+
+        const Answer failures = get("api/failures");
+        QCOMPARE(failures.status, 200);
+        QStringList reasons;
+        for (const QJsonValue &failure : failures.json["failures"].toArray())
+            reasons << QStringLiteral("%1 %2").arg(failure["reason"].toString()).arg(failure["runs"].toInt());
+        QCOMPARE(reasons, (QStringList{"failed 2", LineRuns::readBack + " 2", "timeout 1"}));
+        QCOMPARE(failures.json["failed"].toInt(), 5);
+
+        const Answer stations = get("api/stations");
+        QCOMPARE(stations.status, 200);
+        QCOMPARE(stations.json["stations"].toArray().toVariantList(), (QVariantList{LineRuns::stationA, LineRuns::stationB}));
+        const Answer models = get("api/models");
+        QCOMPARE(models.status, 200);
+        QCOMPARE(models.json["models"].toArray().size(), 2);
+        QCOMPARE(models.json["models"].toArray().at(1).toObject().value("code").toInt(), 4102);
+    }
+
+    void thePageAndItsScriptsAreServed_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("holds");
+        QTest::newRow("page") << "/" << QByteArray("<canvas id=\"hoursChart\">");
+        QTest::newRow("script") << "/dashboard.js" << QByteArray("api/summary");
+        QTest::newRow("Chart.js of the system") << "/chart.js" << QByteArray("Chart.js v");
+    }
+
+    void thePageAndItsScriptsAreServed()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, holds);
+        const Answer answer = get(path);
+        QCOMPARE(answer.status, 200);
+        QVERIFY2(answer.body.contains(holds), answer.body.left(200).constData());
+        QCOMPARE(request("HEAD", path).status, 200);
+    }
+
+    void parametersItCannotTakeAreRefused_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a time that is none") << "api/summary" << "since=yesterday" << "since takes a date";
+        QTest::newRow("a model that is no code") << "api/hours" << "model=4101x" << "model takes a model code";
+        QTest::newRow("a model below -1") << "api/failures" << "model=-2" << "model takes a model code";
+        QTest::newRow("an unknown parameter") << "api/summary" << "result=ok" << "unknown parameter \"result\"";
+        QTest::newRow("a parameter twice") << "api/summary" << "station=A&station=B" << "station is given more than once";
+        QTest::newRow("a period that ends first")
+            << "api/summary" << "since=2024-05-02&until=2024-05-01" << "until must come after since";
+        QTest::newRow("choices take the same") << "api/stations" << "until=soon" << "until takes a date";
+    }
+
+    void parametersItCannotTakeAreRefused()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, query);
+        QFETCH(QString, said);
+        const Answer answer = get(path, QUrlQuery(query));
+        QCOMPARE(answer.status, 400);
+        QVERIFY2(answer.json["error"].toString().contains(said), answer.body.constData());
+    }
+
+    // Nothing but GET and HEAD is taken, and nothing sent changes the record.
+    void methodsThatWouldChangeSomethingAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("POST") << QByteArray("POST") << "api/summary";
+        QTest::newRow("PUT") << QByteArray("PUT") << "api/stations";
+        QTest::newRow("DELETE") << QByteArray("DELETE") << "api/summary";
+        QTest::newRow("PATCH") << QByteArray("PATCH") << "/";
+        QTest::newRow("OPTIONS") << QByteArray("OPTIONS") << "api/models";
+    }
+
+    void methodsThatWouldChangeSomethingAreRefused()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        const Answer answer = request(method, path);
+        QCOMPARE(answer.status, 405);
+        QCOMPARE(answer.allow, QByteArray("GET, HEAD"));
+        RecordDatabase record(recordFile);
+        QCOMPARE(record.count("runs"), LineRuns::runs().size());
+    }
+
+    void aRecordItCannotReadIsUnavailable()
+    {
+        QTemporaryDir otherHome;
+        const QString garbage = otherHome.filePath(QStringLiteral("garbage.sqlite"));
+        QFile file(garbage);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+        file.close();
+        QSettings settings(otherHome.filePath(QStringLiteral("config/Corvane/ledconfig.conf")), QSettings::IniFormat);
+        settings.setValue("record/file", garbage);
+        settings.sync();
+        QProcess unreadable;
+        const QUrl address = startServe(unreadable, otherHome.path(), QStringLiteral("127.0.0.1:0"));
+        QVERIFY(address.isValid());
+        const QUrl kept = base;
+        base = address;
+        const Answer summary = get("api/summary");
+        const Answer stations = get("api/stations");
+        const Answer page = get("/");
+        base = kept;
+        stopServe(unreadable);
+        QCOMPARE(summary.status, 503);
+        QVERIFY2(summary.json["error"].toString().contains(garbage), summary.body.constData());
+        QCOMPARE(stations.status, 503);
+        QCOMPARE(page.status, 200);   // the page comes, and says why it shows no figures
+    }
+
+    // Another machine reaches the figures only when the settings allow it.
+    void addressesOtherMachinesReachNeedTheSetting_data()
+    {
+        QTest::addColumn<QString>("listen");
+        QTest::addColumn<bool>("allowed");
+        QTest::addColumn<bool>("serves");
+        QTest::newRow("every address, not allowed") << "0.0.0.0:0" << false << false;
+        QTest::newRow("IPv6, every address, not allowed") << "[::]:0" << false << false;
+        QTest::newRow("every address, allowed") << "0.0.0.0:0" << true << true;
+        QTest::newRow("loopback, not allowed") << "127.0.0.1:0" << false << true;
+        QTest::newRow("localhost, not allowed") << "localhost:0" << false << true;
+    }
+
+    void addressesOtherMachinesReachNeedTheSetting()
+    {
+        QFETCH(QString, listen);
+        QFETCH(bool, allowed);
+        QFETCH(bool, serves);
+        QTemporaryDir otherHome;
+        QSettings settings(otherHome.filePath(QStringLiteral("config/Corvane/ledconfig.conf")), QSettings::IniFormat);
+        settings.setValue("record/file", otherHome.filePath(QStringLiteral("record.sqlite")));
+        settings.setValue("dashboard/allowNetwork", allowed);
+        settings.sync();
+        if (!serves) {
+            const CliRun refused = CliProcess::run(otherHome.path(), {"serve", "--listen", listen}, waitMs);
+            QCOMPARE(refused.exitCode, 2);
+            QVERIFY2(refused.err.contains("dashboard/allowNetwork"), qPrintable(refused.err));
+            QCOMPARE(refused.out, QString());
+            return;
+        }
+        QProcess process;
+        const QUrl address = startServe(process, otherHome.path(), listen);
+        stopServe(process);
+        QVERIFY(address.isValid());
+        QCOMPARE(process.exitCode(), 0);
+    }
+
+    // With a line server set, the figures are the whole line's, read from the server.
+    void theLineServersFiguresWhenOneIsSet()
+    {
+        if (!TestServer::isSet())
+            QSKIP("needs the PostgreSQL server that scripts/test.sh starts (LEDCONFIG_TEST_PG_* unset)");
+        QTemporaryDir otherHome;
+        const RecordSettings server = TestServer::settings(otherHome.filePath(QStringLiteral("station.sqlite")));
+        {
+            RecordDatabase database(server);
+            QVERIFY2(database.exec("DROP TABLE IF EXISTS runs, outbox, stations, models, run_hours, schema_version"),
+                     qPrintable(database.errorText()));
+            ProductionRecord record(server);
+            for (const RunRecord &run : LineRuns::runs())
+                record.add(run);
+            QVERIFY(record.flush(waitMs));
+            QCOMPARE(record.unsentCount(), 0);
+        }
+        QSettings settings(otherHome.filePath(QStringLiteral("config/Corvane/ledconfig.conf")), QSettings::IniFormat);
+        settings.setValue("record/file", otherHome.filePath(QStringLiteral("empty-station.sqlite")));
+        settings.setValue("record/server/host", server.serverHost);
+        settings.setValue("record/server/port", server.serverPort);
+        settings.setValue("record/server/database", server.serverDatabase);
+        settings.setValue("record/server/user", server.serverUser);
+        settings.sync();
+        QProcess process;
+        const QUrl address = startServe(process, otherHome.path(), QStringLiteral("127.0.0.1:0"));
+        QVERIFY(address.isValid());
+        const QUrl kept = base;
+        base = address;
+        const Answer summary = get("api/summary", QUrlQuery("station=Line%20A"));
+        base = kept;
+        stopServe(process);
+        QVERIFY2(summary.status == 200, summary.body.constData());
+        QVERIFY2(summary.json["source"].toString().contains("record server"), summary.body.constData());
+        QCOMPARE(summary.json["programmed"].toInt(), 5);
+        QCOMPARE(summary.json["units"].toInt(), 4);
+        QCOMPARE(summary.json["unitsPassed"].toInt(), 3);
+    }
+
+    void listenAddressesItCannotTakeAreRefused_data()
+    {
+        QTest::addColumn<QString>("listen");
+        QTest::newRow("no port") << "127.0.0.1:";
+        QTest::newRow("port too large") << "127.0.0.1:70000";
+        QTest::newRow("a name") << "example.org:8080";
+    }
+
+    void listenAddressesItCannotTakeAreRefused()
+    {
+        QFETCH(QString, listen);
+        const CliRun refused = CliProcess::run(home.path(), {"serve", "--listen", listen}, waitMs);
+        QCOMPARE(refused.exitCode, 2);
+        QVERIFY2(refused.err.contains("--listen takes"), qPrintable(refused.err));
+    }
+};
+
+QTEST_GUILESS_MAIN(DashboardTest)
+#include "tst_Dashboard.moc"

@@ -1,0 +1,228 @@
+// The line figures (records/LineFigures) of a morning of two stations, read from an SQLite file
+// and, when the test command started one, from the PostgreSQL server: periods that take whole
+// hours (the hourly counts), parts of hours (the runs) and both, by station and by model.
+#include "records/ProductionRecord.h"
+#include "support/LineRuns.h"
+#include "support/RecordDatabase.h"
+#include "support/TestServer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+const int waitMs = 30000;
+
+struct Expected
+{
+    int runs, programmed, ok, firstPass, retried, units, unitsPassed;
+};
+}
+Q_DECLARE_METATYPE(Expected)
+
+class LineFiguresTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir folder;
+    QString sqliteFile;
+
+    // The record of the engine the row names, holding the runs.
+    std::unique_ptr<ProductionRecord> recordOn(const QString &engine)
+    {
+        if (engine == QLatin1String("sqlite"))
+            return std::make_unique<ProductionRecord>([this] {
+                RecordSettings settings;
+                settings.file = sqliteFile;
+                return settings;
+            }());
+        const QString file = folder.filePath(QStringLiteral("server-station.sqlite"));
+        return std::make_unique<ProductionRecord>(TestServer::settings(file));
+    }
+
+    static void fillServer()
+    {
+        {
+            RecordDatabase server(TestServer::settings(QString()));
+            QVERIFY2(server.isOpen(), qPrintable(server.errorText()));
+            QVERIFY2(server.exec("DROP TABLE IF EXISTS runs, outbox, stations, models, run_hours, schema_version"),
+                     qPrintable(server.errorText()));
+        }
+        RecordSettings settings = TestServer::settings(QString());
+        QTemporaryDir station;
+        settings.file = station.filePath(QStringLiteral("fill.sqlite"));
+        ProductionRecord record(settings);
+        for (const RunRecord &run : LineRuns::runs())
+            record.add(run);
+        QVERIFY(record.flush(waitMs));
+        QCOMPARE(record.unsentCount(), 0);
+    }
+
+    static QStringList engines()
+    {
+        return TestServer::isSet() ? QStringList{"sqlite", "postgres"} : QStringList{"sqlite"};
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(folder.isValid());
+        sqliteFile = folder.filePath(QStringLiteral("line.sqlite"));
+        QVERIFY(LineRuns::writeTo(sqliteFile));
+        if (TestServer::isSet())
+            fillServer();
+        else
+            qInfo("PostgreSQL: not set (LEDCONFIG_TEST_PG_*), the figures are read from SQLite only");
+    }
+
+    void countsOfAPeriodStationAndModel_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<RecordFilter>("filter");
+        QTest::addColumn<Expected>("expected");
+        const auto filter = [](const QDateTime &from, const QDateTime &to, const QString &station = QString(),
+                               int model = RecordFilter::anyModel) {
+            RecordFilter made;
+            made.from = from;
+            made.to = to;
+            made.station = station;
+            made.modelCode = model;
+            return made;
+        };
+        for (const QString &engine : engines()) {
+            const QByteArray on = " on " + engine.toUtf8();
+            QTest::newRow("the whole record" + on) << engine << RecordFilter() << Expected{11, 9, 4, 3, 3, 7, 4};
+            QTest::newRow("from part of an hour on" + on)
+                << engine << filter(LineRuns::at(8, 25), QDateTime()) << Expected{9, 7, 3, 2, 2, 6, 3};
+            QTest::newRow("one whole hour" + on)
+                << engine << filter(LineRuns::at(9, 0), LineRuns::at(10, 0)) << Expected{3, 2, 1, 1, 0, 2, 1};
+            QTest::newRow("within one hour" + on)
+                << engine << filter(LineRuns::at(8, 15), LineRuns::at(8, 35)) << Expected{2, 2, 1, 1, 1, 2, 1};
+            QTest::newRow("one station" + on)
+                << engine << filter(QDateTime(), QDateTime(), LineRuns::stationB) << Expected{5, 4, 1, 1, 1, 3, 1};
+            QTest::newRow("one model" + on)
+                << engine << filter(QDateTime(), QDateTime(), QString(), 4101) << Expected{6, 5, 3, 2, 2, 4, 3};
+            QTest::newRow("until an hour, one station" + on)
+                << engine << filter(QDateTime(), LineRuns::at(9, 0), LineRuns::stationA) << Expected{3, 3, 2, 1, 2, 2, 2};
+            QTest::newRow("a model nobody made" + on)
+                << engine << filter(QDateTime(), QDateTime(), QString(), 4999) << Expected{0, 0, 0, 0, 0, 0, 0};
+        }
+    }
+
+    void countsOfAPeriodStationAndModel()
+    {
+        QFETCH(QString, engine);
+        QFETCH(RecordFilter, filter);
+        QFETCH(Expected, expected);
+        const auto record = recordOn(engine);
+        const FiguresLookup lookup = record->figuresOf(filter, waitMs);
+        QVERIFY2(lookup.error.isEmpty(), qPrintable(lookup.error));
+        const FigureCount &total = lookup.figures.total;
+        QCOMPARE(lookup.figures.runs, expected.runs);
+        QCOMPARE(total.programmed, expected.programmed);
+        QCOMPARE(total.ok, expected.ok);
+        QCOMPARE(total.firstPass, expected.firstPass);
+        QCOMPARE(total.retried, expected.retried);
+        QCOMPARE(total.units, expected.units);
+        QCOMPARE(total.unitsPassed, expected.unitsPassed);
+        // The groups add up to the whole, but for units that went to both stations (none here).
+        FigureCount sum;
+        for (const FigureGroup &group : lookup.figures.groups)
+            sum += group.count;
+        QCOMPARE(sum.programmed, total.programmed);
+        QCOMPARE(sum.units, total.units);
+        QCOMPARE(sum.unitsPassed, total.unitsPassed);
+    }
+
+    void groupsHoursAndFailuresOfTheWholeRecord_data()
+    {
+        QTest::addColumn<QString>("engine");
+        for (const QString &engine : engines())
+            QTest::newRow(engine.toUtf8()) << engine;
+    }
+
+    void groupsHoursAndFailuresOfTheWholeRecord()
+    {
+        QFETCH(QString, engine);
+        const auto record = recordOn(engine);
+        const FiguresLookup lookup = record->figuresOf(RecordFilter(), waitMs);
+        QVERIFY2(lookup.error.isEmpty(), qPrintable(lookup.error));
+        const LineFigures &figures = lookup.figures;
+
+        QCOMPARE(figures.groups.size(), 2);
+        QCOMPARE(figures.groups[0].station, LineRuns::stationA);
+        QCOMPARE(figures.groups[0].modelCode, 4101);
+        QCOMPARE(figures.groups[0].count.units, 4);
+        QCOMPARE(figures.groups[0].count.unitsPassed, 3);
+        QCOMPARE(figures.groups[1].station, LineRuns::stationB);
+        QCOMPARE(figures.groups[1].modelCode, 4102);
+        QCOMPARE(figures.groups[1].count.programmed, 4);
+        QCOMPARE(figures.groups[1].count.retried, 1);
+
+        QStringList hours;
+        for (const HourFigures &hour : figures.hours)
+            hours << QStringLiteral("%1 %2/%3/%4").arg(RunRecord::hourText(hour.hour)).arg(hour.programmed).arg(hour.ok).arg(hour.firstPass);
+        QCOMPARE(hours, (QStringList{"2024-05-01T08 4/3/2", "2024-05-01T09 2/1/1", "2024-05-01T10 3/0/0"}));
+        QCOMPARE(figures.programmedPerHour(), 3.0);
+
+        QStringList failures;
+        for (const FailureReason &failure : figures.failures)
+            failures << QStringLiteral("%1 %2").arg(failure.reason).arg(failure.runs);
+        QCOMPARE(failures, (QStringList{"failed 2", LineRuns::readBack + " 2", "timeout 1"}));
+
+        QCOMPARE(lookup.stations, (QStringList{LineRuns::stationA, LineRuns::stationB}));
+        QCOMPARE(lookup.models.size(), 2);
+        QCOMPARE(lookup.models[0].first, 4101);
+    }
+
+    // A quiet hour between two with runs is listed with zeros, so a chart's hours are evenly spaced.
+    void quietHoursAreListedWithZeros()
+    {
+        const auto record = recordOn(QStringLiteral("sqlite"));
+        RecordFilter stationA;
+        stationA.station = LineRuns::stationA;
+        stationA.from = LineRuns::at(8, 0);
+        const FiguresLookup lookup = record->figuresOf(stationA, waitMs);
+        QVERIFY2(lookup.error.isEmpty(), qPrintable(lookup.error));
+        QCOMPARE(lookup.figures.hours.size(), 2);
+        RecordFilter stationB = stationA;
+        stationB.station = LineRuns::stationB;
+        const FiguresLookup quiet = record->figuresOf(stationB, waitMs);
+        QCOMPARE(quiet.figures.hours.size(), 3);
+        QCOMPARE(quiet.figures.hours[1].hour, LineRuns::at(9, 0));
+        QCOMPARE(quiet.figures.hours[1].programmed, 0);
+        QCOMPARE(quiet.figures.hours[2].programmed, 3);
+    }
+
+    // Station names are bound values: a name made to break the statement finds nothing.
+    void aStationNameIsNeverPartOfTheStatement()
+    {
+        const auto record = recordOn(QStringLiteral("sqlite"));
+        RecordFilter filter;
+        filter.station = QStringLiteral("x' OR '1'='1");
+        const FiguresLookup lookup = record->figuresOf(filter, waitMs);
+        QVERIFY2(lookup.error.isEmpty(), qPrintable(lookup.error));
+        QCOMPARE(lookup.figures.runs, 0);
+        QCOMPARE(lookup.figures.total.programmed, 0);
+    }
+
+    void anUnreadableRecordSaysWhy()
+    {
+        const QString file = folder.filePath(QStringLiteral("garbage.sqlite"));
+        QFile garbage(file);
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write(QByteArray(4096, 'x'));
+        garbage.close();
+        RecordSettings settings;
+        settings.file = file;
+        ProductionRecord record(settings);
+        const FiguresLookup lookup = record.figuresOf(RecordFilter(), waitMs);
+        QVERIFY(!lookup.error.isEmpty());
+        QVERIFY2(lookup.error.contains(file), qPrintable(lookup.error));
+        QCOMPARE(lookup.figures.runs, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(LineFiguresTest)
+#include "tst_LineFigures.moc"
