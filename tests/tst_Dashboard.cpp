@@ -366,8 +366,7 @@ private Q_SLOTS:
         const RecordSettings server = TestServer::settings(otherHome.filePath(QStringLiteral("station.sqlite")));
         {
             RecordDatabase database(server);
-            QVERIFY2(database.exec("DROP TABLE IF EXISTS runs, outbox, stations, models, run_hours, schema_version"),
-                     qPrintable(database.errorText()));
+            QVERIFY2(database.dropRecordTables(), qPrintable(database.errorText()));
             ProductionRecord record(server);
             for (const RunRecord &run : LineRuns::runs())
                 record.add(run);

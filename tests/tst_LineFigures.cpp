@@ -46,8 +46,7 @@ private:
         {
             RecordDatabase server(TestServer::settings(QString()));
             QVERIFY2(server.isOpen(), qPrintable(server.errorText()));
-            QVERIFY2(server.exec("DROP TABLE IF EXISTS runs, outbox, stations, models, run_hours, schema_version"),
-                     qPrintable(server.errorText()));
+            QVERIFY2(server.dropRecordTables(), qPrintable(server.errorText()));
         }
         RecordSettings settings = TestServer::settings(QString());
         QTemporaryDir station;

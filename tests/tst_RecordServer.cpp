@@ -95,8 +95,7 @@ private Q_SLOTS:
     {
         RecordDatabase server(serverSettings());
         QVERIFY2(server.isOpen(), qPrintable(server.errorText()));
-        const QStringList tables = RecordSchema::tablesOf(RecordSchema::currentVersion) << QStringLiteral("schema_version");
-        QVERIFY2(server.exec("DROP TABLE IF EXISTS " + tables.join(", ")), qPrintable(server.errorText()));
+        QVERIFY2(server.dropRecordTables(), qPrintable(server.errorText()));
     }
 
     void runsGoToTheServerWithEveryValue()

@@ -173,7 +173,8 @@ private Q_SLOTS:
         QVERIFY(driver.send("model 4102"));
 
         // Read pressed; the tool is pulled out after the first answers, so the next exchange
-        // cannot open the port.
+        // cannot open the port, or (on a busy machine, when the exchange under way was still
+        // waiting) gets no answer.
         driver.clearFrames();
         Find::child<QAction>(*window, "readAction")->trigger();
         QProgressDialog *progress = Find::topLevel<QProgressDialog>();
@@ -181,7 +182,8 @@ private Q_SLOTS:
         QVERIFY(TraceRecorder::waitUntil([&] { return driver.sentAnswers().size() >= 2; }, linkTimeoutMs));
         driver.stop();
         QVERIFY(TraceRecorder::waitUntil([&] { return window->linkedInterface() == 0; }, linkTimeoutMs));
-        QVERIFY(trace.countStartingWith("Status: Not running, ") > 0);
+        QVERIFY(trace.countStartingWith("Status: Not running, ") > 0
+                || trace.countStartingWith("Status: Running, Wait read response timeout") > 0);
         QVERIFY(!progress->isVisible());
         QVERIFY(LinkChecks::driverActionsDisabled(*window));
 

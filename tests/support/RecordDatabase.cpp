@@ -1,5 +1,7 @@
 #include "support/RecordDatabase.h"
 
+#include "records/RecordSchema.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -44,6 +46,12 @@ bool RecordDatabase::isOpen() const
 QSqlDatabase RecordDatabase::db() const
 {
     return QSqlDatabase::database(name, false);
+}
+
+bool RecordDatabase::dropRecordTables()
+{
+    const QStringList tables = RecordSchema::tablesOf(RecordSchema::currentVersion) << QStringLiteral("schema_version");
+    return exec(QStringLiteral("DROP TABLE IF EXISTS ") + tables.join(QStringLiteral(", ")));
 }
 
 bool RecordDatabase::exec(const QString &statement)

@@ -25,6 +25,8 @@ public:
     QString errorText() const { return error; }
 
     bool exec(const QString &statement);
+    // Drops every table of the record, of this version and before: a server as new.
+    bool dropRecordTables();
     // The first value of the first row; invalid on failure.
     QVariant value(const QString &statement);
     // The first value of every row.
