@@ -41,3 +41,9 @@ QStringList ToolSettings::operators()
     const QSettings settings(organisation(), application());
     return settings.value(QStringLiteral("station/operators")).toStringList();
 }
+
+QString ToolSettings::mesBroker()
+{
+    const QSettings settings(organisation(), application());
+    return settings.value(QStringLiteral("cfx/broker")).toString().trimmed();
+}

@@ -23,4 +23,9 @@ public:
     static QString serialPattern();
     // station/operators: who may work the station, names or "badge=name" (empty: anyone).
     static QStringList operators();
+
+    // cfx/broker: the factory's MES broker that runs are published to as IPC-CFX messages
+    // (amqp://host:port); empty: nothing is published, and runs wait for no broker. The other
+    // cfx/ settings are read by the cfx layer (CfxSettings).
+    static QString mesBroker();
 };

@@ -16,6 +16,7 @@ public:
     static int batch(const QCommandLineParser &options);
     static int resetHours(const QCommandLineParser &options);
     static int log(const QCommandLineParser &options);
+    static int publish(const QCommandLineParser &options);
 
 private:
     enum class LogFormat { Lines, Csv, Json };

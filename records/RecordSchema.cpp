@@ -59,6 +59,13 @@ const QStringList &stepTo(int version)
         QStringLiteral("ALTER TABLE runs ADD COLUMN label TEXT NOT NULL DEFAULT ''"),
         QStringLiteral("CREATE INDEX runs_unit_serial ON runs (unit_serial, time, id)"),
         QStringLiteral("CREATE INDEX runs_work_order ON runs (work_order, time, id)")};
+    // Version 6 is another change's (the station_events table); it stands empty here until
+    // the two are merged.
+    static const QStringList toVersion6;
+    // Each run waits for the MES broker in the file's cfx_outbox, with a bit for each of its
+    // messages the broker accepted.
+    static const QStringList toVersion7{
+        QStringLiteral("CREATE TABLE cfx_outbox (run_id BIGINT PRIMARY KEY, accepted INTEGER NOT NULL DEFAULT 0)")};
     static const QStringList none;
     switch (version) {
     case 1:
@@ -71,6 +78,10 @@ const QStringList &stepTo(int version)
         return toVersion4;
     case 5:
         return toVersion5;
+    case 6:
+        return toVersion6;
+    case 7:
+        return toVersion7;
     default:
         return none;
     }
@@ -135,6 +146,8 @@ QString missingTable(const QSqlDatabase &db, int version, QSqlError *error)
         expected << QStringLiteral("outbox");
     if (version >= 4)
         expected << QStringLiteral("stations") << QStringLiteral("models") << QStringLiteral("run_hours");
+    if (version >= 7)
+        expected << QStringLiteral("cfx_outbox");
     for (const QString &table : expected) {
         bool present = true;
         if (hasTable(db, table, &present, error) && !present)
