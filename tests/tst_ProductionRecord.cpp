@@ -120,7 +120,8 @@ bool makeFile(const QString &path, int version, const QVector<RunRecord> &runs)
         return false;
     RunsTable table(file.db());
     for (const RunRecord &run : runs)
-        if (!(version >= RecordSchema::currentVersion ? table.insert(run) : insertAsBefore(file.db(), run)))
+        // The runs table has had its columns since version 5 (later versions add other tables).
+        if (!(version >= 5 ? table.insert(run) : insertAsBefore(file.db(), run)))
             return false;
     return version != 4 || countAsVersion4(file.db());
 }
