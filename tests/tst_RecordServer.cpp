@@ -95,7 +95,7 @@ private Q_SLOTS:
     {
         RecordDatabase server(serverSettings());
         QVERIFY2(server.isOpen(), qPrintable(server.errorText()));
-        QVERIFY2(server.exec("DROP TABLE IF EXISTS runs, outbox, stations, models, run_hours, schema_version"), qPrintable(server.errorText()));
+        QVERIFY2(server.exec("DROP TABLE IF EXISTS runs, outbox, cfx_outbox, stations, models, run_hours, schema_version"), qPrintable(server.errorText()));
     }
 
     void runsGoToTheServerWithEveryValue()
