@@ -87,7 +87,7 @@ bool build(const Engine &engine, qint64 count, int days)
         return false;
     }
     QSqlQuery drop(db);
-    for (const char *table : {"outbox", "runs", "stations", "models", "run_hours", "schema_version"})
+    for (const char *table : {"outbox", "cfx_outbox", "runs", "stations", "models", "run_hours", "schema_version"})
         drop.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(table)));
     int version = 0;
     QSqlError error;
