@@ -31,6 +31,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -100,9 +101,10 @@ public:
     {
         const quint64 ticket = ++wakes;
         schedule(0, [this, ticket] {
-            fillOnConnection();
-            std::lock_guard<std::mutex> lock(mutex);
-            status.served = qMax(status.served, ticket);
+            fillOnConnection([this, ticket] {
+                std::lock_guard<std::mutex> lock(mutex);
+                status.served = qMax(status.served, ticket);
+            });
         });
         return ticket;
     }
@@ -183,10 +185,16 @@ private:
 
     // A timer's work runs outside any connection: what it sends goes out only when it runs on
     // the connection's own work queue, after which the connection writes.
-    void fillOnConnection()
+    // then runs after the fill, which counted what waits.
+    void fillOnConnection(const std::function<void()> &then = std::function<void()>())
     {
-        if (!sender || !sender.work_queue().add([this] { fill(); }))
+        const auto work = [this, then] {
             fill();
+            if (then)
+                then();
+        };
+        if (!sender || !sender.work_queue().add(work))
+            work();
     }
 
     void endLoop()
