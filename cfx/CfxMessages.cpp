@@ -78,7 +78,7 @@ QString faultCause(const QString &result)
     return QStringLiteral("ElectricalFailure");   // the driver refused, did not answer, or the port failed
 }
 
-QJsonObject workStarted(const RunRecord &run, const QString &transaction, const QString &unit, const QString &lane)
+QJsonObject workStarted(const QString &transaction, const QString &unit, const QString &lane)
 {
     QJsonObject object = body(CfxMessages::nameOf(CfxMessages::WorkStarted));
     object.insert(QStringLiteral("PrimaryIdentifier"), unit);
@@ -88,7 +88,6 @@ QJsonObject workStarted(const RunRecord &run, const QString &transaction, const 
     object.insert(QStringLiteral("Stage"), QJsonValue(QJsonValue::Null));
     object.insert(QStringLiteral("UnitCount"), 1);
     object.insert(QStringLiteral("Units"), unitPositions(unit));
-    Q_UNUSED(run)
     return object;
 }
 
@@ -224,7 +223,7 @@ QVector<CfxMessage> CfxMessages::ofRun(const RunRecord &run, const QString &hand
         QJsonObject object;
         switch (part) {
         case WorkStarted:
-            object = workStarted(run, transaction, unit, lane);
+            object = workStarted(transaction, unit, lane);
             break;
         case UnitsPersonalized:
             object = unitsPersonalized(run, transaction, unit);

@@ -95,8 +95,8 @@ public:
         ended.notify_all();
     }
 
-    // From the owner's thread.
-    // The number of this wake: the status says when it has been served.
+    // From the owner's thread: a look into the outbox now. Gives the number of this wake; the
+    // status's served says when what waits has been counted after it.
     quint64 requestWake()
     {
         const quint64 ticket = ++wakes;
@@ -184,8 +184,8 @@ private:
     }
 
     // A timer's work runs outside any connection: what it sends goes out only when it runs on
-    // the connection's own work queue, after which the connection writes.
-    // then runs after the fill, which counted what waits.
+    // the connection's own work queue, after which the connection writes. then runs after the
+    // fill, which has counted what waits.
     void fillOnConnection(const std::function<void()> &then = std::function<void()>())
     {
         const auto work = [this, then] {
