@@ -3,7 +3,11 @@
 #include "app/FontFallback.h"
 #include "app/MainWindow.h"
 
+#include "cfx/MesPublishing.h"
+#include "dialogs/Prompt.h"
+
 #include <QApplication>
+#include <QPointer>
 
 QString StartUp::styleSheet()
 {
@@ -17,4 +21,16 @@ std::unique_ptr<MainWindow> StartUp::showMainWindow(QApplication &application)
     auto window = std::make_unique<MainWindow>();
     window->show();
     return window;
+}
+
+void StartUp::showMesProblems(MesPublishing &mes, MainWindow *window)
+{
+    QPointer<MainWindow> shown(window);
+    auto last = std::make_shared<QString>();
+    QObject::connect(&mes, &MesPublishing::problemChanged, window, [shown, last](const QString &problem, bool lasting) {
+        if (!lasting || problem == *last || !shown)
+            return;
+        *last = problem;
+        Prompt::warning(shown, QObject::tr("Factory MES"), problem);
+    });
 }

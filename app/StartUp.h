@@ -6,6 +6,7 @@
 #include <memory>
 
 class MainWindow;
+class MesPublishing;
 class QApplication;
 
 class StartUp
@@ -18,4 +19,9 @@ public:
     // before the window is built, the sheet styles each widget once as it is first shown,
     // where set afterwards it made Qt polish every widget of the window a second time.
     static std::unique_ptr<MainWindow> showMainWindow(QApplication &application);
+
+    // A lasting problem of publishing to the MES (a refused login or credentials file) in a box
+    // over the window, once for each new one; passing ones (the broker away) are traced only,
+    // since the runs wait in the record.
+    static void showMesProblems(MesPublishing &mes, MainWindow *window);
 };

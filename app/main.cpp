@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 #include "app/StartUp.h"
+#include "cfx/MesPublishing.h"
 
 #include <QApplication>
 
@@ -10,6 +11,10 @@ int main(int argc, char *argv[])
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
 #endif
     QApplication app(argc, argv);
+    // The production record's runs to the factory's MES, when cfx/broker is set; it outlives the
+    // window, whose record stores the last runs as it closes.
+    MesPublishing mes;
     const std::unique_ptr<MainWindow> window = StartUp::showMainWindow(app);
+    StartUp::showMesProblems(mes, window.get());
     return app.exec();
 }

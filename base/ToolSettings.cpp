@@ -47,3 +47,9 @@ bool ToolSettings::dashboardAllowsNetwork()
     const QSettings settings(organisation(), application());
     return settings.value(QStringLiteral("dashboard/allowNetwork"), false).toBool();
 }
+
+QString ToolSettings::mesBroker()
+{
+    const QSettings settings(organisation(), application());
+    return settings.value(QStringLiteral("cfx/broker")).toString().trimmed();
+}

@@ -27,4 +27,8 @@ public:
     // dashboard/allowNetwork: ledconfig-cli serve may listen on an address other machines reach
     // (off by default: loopback only).
     static bool dashboardAllowsNetwork();
+    // cfx/broker: the factory's MES broker that runs are published to as IPC-CFX messages
+    // (amqp://host:port); empty: nothing is published, and runs wait for no broker. The other
+    // cfx/ settings are read by the cfx layer (CfxSettings).
+    static QString mesBroker();
 };

@@ -13,6 +13,8 @@
 #include "files/SettingsProfile.h"
 #include "base/ToolSettings.h"
 #include "link/SerialPortScanner.h"
+#include "cfx/CfxPublisher.h"
+#include "cfx/MesPublishing.h"
 #include "records/CsvExport.h"
 #include "records/ProductionRecord.h"
 #include "records/RunColumns.h"
@@ -786,4 +788,41 @@ int Commands::listRuns(const RecordFilter &filter, LogFormat format)
     }
     std::fflush(stdout);
     return CliLink::Success;
+}
+
+// Sends what waits in the record's cfx_outbox to the MES broker and ends: 0 once all of it was
+// accepted, else the code of an unreachable record server (the broker is a line server too)
+// with the reason on standard error; the runs that were not sent stay in the outbox.
+int Commands::publish(const QCommandLineParser &options)
+{
+    bool secondsOk = true;
+    const int seconds = options.value(QStringLiteral("timeout")).toInt(&secondsOk);
+    if (!secondsOk || seconds < 1) {
+        err(QStringLiteral("--timeout takes a number of seconds, 1 or more, not %1").arg(options.value(QStringLiteral("timeout"))));
+        return CliLink::Usage;
+    }
+    MesPublishing mes;
+    if (!mes.enabled()) {
+        err(QStringLiteral("No MES broker is set (the setting cfx/broker): nothing is published"));
+        return CliLink::Usage;
+    }
+    Progress progress;
+    progress.line(QStringLiteral("publishing to %1, address %2 ...").arg(mes.settings().broker, mes.settings().address));
+    const bool sent = mes.finish(seconds * 1000);
+    const CfxPublisher::Status status = mes.engine()->status();
+    progress.finish();
+    if (options.isSet(QStringLiteral("json")))
+        out(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("sent"), status.accepted},
+                                                        {QStringLiteral("waiting"), qMax(status.waiting, 0)},
+                                                        {QStringLiteral("problem"), status.problem}})
+                                  .toJson(QJsonDocument::Compact))
+            + QLatin1Char('\n'));
+    else
+        out(QStringLiteral("messages sent %1, runs waiting %2\n").arg(status.accepted).arg(qMax(status.waiting, 0)));
+    if (sent)
+        return CliLink::Success;
+    err(status.problem.isEmpty()
+            ? QStringLiteral("Not everything was sent within %1 s; the rest waits in the outbox").arg(seconds)
+            : status.problem);
+    return CliLink::RecordUnavailable;
 }

@@ -17,6 +17,7 @@ public:
     static int resetHours(const QCommandLineParser &options);
     static int log(const QCommandLineParser &options);
     static int serve(const QCommandLineParser &options);   // in ServeCommand.cpp
+    static int publish(const QCommandLineParser &options);
 
 private:
     enum class LogFormat { Lines, Csv, Json };

@@ -1,6 +1,7 @@
 // ledconfig-cli: the configurator's runs from a terminal or a line controller, on the same core
 // as the window.
 #include "base/Trace.h"
+#include "cfx/MesPublishing.h"
 #include "cli/CliLink.h"
 #include "cli/Commands.h"
 #include "cli/Progress.h"
@@ -115,6 +116,13 @@ const QList<Command> &commands()
                           "address other machines reach needs the setting dashboard/allowNetwork=true."),
            QStringLiteral("HOST:PORT"), QStringLiteral("127.0.0.1:8080")}},
          &Commands::serve},
+        {"publish",
+         "Send the runs that wait for the factory's MES broker (the setting cfx/broker) as IPC-CFX messages, "
+         "then end.",
+         {{QStringLiteral("timeout"), QStringLiteral("Give up after this many seconds (default 30)."),
+           QStringLiteral("SECONDS"), QStringLiteral("30")},
+          {QStringLiteral("json"), QStringLiteral("One JSON object on standard output: sent, waiting, problem.")}},
+         &Commands::publish},
     };
     return list;
 }
@@ -201,5 +209,15 @@ int main(int argc, char *argv[])
         if (traced)
             std::fprintf(stderr, "%s\n", qPrintable(line));
     });
-    return command->run(parser);
+    // A command that records runs publishes them to the MES while it works, when a broker is
+    // set, and gives the publisher a moment at its end (the rest waits for the next time).
+    const bool records = QStringList{QStringLiteral("read"), QStringLiteral("program"), QStringLiteral("batch"),
+                                     QStringLiteral("reset-hours")}
+                             .contains(first);
+    std::unique_ptr<MesPublishing> mes = records ? std::make_unique<MesPublishing>() : nullptr;
+    const int code = command->run(parser);
+    if (mes && !mes->finish(MesPublishing::stopWaitMs * 2))
+        std::fprintf(stderr, "Runs wait for the MES broker in this station's record%s%s\n",
+                     mes->problem().isEmpty() ? "" : ": ", qPrintable(mes->problem()));
+    return code;
 }

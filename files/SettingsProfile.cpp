@@ -147,6 +147,27 @@ Profile SettingsProfile::fromSettings(const DriverSettings &settings, int modelC
     return profile;
 }
 
+DriverSettings SettingsProfile::recordedSettings(const Profile &profile)
+{
+    DriverSettings settings;
+    settings.outputCurrent = static_cast<quint16>(profile.currentValue);
+    settings.mtpEnabled = profile.mtpEnabled;
+    settings.deratingStart = profile.deratingStart;
+    settings.deratingEnd = profile.deratingEnd;
+    settings.mtpMinLevel = profile.mtpMinLevel;
+    settings.cloEnabled = profile.cloEnabled;
+    settings.cloTimer = profile.cloTimer;
+    settings.cloLevel = profile.cloLevel;
+    settings.dimMode = profile.dimFunction == 0 ? 0 : (profile.outputOverride ? 2 : 1);
+    settings.minDimMode = profile.dimEndMode != 0;
+    settings.minDimLevel = profile.minDimLevel;
+    settings.startDimVoltage = profile.startDimVoltage;
+    settings.endDimVoltage = profile.endDimVoltage;
+    settings.scheduleLevels = profile.stepLevels;
+    settings.scheduleHours = profile.stepDurations;
+    return settings;
+}
+
 QStringList SettingsProfile::check(const Profile &profile, const ProductRecord &product)
 {
     const int cloColumns = 8;

@@ -16,6 +16,10 @@ public:
     // The profile of these settings: the current as a custom value in mA, the smart dim
     // schedule as its steps, the power-on hour at its default (no driver holds it).
     static Profile fromSettings(const DriverSettings &settings, int modelCode);
+    // The settings a profile line of the record stands for, the other way round: the current
+    // as its value in mA (a preset index is taken as it is), the dim function and its end mode
+    // as the driver's dim mode and flag. EOL and OTP, which no profile holds, are left off.
+    static DriverSettings recordedSettings(const Profile &profile);
 
     // What keeps the profile from being programmed to the product, one line a field in the
     // order of the text form, each naming the field (Profile::fieldName, with its position

@@ -65,6 +65,10 @@ const QStringList &stepTo(int version)
         QStringLiteral("CREATE TABLE station_events (id %ID%, time TEXT NOT NULL, station TEXT NOT NULL, "
                        "operator TEXT NOT NULL, event TEXT NOT NULL, work_order TEXT NOT NULL, detail TEXT NOT NULL)"),
         QStringLiteral("CREATE INDEX station_events_time ON station_events (time, id)")};
+        // Each run waits for the MES broker in the file's cfx_outbox, with a bit for each of its
+    // messages the broker accepted.
+    static const QStringList toVersion7{
+        QStringLiteral("CREATE TABLE cfx_outbox (run_id BIGINT PRIMARY KEY, accepted INTEGER NOT NULL DEFAULT 0)")};
     static const QStringList none;
     switch (version) {
     case 1:
@@ -79,6 +83,8 @@ const QStringList &stepTo(int version)
         return toVersion5;
     case 6:
         return toVersion6;
+    case 7:
+        return toVersion7;
     default:
         return none;
     }
@@ -166,6 +172,8 @@ QStringList RecordSchema::tablesOf(int version)
         tables << QStringLiteral("stations") << QStringLiteral("models") << QStringLiteral("run_hours");
     if (version >= 6)
         tables << QStringLiteral("station_events");
+    if (version >= 7)
+        tables << QStringLiteral("cfx_outbox");
     return tables;
 }
 

@@ -8,6 +8,9 @@
 //                             attempt, which the summaries of look-ups read
 //   station_events            sign-ins and -outs, work orders opened and closed, settings
 //                             unlocked (see StationEvent)
+//   cfx_outbox (run_id, accepted)  runs of this station's file whose IPC-CFX messages the
+//                             MES broker has not all accepted yet; accepted holds a bit for
+//                             each message of the run the broker has taken (see MesOutbox)
 // A database of a newer version than this tool knows is never written or altered.
 #pragma once
 
@@ -19,7 +22,7 @@ class QSqlDatabase;
 class RecordSchema
 {
 public:
-    static constexpr int currentVersion = 6;
+    static constexpr int currentVersion = 7;
 
     // Damaged: the version says tables are there that are not (*error names the missing one).
     enum class Outcome { Ready, Newer, Failed, Damaged };

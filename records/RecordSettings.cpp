@@ -33,6 +33,7 @@ RecordSettings RecordSettings::load()
     settings.serverDatabase = stored.value(QStringLiteral("record/server/database"), settings.serverDatabase).toString();
     settings.serverUser = stored.value(QStringLiteral("record/server/user")).toString();
     settings.retrySeconds = qMax(1, stored.value(QStringLiteral("record/server/retrySeconds"), settings.retrySeconds).toInt());
+    settings.mesOutbox = !ToolSettings::mesBroker().isEmpty();
     return settings;
 }
 

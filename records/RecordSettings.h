@@ -9,6 +9,8 @@
 //   record/server/database  ("ledconfig")
 //   record/server/user      (empty: the PostgreSQL client's default, the OS user)
 //   record/server/retrySeconds  how often runs waiting for the server are tried again (30)
+//   cfx/broker              (read through ToolSettings) set: each run also goes into the
+//                           cfx_outbox table, in the same transaction, for the MES publisher
 // There is no password setting: the PostgreSQL client takes it from PGPASSFILE, ~/.pgpass or
 // PGPASSWORD, so it is never kept in the clear by the tool nor traced.
 #pragma once
@@ -28,6 +30,8 @@ struct RecordSettings
     // How long a write waits for another program's lock on the local file before it gives up
     // for now (the run stays queued).
     int lockWaitMs = 5000;
+    // Each run stored in the file also waits in its cfx_outbox for the MES publisher (cfx/).
+    bool mesOutbox = false;
 
     bool hasServer() const { return !serverHost.isEmpty(); }
 

@@ -248,7 +248,8 @@ bool RecordWorker::saveToFile(const RunRecord &run)
         fileFailed(StoreProblem::ofFile(settings.file, error));
         return false;
     }
-    if (!table.insert(run, &id) || (settings.hasServer() && !table.addToOutbox(id))) {
+    if (!table.insert(run, &id) || (settings.hasServer() && !table.addToOutbox(id))
+        || (settings.mesOutbox && !table.addToMesOutbox(id))) {
         SqlSteps::rollback(db);
         fileFailed(StoreProblem::ofFile(settings.file, table.lastError()));
         return false;

@@ -153,6 +153,17 @@ bool RunsTable::addToOutbox(qint64 id)
     return query.exec() || failed(query);
 }
 
+bool RunsTable::addToMesOutbox(qint64 id)
+{
+    QSqlQuery query(db);
+    if (!SqlSteps::prepare(query,
+                           QStringLiteral("INSERT INTO cfx_outbox (run_id) VALUES (?) ON CONFLICT (run_id) DO NOTHING"),
+                           &error))
+        return false;
+    query.addBindValue(id);
+    return query.exec() || failed(query);
+}
+
 bool RunsTable::outboxRuns(int limit, QVector<RunRecord> *runs)
 {
     QSqlQuery query(db);

@@ -19,6 +19,8 @@ public:
     // answer), and gives the row number it has in this table.
     bool insert(const RunRecord &run, qint64 *id = nullptr);
     bool addToOutbox(qint64 id);
+    // The run waits for the MES publisher too (the cfx_outbox).
+    bool addToMesOutbox(qint64 id);
     // The oldest runs of the outbox, at most limit.
     bool outboxRuns(int limit, QVector<RunRecord> *runs);
     bool removeFromOutbox(const QVector<RunRecord> &runs);

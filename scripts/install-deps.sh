@@ -31,6 +31,11 @@ packages+=(libqrencode-dev cups printer-driver-cups-pdf poppler-utils zxing-cpp-
 # chromedriver through selenium for its browser test.
 packages+=(libcpp-httplib-dev libjs-chart.js chromium chromium-driver python3-selenium)
 
+# The factory's MES: Apache Qpid Proton's C++ client, which the tool publishes IPC-CFX messages
+# with; RabbitMQ, for the throw-away AMQP 1.0 broker the test command starts
+# (scripts/test-rabbitmq.sh); Proton's Python binding, with which the tests read the messages.
+packages+=(libqpid-proton-cpp12-dev rabbitmq-server python3-qpid-proton)
+
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

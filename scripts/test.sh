@@ -33,6 +33,18 @@ bash scripts/test-cups.sh start "$label_printer"
 . "$label_printer/env"
 # ---- end of the unit labels block ------------------------------------------------------------
 
+# ---- Factory MES: a throw-away RabbitMQ broker with AMQP 1.0 for the IPC-CFX publishing tests --
+# tst_MesPublishing publishes to it and reads the messages back; it finds the broker through
+# LEDCONFIG_TEST_AMQP_* and runs its broker tests only when they are set. The command fails if the
+# broker does not start (about 9 s); it stops and its folder goes when the command ends, with the
+# servers above.
+mes_broker=$(mktemp -d /tmp/ledconfig-mes-broker.XXXXXX)
+trap 'bash scripts/test-postgres.sh stop "$record_server"; bash scripts/test-cups.sh stop "$label_printer"; bash scripts/test-rabbitmq.sh stop "$mes_broker"' EXIT
+bash scripts/test-rabbitmq.sh start "$mes_broker"
+# shellcheck disable=SC1091
+. "$mes_broker/env"
+# ---- end of the factory MES block -------------------------------------------------------------
+
 echo "== Build and test with clang, AddressSanitizer, UndefinedBehaviorSanitizer and the fuzzers"
 bash scripts/configure.sh build/sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DLEDCONFIG_SANITIZE=ON -DLEDCONFIG_FUZZ=ON

@@ -120,10 +120,12 @@ bool makeFile(const QString &path, int version, const QVector<RunRecord> &runs)
         return false;
     RunsTable table(file.db());
     for (const RunRecord &run : runs)
-        if (!(version >= RecordSchema::currentVersion ? table.insert(run) : insertAsBefore(file.db(), run)))
+        // The runs table has had its columns since version 5 (later versions add other tables).
+        if (!(version >= 5 ? table.insert(run) : insertAsBefore(file.db(), run)))
             return false;
-    // From version 4 on, the stations, models and hourly counts were kept as runs were added.
-    return version < 4 || version >= RecordSchema::currentVersion || countAsVersion4(file.db());
+    // A tool of version 4 kept the stations, models and hourly counts as it added runs (from
+    // version 5 on, the insert above does).
+    return version != 4 || countAsVersion4(file.db());
 }
 
 // The run as the record gives it back: with the row number the store gave it.
@@ -214,7 +216,8 @@ private Q_SLOTS:
         QCOMPARE(file.version(), RecordSchema::currentVersion);
         QCOMPARE(file.column("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' "
                              "ORDER BY name"),
-                 (QStringList{"models", "outbox", "run_hours", "runs", "schema_version", "station_events", "stations"}));
+                 (QStringList{"cfx_outbox", "models", "outbox", "run_hours", "runs", "schema_version", "station_events",
+                              "stations"}));
         QCOMPARE(file.count("runs"), 1);
         QCOMPARE(file.count("outbox"), 0);   // no server: nothing waits to be sent
     }

@@ -1,0 +1,83 @@
+#include "records/MesOutbox.h"
+
+#include "records/RunsTable.h"
+#include "records/SqlSteps.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+MesOutbox::MesOutbox(const QSqlDatabase &db) : db(db)
+{
+}
+
+bool MesOutbox::exists(bool *present)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'cfx_outbox'"))
+        || !query.next())
+        return failed(query);
+    *present = query.value(0).toInt() > 0;
+    return true;
+}
+
+bool MesOutbox::waiting(int limit, qint64 afterId, QVector<MesOutboxEntry> *entries)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!SqlSteps::prepare(query,
+                           QStringLiteral("SELECT %1, cfx_outbox.accepted AS cfx_accepted FROM runs JOIN cfx_outbox "
+                                          "ON cfx_outbox.run_id = runs.id WHERE runs.id > ? ORDER BY runs.id LIMIT ?")
+                               .arg(RunsTable::selectedColumns()),
+                           &error))
+        return false;
+    query.addBindValue(afterId);
+    query.addBindValue(limit);
+    if (!query.exec())
+        return failed(query);
+    entries->clear();
+    const QVector<int> positions = RunsTable::positionsIn(query);
+    const int accepted = query.record().indexOf(QStringLiteral("cfx_accepted"));
+    while (query.next())
+        entries->append({RunsTable::fromQuery(query, positions), query.value(accepted).toInt()});
+    return true;
+}
+
+bool MesOutbox::accept(qint64 runId, int bit, int all)
+{
+    if (!SqlSteps::begin(db, &error))
+        return false;
+    QSqlQuery mark(db);
+    QSqlQuery done(db);
+    const bool ok = SqlSteps::prepare(mark, QStringLiteral("UPDATE cfx_outbox SET accepted = accepted | ? WHERE run_id = ?"),
+                                      &error)
+                    && SqlSteps::prepare(done, QStringLiteral("DELETE FROM cfx_outbox WHERE run_id = ? AND (accepted & ?) = ?"),
+                                         &error);
+    if (ok) {
+        mark.addBindValue(bit);
+        mark.addBindValue(runId);
+        done.addBindValue(runId);
+        done.addBindValue(all);
+        done.addBindValue(all);
+    }
+    if (!ok || !(mark.exec() || failed(mark)) || !(done.exec() || failed(done)) || !SqlSteps::commit(db, &error)) {
+        SqlSteps::rollback(db);
+        return false;
+    }
+    return true;
+}
+
+bool MesOutbox::size(int *count)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM cfx_outbox")) || !query.next())
+        return failed(query);
+    *count = query.value(0).toInt();
+    return true;
+}
+
+bool MesOutbox::failed(const QSqlQuery &query)
+{
+    error = query.lastError();
+    return false;
+}
