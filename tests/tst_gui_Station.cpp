@@ -213,8 +213,7 @@ private Q_SLOTS:
         QVERIFY(waitForBatchState(window, 4));
         QCOMPARE(Find::topLevel<programView>()->focusWidget(), serialField());
         QCOMPARE(unitMessage(), QString("Scan the first unit's label."));
-        QTest::qWait(300);
-        QCOMPARE(window.currentBatchState(), 4);
+        QVERIFY(!TraceRecorder::waitUntil([&] { return window.currentBatchState() != 4; }, 5000));
 
         typeAndEnter(serialField(), "SN-0001");
         QVERIFY(waitForBatchState(window, 1));
@@ -384,6 +383,29 @@ private Q_SLOTS:
         RecordDatabase record(station.record->settings().file);
         QCOMPARE(record.column("SELECT unit_serial || ' ' || result FROM runs WHERE action = 'program' ORDER BY id"),
                  (QStringList{"SN-0200 verify-failed", "SN-0200 ok"}));
+    }
+
+    // A record that cannot be read cannot say whether a unit passed before: the unit is not
+    // let through, the view says why, and the driver on the tool is left alone.
+    void unreadableRecordLetsNoUnitThrough()
+    {
+        useSettings({});
+        Station station = openStation("unreadable.sqlite");
+        MainWindow &window = *station.window;
+        QVERIFY(beginSeries(window, "WO-13", 5));
+        QVERIFY2(station.record->flush(10000), qPrintable(station.record->lastError()));
+        QFile file(station.record->settings().file);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.write(QByteArray(4096, 'x')) == 4096);   // its header gone: no database any more
+        file.close();
+
+        const QString currentBefore = station.driver->dump().value("outputCurrent");
+        typeAndEnter(serialField(), "SN-0300");
+        QVERIFY2(unitMessage().startsWith("Cannot check the unit against the production record: "),
+                 qPrintable(unitMessage()));
+        QVERIFY(!TraceRecorder::waitUntil([&] { return window.currentBatchState() != 4; }, 5000));
+        QCOMPARE(station.driver->dump().value("outputCurrent"), currentBefore);   // the recipe's 950 never written
+        QCOMPARE(window.stationDesk().unitsMade(), 0);
     }
 
     // A scanner on a serial port feeds the same series as the field; pulled out, the view says
