@@ -266,6 +266,31 @@ void measureWindow(const Engine &engine)
             plain(engine, plainLookUp(modelFilter, ProductionLog::pageSize, true)), 0, 0.5, 0);
 }
 
+// The dashboard's figures for a period, as one refresh of its page asks for them (summary,
+// hours and failures each read the figures): against plain counts by station, model and hour,
+// by serial, and by reason over the same runs.
+void measureFigures(const Engine &engine, const QString &what, const RecordFilter &period)
+{
+    ProductionRecord record(engine.settings);
+    QElapsedTimer clock;
+    clock.start();
+    bool ok = true;
+    for (int endpoint = 0; endpoint < 3; ++endpoint)
+        ok = record.figuresOf(period, windowWaitMs).error.isEmpty() && ok;
+    ChildRun ours;
+    ours.ok = ok;
+    ours.seconds = clock.nsecsElapsed() / 1e9;
+    const QString where = whereOf(period);
+    const QString programs = (where.isEmpty() ? QStringLiteral(" WHERE ") : where + QStringLiteral(" AND "))
+                             + QStringLiteral("action = 'program' AND attempts > 0");
+    const QString sql = QStringLiteral("SELECT station, model_code, substr(time, 1, 13), COUNT(*), "
+                                       "SUM(CASE WHEN result = 'ok' THEN 1 ELSE 0 END) FROM runs%1 GROUP BY 1, 2, 3; "
+                                       "SELECT COUNT(DISTINCT unit_serial) FROM runs%1; "
+                                       "SELECT reason, COUNT(*) FROM runs%1 AND result <> 'ok' GROUP BY 1;")
+                            .arg(programs);
+    compare(what, ours, plain(engine, sql), 0, 1.0, 0);
+}
+
 void measure(const Engine &engine, const QString &cli, qint64 count, int days)
 {
     QTemporaryDir configHome;
@@ -289,6 +314,10 @@ void measure(const Engine &engine, const QString &cli, qint64 count, int days)
                   true),
             2, 0, 100 * 1024);
     measureWindow(engine);
+    RecordFilter lastThirtyDays;
+    lastThirtyDays.from = QDateTime::currentDateTimeUtc().addDays(-30);
+    measureFigures(engine, QStringLiteral("dashboard refresh (last day)"), lastDay);
+    measureFigures(engine, QStringLiteral("dashboard refresh (last 30 days)"), lastThirtyDays);
 }
 
 QString pgVariable(const char *name)
