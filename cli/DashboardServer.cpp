@@ -3,6 +3,7 @@
 #include "cli/DashboardJson.h"
 #include "records/ProductionRecord.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <httplib.h>
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -60,7 +62,36 @@ struct DashboardServer::Parts
     std::string style = fileBytes(QStringLiteral(":/dashboard/dashboard.css"));
     std::string chartJs = fileBytes(QStringLiteral(LEDCONFIG_CHARTJS_FILE));
 
+    // A refresh of the page asks its figure endpoints for one query at once: the first request
+    // reads the figures, the others (within a second) take the same ones rather than read them
+    // again. A failed read is not kept.
+    static constexpr qint64 sharedForMs = 1000;
+    std::mutex figuresMutex;
+    QString lastKey;
+    QElapsedTimer lastAge;
+    FiguresLookup lastLookup;
+
     explicit Parts(ProductionRecord &record) : record(record) {}
+
+    static QString keyOf(const RecordFilter &filter, bool choicesOnly)
+    {
+        return QStringList{filter.from.toString(Qt::ISODateWithMs), filter.to.toString(Qt::ISODateWithMs),
+                           filter.station, QString::number(filter.modelCode), QString::number(choicesOnly)}
+            .join(QLatin1Char('\n'));
+    }
+
+    FiguresLookup figuresOf(const RecordFilter &filter, bool choicesOnly)
+    {
+        const std::lock_guard<std::mutex> lock(figuresMutex);
+        const QString key = keyOf(filter, choicesOnly);
+        if (key == lastKey && lastAge.isValid() && !lastAge.hasExpired(sharedForMs))
+            return lastLookup;
+        FiguresLookup lookup = record.figuresOf(filter, recordWaitMs, choicesOnly);
+        lastKey = lookup.error.isEmpty() ? key : QString();
+        lastLookup = lookup;
+        lastAge.start();
+        return lookup;
+    }
 
     void serveFile(const char *pattern, const std::string &bytes, const char *type, const QString &missing)
     {
@@ -79,7 +110,7 @@ struct DashboardServer::Parts
             const DashboardQuery query = DashboardRequest::queryOf(parametersOf(request));
             if (!query.error.isEmpty())
                 return answerError(response, 400, query.error);
-            const FiguresLookup lookup = record.figuresOf(query.filter, recordWaitMs, choicesOnly);
+            const FiguresLookup lookup = figuresOf(query.filter, choicesOnly);
             if (!lookup.error.isEmpty())
                 return answerError(response, 503, lookup.error);
             response.set_content(answer(lookup, query.filter).toStdString(), jsonType);

@@ -6,6 +6,7 @@
 #include "support/CliProcess.h"
 #include "support/LineRuns.h"
 #include "support/RecordDatabase.h"
+#include "support/SampleRuns.h"
 #include "support/TestServer.h"
 
 #include <QFile>
@@ -409,6 +410,25 @@ private Q_SLOTS:
         const CliRun refused = CliProcess::run(home.path(), {"serve", "--listen", listen}, waitMs);
         QCOMPARE(refused.exitCode, 2);
         QVERIFY2(refused.err.contains("--listen takes"), qPrintable(refused.err));
+    }
+
+    // The page's requests of one refresh share one read of the figures, for a second at most:
+    // a run stored after that shows in the next refresh. (Last: it adds a run to the record.)
+    void aRunStoredWhileServingShowsInTheNextRefresh()
+    {
+        const QUrlQuery lineC(QStringLiteral("station=Line%20C"));
+        QCOMPARE(get("api/summary", lineC).json["programmed"].toInt(), 0);
+        RecordSettings settings;
+        settings.file = recordFile;
+        {
+            ProductionRecord record(settings);
+            record.add(SampleRuns::make(QStringLiteral("line-c-1"), QDateTime::currentDateTimeUtc(), 4101,
+                                        QStringLiteral("ok"), QStringLiteral("Line C")));
+            QVERIFY(record.flush(waitMs));
+        }
+        QTest::qWait(1100);
+        QCOMPARE(get("api/summary", lineC).json["programmed"].toInt(), 1);
+        QCOMPARE(get("api/hours", lineC).json["hours"].toArray().size(), 1);
     }
 };
 
