@@ -19,13 +19,19 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QUrlQuery>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -266,20 +272,66 @@ void measureWindow(const Engine &engine)
             plain(engine, plainLookUp(modelFilter, ProductionLog::pageSize, true)), 0, 0.5, 0);
 }
 
-// The dashboard's figures for a period, as one refresh of its page asks for them (summary,
-// hours and failures each read the figures): against plain counts by station, model and hour,
-// by serial, and by reason over the same runs.
-void measureFigures(const Engine &engine, const QString &what, const RecordFilter &period)
+// ledconfig-cli serve on the record the settings name; its address, or an empty one.
+QUrl startServe(QProcess &serve, const QString &cli, const QString &configHome)
 {
-    ProductionRecord record(engine.settings);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    serve.setProcessEnvironment(environment);
+    serve.start(cli, {QStringLiteral("serve"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
+    const QRegularExpression address(QStringLiteral("(http://\\S+/)"));
+    QString printed;
     QElapsedTimer clock;
     clock.start();
-    bool ok = true;
-    for (int endpoint = 0; endpoint < 3; ++endpoint)
-        ok = record.figuresOf(period, windowWaitMs).error.isEmpty() && ok;
+    while (clock.elapsed() < windowWaitMs && serve.state() != QProcess::NotRunning) {
+        serve.waitForReadyRead(100);
+        printed += QString::fromUtf8(serve.readAllStandardOutput());
+        const QRegularExpressionMatch match = address.match(printed);
+        if (match.hasMatch())
+            return QUrl(match.captured(1));
+    }
+    return QUrl();
+}
+
+// One refresh of the dashboard's page for a period: its three figure requests at once, to
+// ledconfig-cli serve, until all are answered; against plain counts by station, model and
+// hour, by serial, and by reason over the same runs.
+void measureDashboard(const Engine &engine, const QString &cli, const QString &configHome, const QString &what,
+                      const RecordFilter &period)
+{
+    QProcess serve;
+    const QUrl base = startServe(serve, cli, configHome);
+    QNetworkAccessManager network;
+    QUrlQuery query;
+    if (period.from.isValid())
+        query.addQueryItem(QStringLiteral("since"), period.from.toString(Qt::ISODateWithMs));
+    const auto getAll = [&](const QStringList &paths) {
+        QList<QNetworkReply *> replies;
+        for (const QString &path : paths) {
+            QUrl url = base.resolved(QUrl(path));
+            url.setQuery(query);
+            replies << network.get(QNetworkRequest(url));
+        }
+        const bool answered = waitFor([&] {
+            return std::all_of(replies.cbegin(), replies.cend(), [](QNetworkReply *reply) { return reply->isFinished(); });
+        });
+        bool ok = answered;
+        for (QNetworkReply *reply : replies) {
+            ok = ok && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+            reply->deleteLater();
+        }
+        return ok;
+    };
     ChildRun ours;
-    ours.ok = ok;
+    const bool ready = !base.isEmpty() && getAll({QStringLiteral("api/stations")});
+    QElapsedTimer clock;
+    clock.start();
+    ours.ok = ready && getAll({QStringLiteral("api/summary"), QStringLiteral("api/hours"), QStringLiteral("api/failures")});
     ours.seconds = clock.nsecsElapsed() / 1e9;
+    serve.terminate();
+    if (!serve.waitForFinished(windowWaitMs))
+        serve.kill();
+
     const QString where = whereOf(period);
     const QString programs = (where.isEmpty() ? QStringLiteral(" WHERE ") : where + QStringLiteral(" AND "))
                              + QStringLiteral("action = 'program' AND attempts > 0");
@@ -316,8 +368,8 @@ void measure(const Engine &engine, const QString &cli, qint64 count, int days)
     measureWindow(engine);
     RecordFilter lastThirtyDays;
     lastThirtyDays.from = QDateTime::currentDateTimeUtc().addDays(-30);
-    measureFigures(engine, QStringLiteral("dashboard refresh (last day)"), lastDay);
-    measureFigures(engine, QStringLiteral("dashboard refresh (last 30 days)"), lastThirtyDays);
+    measureDashboard(engine, cli, configHome.path(), QStringLiteral("dashboard refresh (last day)"), lastDay);
+    measureDashboard(engine, cli, configHome.path(), QStringLiteral("dashboard refresh (last 30 days)"), lastThirtyDays);
 }
 
 QString pgVariable(const char *name)
