@@ -244,7 +244,9 @@ void measureWindow(const Engine &engine)
     auto *runs = qobject_cast<RunTableModel *>(log.findChild<QTableView *>(QStringLiteral("runTableView"))->model());
     auto *summary = log.findChild<QLabel *>(QStringLiteral("summaryLabel"));
     int answers = 0;
+    int figures = 0;
     QObject::connect(&record, &ProductionRecord::lookedUp, &log, [&answers] { ++answers; });
+    QObject::connect(&record, &ProductionRecord::figuresRead, &log, [&figures] { ++figures; });
 
     QElapsedTimer clock;
     clock.start();
@@ -253,6 +255,10 @@ void measureWindow(const Engine &engine)
     ChildRun opened;
     opened.ok = shown;
     opened.seconds = clock.nsecsElapsed() / 1e9;
+    // The charts' figures come after the runs; the filter is changed once they are in.
+    ChildRun charted;
+    charted.ok = waitFor([&] { return figures > 0; });
+    charted.seconds = clock.nsecsElapsed() / 1e9;
     const RecordFilter openFilter = log.filter();
 
     auto *models = log.findChild<QComboBox *>(QStringLiteral("modelComboBox"));
@@ -266,8 +272,9 @@ void measureWindow(const Engine &engine)
     filtered.seconds = clock.nsecsElapsed() / 1e9;
     const RecordFilter modelFilter = log.filter();
 
-    compare(QStringLiteral("window opens (last 30 days)"), opened,
-            plain(engine, plainLookUp(openFilter, ProductionLog::pageSize, true)), 0, 0.5, 0);
+    const ChildRun plainOpen = plain(engine, plainLookUp(openFilter, ProductionLog::pageSize, true));
+    compare(QStringLiteral("window opens (last 30 days)"), opened, plainOpen, 0, 0.5, 0);
+    compare(QStringLiteral("window: its charts shown"), charted, plainOpen, 0, 0, 0);
     compare(QStringLiteral("window filter: one model"), filtered,
             plain(engine, plainLookUp(modelFilter, ProductionLog::pageSize, true)), 0, 0.5, 0);
 }
