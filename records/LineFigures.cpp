@@ -1,5 +1,6 @@
 #include "records/LineFigures.h"
 
+#include "records/RecordQuery.h"
 #include "records/RunRecord.h"
 #include "records/SqlSteps.h"
 
@@ -56,12 +57,6 @@ struct Where
     }
 };
 
-QDateTime hourStart(const QDateTime &time)
-{
-    const qint64 seconds = time.toSecsSinceEpoch();
-    return QDateTime::fromSecsSinceEpoch(seconds - ((seconds % 3600) + 3600) % 3600, Qt::UTC);
-}
-
 // The station and model conditions; the runs hold an unknown model as NULL, the hourly counts as -1.
 void addStationAndModel(const RecordFilter &filter, const QString &unknownModel, Where *where)
 {
@@ -85,41 +80,8 @@ Where runsWhere(const RecordFilter &filter)
 }
 
 // The whole hours of a period come from the hourly counts, the parts of an hour at its ends
-// from the runs: a month costs its hours, not its runs.
-struct Span
-{
-    bool hours = false;
-    QDateTime firstHour;        // invalid: no lower bound
-    QDateTime endHour;          // invalid: no upper bound
-    QList<RecordFilter> edges;  // read from the runs
-};
-
-Span spanOf(const RecordFilter &filter)
-{
-    Span span;
-    const QDateTime firstHour = !filter.from.isValid()              ? QDateTime()
-                                : hourStart(filter.from) == filter.from ? filter.from
-                                                                        : hourStart(filter.from).addSecs(3600);
-    const QDateTime endHour = filter.to.isValid() ? hourStart(filter.to) : QDateTime();
-    if (firstHour.isValid() && endHour.isValid() && firstHour >= endHour) {
-        span.edges << filter;
-        return span;
-    }
-    span.hours = true;
-    span.firstHour = firstHour;
-    span.endHour = endHour;
-    if (filter.from.isValid() && filter.from < firstHour) {
-        RecordFilter head = filter;
-        head.to = firstHour;
-        span.edges << head;
-    }
-    if (filter.to.isValid() && endHour < filter.to) {
-        RecordFilter tail = filter;
-        tail.from = endHour;
-        span.edges << tail;
-    }
-    return span;
-}
+// from the runs (RecordQuery::spanOf): a month costs its hours, not its runs.
+using Span = RecordQuery::Span;
 
 QDateTime hourFromText(const QString &hour)
 {
@@ -135,7 +97,7 @@ bool LineFiguresQuery::figures(const RecordFilter &filter, LineFigures *out)
 {
     *out = LineFigures();
     QVector<HourRow> rows;
-    const Span span = spanOf(filter);
+    const Span span = RecordQuery::spanOf(filter);
     for (const RecordFilter &edge : span.edges)
         if (!readTableHours(edge, &rows))
             return false;

@@ -39,9 +39,9 @@ public:
     QSqlDatabase database() const { return db; }
     void setError(const QSqlError &failure) { error = failure; }
 
-private:
-    // Where a summary reads its counts: the hourly counts for the whole hours from firstHour
-    // to endHour (an invalid end: no bound there), the runs themselves for each edge filter.
+    // Where a count over a period is read: the hourly counts for the whole hours from
+    // firstHour to endHour (an invalid end: no bound there), the runs themselves for each edge
+    // filter (the parts of an hour at the period's ends).
     struct Span
     {
         bool hours = false;
@@ -50,6 +50,8 @@ private:
         QList<RecordFilter> edges;
     };
     static Span spanOf(const RecordFilter &filter);
+
+private:
     bool readRuns(const RecordFilter &filter, int limit, bool forwardOnly, const RunSink &take);
     bool addRunsSummary(const RecordFilter &filter, RecordSummary *out);
     bool addHoursSummary(const RecordFilter &filter, const Span &span, RecordSummary *out);
