@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "cli/StopSignals.h"
 
 #include "cli/CliLink.h"
 #include "cli/DashboardJson.h"
@@ -29,11 +30,8 @@
 #include <QJsonObject>
 #include <QSocketNotifier>
 #include <QTextStream>
-#include <csignal>
 #include <cstdio>
 #include <memory>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 const int kReadLimitMs = 120000;
@@ -388,28 +386,6 @@ int Commands::program(const QCommandLineParser &options)
 }
 
 namespace {
-// Ctrl-C and SIGTERM end a batch after the driver in hand: the handler only writes a byte
-// that the event loop reads.
-int stopSockets[2] = {-1, -1};
-
-void onStopSignal(int)
-{
-    const char byte = 1;
-    const ssize_t ignored = ::write(stopSockets[0], &byte, 1);
-    (void)ignored;
-}
-
-bool watchStopSignals()
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, stopSockets) != 0)
-        return false;
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
-}
-
 struct BatchCounts
 {
     int drivers = 0;
@@ -523,7 +499,8 @@ int Commands::batch(const QCommandLineParser &options)
         return noInterface(options, link, record);
     Progress progress;
     showProgramProgress(link, progress);
-    watchStopSignals();
+    // Ctrl-C and SIGTERM end a batch after the driver in hand.
+    StopSignals::watch();
 
     BatchCounts counts;
     bool stopAsked = false;
@@ -535,11 +512,9 @@ int Commands::batch(const QCommandLineParser &options)
         if (link.session().state() != DriverSession::State::Programming)
             loop.quit();
     };
-    QSocketNotifier stopNotifier(stopSockets[1], QSocketNotifier::Read);
+    QSocketNotifier stopNotifier(StopSignals::readEnd(), QSocketNotifier::Read);
     QObject::connect(&stopNotifier, &QSocketNotifier::activated, &loop, [&] {
-        char byte = 0;
-        const ssize_t ignored = ::read(stopSockets[1], &byte, 1);
-        (void)ignored;
+        StopSignals::take();
         progress.line(QStringLiteral("stopping after the driver in hand ..."));
         stop();
     });

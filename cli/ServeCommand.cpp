@@ -3,42 +3,13 @@
 #include "cli/CliLink.h"
 #include "cli/Commands.h"
 #include "cli/DashboardServer.h"
+#include "cli/StopSignals.h"
 #include "records/ProductionRecord.h"
 
-#include <csignal>
 #include <cstdio>
 #include <thread>
-#include <unistd.h>
 
 namespace {
-int stopPipe[2] = {-1, -1};
-
-// Only a byte into the pipe: the main thread, waiting on the other end, stops the server.
-void onStopSignal(int)
-{
-    const char byte = 1;
-    const ssize_t ignored = ::write(stopPipe[1], &byte, 1);
-    (void)ignored;
-}
-
-bool watchStopSignals()
-{
-    if (::pipe(stopPipe) != 0)
-        return false;
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
-}
-
-void waitForStopSignal()
-{
-    char byte = 0;
-    while (::read(stopPipe[0], &byte, 1) < 0 && errno == EINTR) {
-    }
-}
-
 void err(const QString &text)
 {
     std::fprintf(stderr, "%s\n", qPrintable(text));
@@ -61,7 +32,7 @@ int Commands::serve(const QCommandLineParser &options)
                 .arg(address.host));
         return CliLink::Usage;
     }
-    if (!watchStopSignals()) {
+    if (!StopSignals::watch()) {
         err(QStringLiteral("Cannot watch for Ctrl-C."));
         return CliLink::Usage;
     }
@@ -77,7 +48,7 @@ int Commands::serve(const QCommandLineParser &options)
     std::fflush(stdout);
     std::thread serving([&server] { server.run(); });
     server.waitUntilRunning();
-    waitForStopSignal();
+    StopSignals::take();
     server.stop();
     serving.join();
     return CliLink::Success;

@@ -44,39 +44,22 @@ namespace {
 const QString program = QStringLiteral("program");
 const QString ok = QStringLiteral("ok");
 
-// A where clause with its bound values.
-struct Where
-{
-    QString clause;
-    QVariantList values;
+using Where = RecordQuery::Where;
 
-    void add(const QString &condition, const QVariantList &bound = QVariantList())
-    {
-        clause += (clause.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + condition;
-        values += bound;
-    }
-};
-
-// The station and model conditions; the runs hold an unknown model as NULL, the hourly counts as -1.
-void addStationAndModel(const RecordFilter &filter, const QString &unknownModel, Where *where)
+// What the figures take of a filter: its period, station and model, nothing else.
+RecordFilter periodStationAndModel(const RecordFilter &filter)
 {
-    if (!filter.station.isEmpty())
-        where->add(QStringLiteral("station = ?"), {filter.station});
-    if (filter.modelCode == -1)
-        where->add(unknownModel);
-    else if (filter.modelCode != RecordFilter::anyModel)
-        where->add(QStringLiteral("model_code = ?"), {filter.modelCode});
+    RecordFilter taken;
+    taken.from = filter.from;
+    taken.to = filter.to;
+    taken.station = filter.station;
+    taken.modelCode = filter.modelCode;
+    return taken;
 }
 
 Where runsWhere(const RecordFilter &filter)
 {
-    Where where;
-    if (filter.from.isValid())
-        where.add(QStringLiteral("time >= ?"), {RunRecord::timeText(filter.from)});
-    if (filter.to.isValid())
-        where.add(QStringLiteral("time < ?"), {RunRecord::timeText(filter.to)});
-    addStationAndModel(filter, QStringLiteral("model_code IS NULL"), &where);
-    return where;
+    return RecordQuery::whereOf(periodStationAndModel(filter));
 }
 
 // The whole hours of a period come from the hourly counts, the parts of an hour at its ends
@@ -152,7 +135,7 @@ bool LineFiguresQuery::readRunHours(const RecordFilter &filter, QVector<HourRow>
         where.add(QStringLiteral("hour >= ?"), {RunRecord::hourText(filter.from)});
     if (filter.to.isValid())
         where.add(QStringLiteral("hour < ?"), {RunRecord::hourText(filter.to)});
-    addStationAndModel(filter, QStringLiteral("model_code = -1"), &where);
+    RecordQuery::addKinds(periodStationAndModel(filter), QStringLiteral("model_code = -1"), &where);
     const QString unit = QStringLiteral("action = ? AND wrote = 1");
     const QString statement =
         QStringLiteral("SELECT hour, station, model_code, MAX(model_name), SUM(runs), "

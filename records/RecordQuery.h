@@ -51,12 +51,7 @@ public:
     };
     static Span spanOf(const RecordFilter &filter);
 
-private:
-    bool readRuns(const RecordFilter &filter, int limit, bool forwardOnly, const RunSink &take);
-    bool addRunsSummary(const RecordFilter &filter, RecordSummary *out);
-    bool addHoursSummary(const RecordFilter &filter, const Span &span, RecordSummary *out);
-    static YieldGroup groupOf(const QSqlQuery &row);
-
+    // A where clause with its values, every value bound.
     struct Where
     {
         QString clause;          // " WHERE ..." or empty
@@ -64,8 +59,18 @@ private:
 
         void add(const QString &condition, const QVariantList &bound = QVariantList());
     };
+    // The conditions both the runs and the hourly counts can take: model, result, station,
+    // action. unknownModel is the condition for runs of no known model in that table.
     static void addKinds(const RecordFilter &filter, const QString &unknownModel, Where *where);
+    // All of the filter's conditions on the runs table.
     static Where whereOf(const RecordFilter &filter);
+
+private:
+    bool readRuns(const RecordFilter &filter, int limit, bool forwardOnly, const RunSink &take);
+    bool addRunsSummary(const RecordFilter &filter, RecordSummary *out);
+    bool addHoursSummary(const RecordFilter &filter, const Span &span, RecordSummary *out);
+    static YieldGroup groupOf(const QSqlQuery &row);
+
     bool failed(const QSqlQuery &query);
 
     QSqlDatabase db;

@@ -151,22 +151,31 @@ void StationDesk::unlockSettings()
     emit settingsLockChanged(false);
 }
 
+// The product list's entry for the order's profile; -1 when the list has none (entry 0 is
+// the list's "no product").
+int StationDesk::productIndexOf(const WorkOrder &order) const
+{
+    const QList<ProductRecord> &products = session.products();
+    for (int i = 1; i < products.size(); ++i)
+        if (order.profile.matchesModelCode(products.at(i).modelCode))
+            return i;
+    return -1;
+}
+
 // The order's recipe as the driver's settings, for the product its profile is for.
 bool StationDesk::recipeOf(const WorkOrder &order, DriverSettings *recipeSettings, QString *error) const
 {
-    const QList<ProductRecord> &products = session.products();
-    for (int i = 1; i < products.size(); ++i) {
-        if (!order.profile.matchesModelCode(products.at(i).modelCode))
-            continue;
-        QString problem;
-        if (SettingsProfile::toSettings(order.profile, products.at(i), DriverSettings(), recipeSettings,
-                                        &problem))
-            return true;
-        *error = tr("The work order's profile cannot be programmed: %1").arg(problem);
+    const int index = productIndexOf(order);
+    if (index < 0) {
+        *error = tr("The work order's profile is for model %1, which is not in the product list.")
+                     .arg(order.profile.modelCode);
         return false;
     }
-    *error = tr("The work order's profile is for model %1, which is not in the product list.")
-                 .arg(order.profile.modelCode);
+    QString problem;
+    if (SettingsProfile::toSettings(order.profile, session.products().at(index), DriverSettings(), recipeSettings,
+                                    &problem))
+        return true;
+    *error = tr("The work order's profile cannot be programmed: %1").arg(problem);
     return false;
 }
 
@@ -208,9 +217,9 @@ bool StationDesk::startSeries(const DriverSettings &panelSettings, QString *erro
                                     .arg(settings.scannerPort, portProblem));
     }
     session.setUnitGate(true);
-    for (int i = 1; i < session.products().size(); ++i)
-        if (currentOrder.profile.matchesModelCode(session.products().at(i).modelCode))
-            session.chooseProduct(i);
+    const int product = productIndexOf(currentOrder);
+    if (product > 0)
+        session.chooseProduct(product);
     session.startBatch(programmed);
     return true;
 }

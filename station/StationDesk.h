@@ -84,6 +84,7 @@ private:
     void endSeries();
     void restartIdleTimer();
     void idleTimeout();
+    int productIndexOf(const WorkOrder &order) const;
     bool recipeOf(const WorkOrder &order, DriverSettings *recipeSettings, QString *error) const;
     void connectUnits();
 
