@@ -385,6 +385,28 @@ private Q_SLOTS:
                  (QStringList{"SN-0200 verify-failed", "SN-0200 ok"}));
     }
 
+    // The tool pulled out while a unit is programmed: its run is recorded with its serial and
+    // order as not passed, and the unit is not counted.
+    void toolPulledOutMidRunRecordsTheUnitAsNotPassed()
+    {
+        useSettings({});
+        Station station = openStation("pulled.sqlite");
+        MainWindow &window = *station.window;
+        QVERIFY(beginSeries(window, "WO-14", 5));
+        typeAndEnter(serialField(), "SN-0400");
+        QVERIFY(waitForBatchState(window, 0));
+        station.driver->stop();
+        QVERIFY(TraceRecorder::waitUntil([&] { return window.linkedInterface() == 0; }, kWaitMs));
+        QCOMPARE(window.stationDesk().unitsMade(), 0);
+
+        QVERIFY2(station.record->flush(10000), qPrintable(station.record->lastError()));
+        RecordDatabase record(station.record->settings().file);
+        const QStringList runs =
+            record.column("SELECT unit_serial || ' ' || work_order || ' ' || result FROM runs WHERE action = 'program'");
+        QCOMPARE(runs.size(), 1);
+        QVERIFY2(runs.first().startsWith("SN-0400 WO-14 ") && !runs.first().endsWith(" ok"), qPrintable(runs.first()));
+    }
+
     // A record that cannot be read cannot say whether a unit passed before: the unit is not
     // let through, the view says why, and the driver on the tool is left alone.
     void unreadableRecordLetsNoUnitThrough()
