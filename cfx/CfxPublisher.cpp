@@ -4,6 +4,7 @@
 #include "cfx/CfxCredentials.h"
 #include "cfx/CfxMessages.h"
 #include "records/MesOutbox.h"
+#include "records/MesOutboxNews.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -40,8 +41,9 @@ Q_LOGGING_CATEGORY(cfxTrace, "ledconfig.cfx")
 namespace {
 // Runs read from the outbox at a time; their messages go out as the broker gives credit.
 constexpr int loadBatch = 50;
-// How often the outbox is looked into when no wake came (runs stored by another program).
-constexpr std::chrono::milliseconds pollEvery(1000);
+// Runs this program stores are announced as they are stored (MesOutboxNews); the outbox is
+// looked into on its own only for runs another program stored in the same file.
+constexpr std::chrono::milliseconds pollEvery(10000);
 // The one timer of the loop: the poll, the heartbeat, the next try to connect and the end of
 // a stop all wait on it. Proton's loop ends only once no timer is pending, so no longer timer
 // is ever set: a stop ends the loop within one tick.
@@ -107,6 +109,18 @@ public:
             });
         });
         return ticket;
+    }
+
+    // From the thread that stored them: runs were committed into the outbox. They count as
+    // waiting from now on, before the loop has looked at them.
+    void runsQueued(int runs)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++queuedNews;
+            status.waiting = qMax(status.waiting, 0) + runs;
+        }
+        schedule(0, [this] { fillOnConnection(); });
     }
 
     void requestStop(int timeoutMs)
@@ -392,13 +406,21 @@ private:
         return outbox.exists(&present) && present;
     }
 
+    // A count that runs stored meanwhile have made old is not taken: their news asked for
+    // another fill, whose count includes them.
     void countWaiting()
     {
+        quint64 newsBefore = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            newsBefore = queuedNews;
+        }
         int count = 0;
         if (outboxPresent())
             MesOutbox(QSqlDatabase::database(connectionName, false)).size(&count);
         std::lock_guard<std::mutex> lock(mutex);
-        status.waiting = count;
+        if (queuedNews == newsBefore)
+            status.waiting = count;
         status.outstanding = int(inFlight.size() + control.size()) + (startAccepted ? 0 : 1);
     }
 
@@ -588,6 +610,7 @@ private:
     mutable std::mutex mutex;
     std::condition_variable ended;
     bool running = true;
+    quint64 queuedNews = 0;
     CfxPublisher::Status status;
 };
 
@@ -606,6 +629,8 @@ void CfxPublisher::start()
     if (thread.joinable())
         return;
     const std::shared_ptr<Engine> running = engine;
+    Engine *const listener = engine.get();
+    newsListener = MesOutboxNews::listen(settings.recordFile, [listener](int runs) { listener->runsQueued(runs); });
     thread = std::thread([running] { running->run(); });
 }
 
@@ -613,6 +638,7 @@ void CfxPublisher::stop(int timeoutMs)
 {
     if (!thread.joinable())
         return;
+    MesOutboxNews::stopListening(newsListener);
     engine->requestStop(timeoutMs);
     engine->awaitEnd(timeoutMs + 2000);
     thread.join();

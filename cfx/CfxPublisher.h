@@ -33,7 +33,8 @@ public:
         QString problem;            // the current problem in words; empty while all works
         bool lasting = false;       // the problem needs someone: a refused login or credentials
                                     // file, a message the broker refused
-        int waiting = -1;           // runs in the outbox; -1 before the file was read
+        int waiting = -1;           // runs in the outbox, counted from the moment this program
+                                    // stored them; -1 before the file was read
         int outstanding = 0;        // messages not accepted yet: sent, queued, or the start's
                                     // state change before a connection took it
         qint64 accepted = 0;        // messages of runs the broker accepted since start
@@ -49,7 +50,8 @@ public:
     // Says stop (StationStateChanged) to the broker when connected, waiting at most timeoutMs
     // for it to be accepted, and ends the thread. What waits stays in the outbox.
     void stop(int timeoutMs = 3000);
-    // Runs were stored: look into the outbox now rather than at the next poll (every second).
+    // Look into the outbox now: runs another program stored in the file (the runs this program
+    // stores are announced as they are stored).
     void wake();
 
     Status status() const;
@@ -67,4 +69,5 @@ private:
     const CfxSettings settings;
     std::shared_ptr<Engine> engine;
     std::thread thread;
+    int newsListener = 0;
 };

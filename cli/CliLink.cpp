@@ -87,14 +87,16 @@ CliLink::CliLink(const QList<ProductRecord> &products, const QString &portPath, 
     driverSession->setProducts(products);
     // The run goes to the record before anyone hears it has finished: what they then say of
     // it (a line printed, a store awaited, the next unit checked) finds it there.
-    if (record)
-        connect(driverSession, &DriverSession::runFinished, record, [this, record](const RunOutcome &outcome) {
+    connect(driverSession, &DriverSession::runFinished, this, [this, record](const RunOutcome &ended) {
+        const RunOutcome outcome = asSeen(ended);
+        if (record) {
             RunRecord run = RunRecordOf::outcome(outcome);
             if (runStamp)
                 runStamp(run);
             record->add(run);
-        });
-    connect(driverSession, &DriverSession::runFinished, this, &CliLink::finished);
+        }
+        Q_EMIT finished(outcome);
+    });
     connect(driverSession, &DriverSession::portPermissionDenied, this, [this](const QString &port, const QString &group) {
         permissionProblem = QStringLiteral("You may not open the programming tool's port %1: add your user to the group "
                                            "\"%2\" (sudo usermod -aG %2 $USER), then log out and in again.")
@@ -173,6 +175,16 @@ RunOutcome CliLink::turnedAway(int foundModelCode, int expectedModelCode)
     outcome.attempts = 0;
     outcome.startedByUser = true;
     return outcome;
+}
+
+// A run that timed out because the tool was pulled out is the tool gone, as the window
+// records it: one event, one name.
+RunOutcome CliLink::asSeen(const RunOutcome &outcome)
+{
+    RunOutcome seen = outcome;
+    if (outcome.result == RunOutcome::Result::Timeout && toolGone(outcome))
+        seen.result = RunOutcome::Result::PortError;
+    return seen;
 }
 
 bool CliLink::toolGone(const RunOutcome &outcome)

@@ -90,6 +90,7 @@ Q_SIGNALS:
 private:
     std::function<void(RunRecord &)> runStamp;
     bool toolGone(const RunOutcome &outcome);
+    RunOutcome asSeen(const RunOutcome &outcome);
 
     std::unique_ptr<ToolLocator> locator;
     NamedPortLocator *namedPort = nullptr;

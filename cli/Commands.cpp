@@ -627,8 +627,16 @@ int Commands::resetHours(const QCommandLineParser &options)
     CliLink link(products, options.value(QStringLiteral("port")), false, &record);
     if (!link.link())
         return noInterface(options, link, record);
+    // The driver is read first: a model the product list does not know is not reset, and the
+    // reset is recorded with the driver's model and the hours it had.
+    Progress progress;
+    const int identified = readDriver(link, progress);
+    if (identified != CliLink::Success)
+        return finish(record, identified);
+    const quint16 modelCode = link.session().valuesRead().modelCode;
     if (!options.isSet(QStringLiteral("yes"))) {
-        std::fprintf(stderr, "Reset the LED module working hours of the driver on %s? [y/N] ",
+        std::fprintf(stderr, "Reset the LED module working hours of the driver %s (model %u) on %s? [y/N] ",
+                     qPrintable(modelNameOf(products, modelCode)), unsigned(modelCode),
                      qPrintable(link.session().tool().portName));
         std::fflush(stderr);
         const QString answer = QTextStream(stdin).readLine().trimmed().toLower();

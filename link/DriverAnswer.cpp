@@ -15,12 +15,33 @@ DriverAnswer DriverAnswer::parse(const QByteArray &bytes)
         return answer;
     answer.m_key = ParameterCodec::readLe16(bytes, 0);
     const DriverCommand *command = DriverCommands::byAnswerKey(answer.m_key);
-    // A payload whose CRC does not check was spoilt on the line: its values are not taken.
-    if (command && isWholeFrame(bytes.left(2 + command->answerLength() + 2))) {
+    if (command && checksumHolds(bytes, 2 + command->answerLength())) {
         answer.m_command = command;
         answer.m_payload = bytes.mid(2, command->answerLength());
+        answer.m_checksum = bytes.size() > 2 + command->answerLength();
     }
     return answer;
+}
+
+// The protocol leaves the driver's checksum open. An answer that ends at its payload (the line
+// went quiet there) is taken as it is; two bytes after it must be its CRC-16 in either byte
+// order, else the payload was spoilt on the line and its values are not taken. One byte after
+// it is a checksum cut short. Bytes after the CRC are ignored.
+bool DriverAnswer::checksumHolds(const QByteArray &bytes, int payloadEnd)
+{
+    if (bytes.size() < payloadEnd)
+        return false;
+    const int trailing = bytes.size() - payloadEnd;
+    if (trailing == 0)
+        return true;
+    if (trailing == 1)
+        return false;
+    const quint16 crc = Crc16::modbus(bytes.left(payloadEnd));
+    const quint8 first = quint8(bytes.at(payloadEnd));
+    const quint8 second = quint8(bytes.at(payloadEnd + 1));
+    const quint8 high = quint8(crc >> 8);
+    const quint8 low = quint8(crc & 0xFF);
+    return (first == high && second == low) || (first == low && second == high);
 }
 
 QString DriverAnswer::traceTextFor(int answerKey)
@@ -40,11 +61,7 @@ bool DriverAnswer::isWholeFrame(const QByteArray &bytes)
         return false;
     const DriverCommand *command = DriverCommands::byAnswerKey(ParameterCodec::readLe16(bytes, 0));
     const int payloadEnd = 2 + (command ? command->answerLength() : 0);
-    if (!command || bytes.size() != payloadEnd + 2)
-        return false;
-    QByteArray frame = bytes.left(payloadEnd);
-    Crc16::appendHighFirst(frame);
-    return frame == bytes;
+    return command && bytes.size() == payloadEnd + 2 && checksumHolds(bytes, payloadEnd);
 }
 
 bool DriverAnswer::isRecognised() const

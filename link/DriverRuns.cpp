@@ -68,6 +68,15 @@ RunStep ReadRun::start()
 
 RunStep ReadRun::take(const DriverAnswer &answer)
 {
+    if (isClosing()) {
+        if (answer.modelCode() != read.modelCode) {
+            otherModel = answer.modelCode();
+            Trace::line(linkTrace(), QStringLiteral("Model mismatch: %1").arg(otherModel));
+            return RunStep::finish(RunOutcome::Result::ModelMismatch);
+        }
+        complete = true;
+        return RunStep::finish(RunOutcome::Result::Ok);
+    }
     if (at == 0) {
         read.modelCode = answer.modelCode();
         if (!identify(answer.modelCode()))
@@ -77,8 +86,7 @@ RunStep ReadRun::take(const DriverAnswer &answer)
     }
     if (++at < steps)
         return RunStep::send(step(at).command);
-    complete = true;
-    return RunStep::finish(RunOutcome::Result::Ok);
+    return RunStep::send(CommandWord::queryDriverSn);
 }
 
 void ReadRun::describe(RunOutcome &outcome) const
@@ -90,6 +98,10 @@ void ReadRun::describe(RunOutcome &outcome) const
     // A driver nobody could name is still recorded with the code it reported.
     if (outcome.modelCode < 0 && read.modelCode != 0)
         outcome.modelCode = read.modelCode;
+    if (otherModel != 0) {
+        outcome.expectedModelCode = read.modelCode;
+        outcome.modelCode = otherModel;
+    }
 }
 
 // ---------------------------------------------------------------------------

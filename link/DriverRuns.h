@@ -78,12 +78,18 @@ public:
 
     int position() const { return at; }
     const DriverValues &values() const { return read; }
+    // After the twelfth answer the driver is asked for its model once more: a driver swapped
+    // during the read would have given values of two drivers.
+    bool isClosing() const { return at >= steps; }
+    // The model the closing query found when it was not the one read (0: none).
+    quint16 foundModelCode() const { return otherModel; }
 
 private:
     int at;
     std::function<bool(quint16)> identify;
     DriverValues read;
-    bool complete = false;   // every query answered: only then are the values a driver's
+    bool complete = false;   // every query answered by one driver: only then are the values a driver's
+    quint16 otherModel = 0;
 };
 
 // The writes of a program run, then (when asked for) the read-back of every value written,

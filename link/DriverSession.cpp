@@ -182,6 +182,7 @@ void DriverSession::checkConnection()
 void DriverSession::connectionLost()
 {
     interfaceKind = Interface::None;
+    driverSendsChecksums = false;
     inFlight = 0;
     heldBack = 0;
     const bool watching = watchTimer->isActive();
@@ -262,9 +263,12 @@ void DriverSession::handleResponse(const QByteArray &bytes)
     const int request = inFlight;
     if (!takeOutcome())
         return;
+    if (answer.isRecognised() && answer.hasChecksum())
+        driverSendsChecksums = true;
+    const bool cutShort = answer.isRecognised() && !answer.hasChecksum() && driverSendsChecksums;
     // A model answer while a reset waits is the driver asking for the reset again.
     const bool resetAskedAgain = current == State::Resetting && answer.commandWord() == CommandWord::queryDriverSn;
-    if (answer.isRecognised() && (answer.commandWord() == request || resetAskedAgain))
+    if (answer.isRecognised() && !cutShort && (answer.commandWord() == request || resetAskedAgain))
         handleAnswer(answer, request);
     else
         handleUnrecognisedAnswer();
@@ -330,10 +334,14 @@ void DriverSession::handleAnswer(const DriverAnswer &answer, int request)
 }
 
 // Unknown keys, short payloads, a CRC that does not check, answers to another command.
+// A spoilt answer to the series' watch is taken as the driver gone: it may have been swapped
+// while it answered, and the next driver of the same model must not pass for the one done.
 void DriverSession::handleUnrecognisedAnswer()
 {
     if (run)
         carryOut(run->takeUnrecognised());
+    else if (isBatchOpen())
+        handleWatchTimeout();
 }
 
 // No answer to the watch's model query: the driver is off the tool.
@@ -413,6 +421,8 @@ void DriverSession::begin(std::unique_ptr<DriverRun> newRun, State runState)
 {
     watchTimer->stopIfActive();
     run = std::move(newRun);
+    // Every run has its whole count of retries, however the one before ended.
+    retries = 0;
     runInterface = interfaceKind;
     setState(runState);
 }
@@ -456,9 +466,9 @@ void DriverSession::finish(RunOutcome::Result result)
         return;
     const std::unique_ptr<DriverRun> ended = std::move(run);
     const RunOutcome outcome = describe(*ended, result);
-    if (ended->action() != RunOutcome::Action::Program || result == RunOutcome::Result::Ok
-        || result == RunOutcome::Result::Timeout)
-        retries = 0;
+    retries = 0;
+    if (result != RunOutcome::Result::Ok)
+        driverSendsChecksums = false;
     switch (ended->action()) {
     case RunOutcome::Action::Read:
         valuesComplete = result == RunOutcome::Result::Ok && !outcome.overNfc;
@@ -534,6 +544,7 @@ void DriverSession::settleAfterRead(RunOutcome::Result result)
 // A run that got no answer or no sense from the driver: the driver shown is gone.
 void DriverSession::settleAfterLostDriver()
 {
+    driverSendsChecksums = false;
     if (isBatchOpen()) {
         setSeries(Series::Waiting);
         setBatchState(BatchState::Waiting);
@@ -590,15 +601,16 @@ void DriverSession::afterReadAnswer(const DriverAnswer &answer)
 {
     auto *read = static_cast<ReadRun *>(run.get());
     const int position = read->position();
+    const bool closing = read->isClosing();
     const RunStep step = read->take(answer);
-    if (position > 0) {
+    if (position > 0 && !closing) {
         values = read->values();
         if (answer.commandWord() == CommandWord::queryOutputCurrent)
             setDriverShown(chosenIndex, true);
         emit answerRead(answer.commandWord(), values);
         ++progressStep;
     }
-    if (step.kind == RunStep::Kind::Send)
+    if (step.kind == RunStep::Kind::Send && !read->isClosing())
         emit readProgress(progressStep, tr(readStep(read->position()).label));
     carryOut(step);
 }

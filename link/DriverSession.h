@@ -243,6 +243,10 @@ private:
     bool driverActionsOn = false;
     bool unitAdmitted = false;
     int retries = 0;
+    // The driver on the tool has ended an answer with its CRC: it always does, so an answer of
+    // it that ends at its payload was cut short (taken off mid-answer). Forgotten when the
+    // driver is gone or a run fails, so a driver that sends none is read as it is.
+    bool driverSendsChecksums = false;
     DriverValues values;
     bool valuesComplete = false;    // values hold a whole read of the driver shown
     bool verifyAfterProgramming = true;

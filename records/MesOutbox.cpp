@@ -21,13 +21,16 @@ bool MesOutbox::exists(bool *present)
     return true;
 }
 
+// Driven from the outbox, which is small, never from the runs, which may be millions: SQLite
+// takes a CROSS JOIN's tables in the order written.
 bool MesOutbox::waiting(int limit, qint64 afterId, QVector<MesOutboxEntry> *entries)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!SqlSteps::prepare(query,
-                           QStringLiteral("SELECT %1, cfx_outbox.accepted AS cfx_accepted FROM runs JOIN cfx_outbox "
-                                          "ON cfx_outbox.run_id = runs.id WHERE runs.id > ? ORDER BY runs.id LIMIT ?")
+                           QStringLiteral("SELECT %1, cfx_outbox.accepted AS cfx_accepted FROM cfx_outbox CROSS JOIN runs "
+                                          "ON runs.id = cfx_outbox.run_id WHERE cfx_outbox.run_id > ? "
+                                          "ORDER BY cfx_outbox.run_id LIMIT ?")
                                .arg(RunsTable::selectedColumns()),
                            &error))
         return false;

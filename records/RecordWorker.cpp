@@ -1,6 +1,7 @@
 #include "records/RecordWorker.h"
 
 #include "records/CsvExport.h"
+#include "records/MesOutboxNews.h"
 #include "records/RecordQuery.h"
 #include "records/RecordSchema.h"
 #include "records/RunsTable.h"
@@ -259,6 +260,8 @@ bool RecordWorker::saveToFile(const RunRecord &run)
         fileFailed(StoreProblem::ofFile(settings.file, error));
         return false;
     }
+    if (settings.mesOutbox)
+        MesOutboxNews::runsQueued(settings.file, 1);
     return true;
 }
 

@@ -14,8 +14,11 @@ RunRecord RunRecordOf::outcome(const RunOutcome &outcome)
     record.attempts = outcome.attempts;
     record.reason = outcome.reason();
     const int modelCode = outcome.modelCode < 0 ? 0 : outcome.modelCode;
+    // What was sent is the profile of the model the run was for, even when another model
+    // turned out to be on the tool.
+    const int sentFor = outcome.expectedModelCode > 0 ? outcome.expectedModelCode : modelCode;
     if (outcome.wrote)
-        record.settingsWritten = SettingsProfile::fromSettings(outcome.settings, modelCode).toText();
+        record.settingsWritten = SettingsProfile::fromSettings(outcome.settings, sentFor).toText();
     // A tag holds only the model code and the current: nothing else of it is known.
     if (outcome.readBack && !outcome.overNfc)
         record.valuesReadBack = SettingsProfile::fromSettings(outcome.values.settings, modelCode).toText();

@@ -134,10 +134,20 @@ private Q_SLOTS:
         QVERIFY(!run.out.contains("Reading"));
     }
 
+    // However the driver ends its answers: CRC high byte first, low byte first, or none.
+    void programThenReadRoundTripsAProfile_data()
+    {
+        QTest::addColumn<QString>("checksum");
+        QTest::newRow("CRC high byte first") << "high";
+        QTest::newRow("CRC low byte first") << "low";
+        QTest::newRow("no checksum") << "none";
+    }
+
     void programThenReadRoundTripsAProfile()
     {
+        QFETCH(QString, checksum);
         VirtualDriverProcess driver;
-        const QString port = started(driver, {"--model", "4102"});
+        const QString port = started(driver, {"--model", "4102", "--checksum", checksum});
         QVERIFY(!port.isEmpty());
         const QString profile = profileFile("round-trip.txt", SampleProfiles::model4102());
 
@@ -176,6 +186,11 @@ private Q_SLOTS:
         QTest::newRow("driver of another model") << QStringList{"--model", "4103"} << "program" << 7 << "Model mismatch";
         QTest::newRow("model not in the list") << QStringList{"--model", "4999"} << "read" << 4
                                                << "the driver reports model 4999, which is not in the product list";
+        QTest::newRow("model not in the list, reset") << QStringList{"--model", "4999"} << "reset-hours" << 4
+                                                      << "the driver reports model 4999, which is not in the product list";
+        // Two bytes after the payload that are its CRC in neither order: spoilt, never taken.
+        QTest::newRow("answers with a wrong checksum") << QStringList{"--model", "4102", "--tail", "0000", "--checksum", "none"}
+                                                       << "read" << 4 << "spoilt or not understood";
     }
 
     void endingsGiveTheirExitCodes()
@@ -190,10 +205,30 @@ private Q_SLOTS:
         QStringList arguments{command, "--port", port};
         if (command == "program")
             arguments << "--profile" << profileFile("endings.txt", SampleProfiles::model4102());
+        if (command == "reset-hours")
+            arguments << "--yes";
+        const QString hoursBefore = driver.dump().value("operationHours");
 
         const CliRun run = cli(arguments);
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY2((run.out + run.err).contains(said), qPrintable(run.out + run.err));
+        QCOMPARE(driver.dump().value("operationHours"), hoursBefore);
+    }
+
+    // A reset reads the driver first: the record names its model and the hours it had.
+    void resetIsRecordedWithTheDriversModel()
+    {
+        QTemporaryDir folder;
+        useSettings({{"record/file", folder.filePath("reset.sqlite")}});
+        VirtualDriverProcess driver;
+        const QString port = started(driver, {"--model", "4102"});
+        QVERIFY(!port.isEmpty());
+        const CliRun run = cli({"reset-hours", "--port", port, "--yes"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(driver.dump().value("operationHours"), QString("0"));
+        RecordDatabase db(folder.filePath("reset.sqlite"));
+        QCOMPARE(db.value("SELECT model_code FROM runs WHERE action = 'reset'").toInt(), 4102);
+        QCOMPARE(db.value("SELECT led_module_hours FROM runs WHERE action = 'reset'").toInt(), 1000);
     }
 
     void toolPulledOutMidRunEndsWithThree()

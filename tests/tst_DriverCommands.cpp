@@ -173,12 +173,20 @@ void DriverCommandsTest::recognisesTheAnswerByItsKey()
     QVERIFY(DriverAnswer::isKnownKey(answerKey));
     if (writes)
         QVERIFY(answer.isAccepted());
-    // Short of what the key announces, or spoilt on the line: not recognised, no command,
-    // no trace text.
+    // Without a checksum, or with its bytes low first: the same answer.
+    const QByteArray payloadEnd = complete.left(complete.size() - 2);
+    const QByteArray lowFirst = payloadEnd + complete.right(1) + complete.mid(complete.size() - 2, 1);
+    for (const QByteArray &bytes : {payloadEnd, lowFirst}) {
+        const DriverAnswer same = DriverAnswer::parse(bytes);
+        QVERIFY2(same.isRecognised(), bytes.toHex().constData());
+        QCOMPARE(same.payload(), answer.payload());
+    }
+    // Short of what the key announces, a checksum cut short, or spoilt on the line: not
+    // recognised, no command, no trace text.
     QByteArray spoilt = complete;
     spoilt[2] = char(spoilt.at(2) ^ 0x10);
     const QList<QByteArray> unrecognised{complete.left(2 + (answerKey >> 8) - 1), complete.left(complete.size() - 1),
-                                         complete.left(complete.size() - 2), spoilt};
+                                         spoilt};
     for (const QByteArray &bytes : unrecognised) {
         const DriverAnswer cut = DriverAnswer::parse(bytes);
         QVERIFY2(!cut.isRecognised(), bytes.toHex().constData());
@@ -233,7 +241,16 @@ void DriverCommandsTest::recognisesAnswers_data()
     QTest::newRow("accepted, bytes after its CRC") << QByteArray::fromHex("02017e" "b051" "1234")
                                                    << int(CommandWord::setDimMode) << 0x0102 << QByteArray::fromHex("7e")
                                                    << true;
-    row("no CRC", "02017e", 0, 0x0102, "", false);
+    QTest::newRow("no CRC: ends at its payload") << QByteArray::fromHex("02017e") << int(CommandWord::setDimMode)
+                                                 << 0x0102 << QByteArray::fromHex("7e") << true;
+    QTest::newRow("CRC low byte first") << QByteArray::fromHex("02017e" "51b0") << int(CommandWord::setDimMode)
+                                        << 0x0102 << QByteArray::fromHex("7e") << true;
+    QTest::newRow("CRC in neither byte order") << QByteArray::fromHex("02017e" "1234") << 0 << 0x0102 << QByteArray()
+                                               << false;
+    QTest::newRow("one byte of a CRC") << QByteArray::fromHex("02017e" "b0") << 0 << 0x0102 << QByteArray() << false;
+    QTest::newRow("model code, CRC low first")
+        << QByteArray::fromHex("0102002a" "21c7") << int(CommandWord::queryDriverSn) << 0x0201
+        << QByteArray::fromHex("002a") << false;
     row("CRC of another payload", "0102002a" "0000", 0, 0x0201, "", false);
     row("setDimMode refused", "020100", CommandWord::setDimMode, 0x0102, "00", false);
     row("key 0x0202 not in the table", "02027e", 0, 0x0202, "", false);

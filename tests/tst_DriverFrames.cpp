@@ -228,7 +228,7 @@ void DriverFramesTest::decodersOfAnUnrecognisedAnswerReadNothing()
     QVERIFY(!answer.isAccepted());
     DriverValues values;
     QVERIFY(!values.take(answer));
-    QVERIFY(!values.take(DriverAnswer::parse(QByteArray::fromHex("1b0564503cc8ff"))));   // no CRC
+    QVERIFY(!values.take(DriverAnswer::parse(QByteArray::fromHex("1b0564503cc8ff" "0000"))));   // a CRC that fails
     QCOMPARE(values.settings.scheduleLevels, DriverSettings().scheduleLevels);
     QVERIFY(values.payloads.isEmpty());
 }

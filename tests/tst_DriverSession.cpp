@@ -6,6 +6,7 @@
 #include "link/DriverTransport.h"
 #include "link/DriverDefaults.h"
 #include "link/LinkClock.h"
+#include "records/RunRecordOf.h"
 #include "support/SimulatedTool.h"
 #include "support/TraceRecorder.h"
 
@@ -163,7 +164,7 @@ private Q_SLOTS:
         QVERIFY(linked.inState(DriverSession::State::DriverShown));
 
         QCOMPARE(codesOf(linked.tool.receivedFrames()),
-                 (QStringList{"01", "13", "12", "14", "1a", "1b", "17", "16", "18", "19", "1c", "1e"}));
+                 (QStringList{"01", "13", "12", "14", "1a", "1b", "17", "16", "18", "19", "1c", "1e", "01"}));
         QList<int> values;
         for (const QList<QVariant> &signal : linked.progress)
             values << signal.at(0).toInt();
@@ -196,7 +197,7 @@ private Q_SLOTS:
 
         LinkedSession traced({"--model", "4102"});
         QVERIFY(traced.inState(DriverSession::State::DriverShown));
-        QCOMPARE(trace.countStartingWith("Response data: "), 12);
+        QCOMPARE(trace.countStartingWith("Response data: "), 13);
         QCOMPARE(trace.count("Start checkConnTimer"), 1);
     }
 
@@ -321,13 +322,37 @@ private Q_SLOTS:
         QCOMPARE(linked.batchHistory().last(), 1);
     }
 
-    void refusedWritesGetTenRetriesThenTheNextRunNone()
+    // However a program run ended, after retries or not, the next one has all ten.
+    void everyProgramRunHasItsTenRetries_data()
     {
-        LinkedSession linked({"--model", "4102", "--refuse", "all"});
-        QVERIFY(linked.inState(DriverSession::State::DriverShown));
-        TraceRecorder trace;
-        linked.tool.clearFrames();
+        QTest::addColumn<QStringList>("firstRun");
+        QTest::addColumn<int>("firstRetries");
+        QTest::addColumn<int>("firstResult");
+        QTest::newRow("failed after ten refusals") << QStringList{"refuse all"} << 10 << int(RunOutcome::Result::Failed);
+        QTest::newRow("read-back failure after three spoilt answers")
+            << QStringList{"corrupt setOutputCurrent 3", "forget all"} << 3 << int(RunOutcome::Result::VerifyFailed);
+    }
 
+    void everyProgramRunHasItsTenRetries()
+    {
+        QFETCH(QStringList, firstRun);
+        QFETCH(int, firstRetries);
+        QFETCH(int, firstResult);
+        LinkedSession linked({"--model", "4102"});
+        QVERIFY(linked.inState(DriverSession::State::DriverShown));
+        for (const QString &line : firstRun)
+            QVERIFY(linked.tool.send(line));
+        TraceRecorder trace;
+        linked.runs.clear();
+
+        linked.session.program(DriverSettings());
+        QVERIFY(linked.settled());
+        QCOMPARE(trace.count("retry"), firstRetries);
+        QCOMPARE(int(linked.lastRun().result), firstResult);
+
+        QVERIFY(linked.tool.send("forget none"));
+        QVERIFY(linked.tool.send("refuse all"));
+        linked.batchStates.clear();
         linked.session.program(DriverSettings());
         QVERIFY(linked.settled());
         QList<int> expected{0};
@@ -335,14 +360,7 @@ private Q_SLOTS:
             expected << 3;
         expected << 2;
         QCOMPARE(linked.batchHistory(), expected);
-        QCOMPARE(trace.count("retry"), 10);
-        QCOMPARE(codesOf(linked.tool.receivedFrames()).count("03"), 11);
-
-        // Without a timeout or reset answer in between, the next run has no retry left.
-        linked.batchStates.clear();
-        linked.session.program(DriverSettings());
-        QVERIFY(linked.settled());
-        QCOMPARE(linked.batchHistory(), (QList<int>{0, 2}));
+        QCOMPARE(trace.count("retry"), firstRetries + 10);
     }
 
     void everyRunEndsOnEveryFault_data()
@@ -512,6 +530,25 @@ private Q_SLOTS:
         QCOMPARE(linked.batchHistory(), (QList<int>{0, 3, 1}));
     }
 
+    // A read ends with the model query: a driver of another model swapped in during the read
+    // gave some of the values, so the read is not ok and records no values as read.
+    void driverSwappedDuringAReadIsNotOk()
+    {
+        LinkedSession linked({"--model", "4102"});
+        QVERIFY(linked.inState(DriverSession::State::DriverShown));
+        linked.runs.clear();
+        QVERIFY(linked.session.read());
+        QVERIFY(linked.untilAnswers(6));
+        QVERIFY(linked.tool.send("model 4103"));
+        QVERIFY(linked.runUntil([&] { return !linked.runs.isEmpty(); }));
+        const RunOutcome outcome = linked.runs.first().at(0).value<RunOutcome>();
+        QCOMPARE(outcome.result, RunOutcome::Result::ModelMismatch);
+        QCOMPARE(outcome.modelCode, 4103);
+        QCOMPARE(outcome.expectedModelCode, 4102);
+        QVERIFY(!outcome.readBack);
+        QVERIFY(RunRecordOf::outcome(outcome).valuesReadBack.isEmpty());
+    }
+
     void driverSwappedAroundTheReadBackFailsAsModelMismatch_data()
     {
         QTest::addColumn<int>("answersBeforeSwap");
@@ -542,6 +579,10 @@ private Q_SLOTS:
         QCOMPARE(outcome.expectedModelCode, 4102);
         QVERIFY(outcome.wrote);
         QCOMPARE(outcome.attempts, 1);
+        // The record keeps what was sent: the profile of the model the run was for.
+        const RunRecord recorded = RunRecordOf::outcome(outcome);
+        QCOMPARE(recorded.modelCode, 4103);
+        QVERIFY2(recorded.settingsWritten.startsWith("4102,"), qPrintable(recorded.settingsWritten));
         // Written to: it counts as failed, and the view says why.
         QCOMPARE(linked.batchHistory(), (QList<int>{0, 2}));
         QCOMPARE(mismatches.size(), 1);
@@ -841,6 +882,38 @@ private Q_SLOTS:
         QCOMPARE(linked.batchHistory().first(), int(DriverSession::BatchState::Waiting));
         QCOMPARE(linked.batchHistory().mid(linked.batchHistory().lastIndexOf(4) + 1),
                  (QList<int>{int(DriverSession::BatchState::Programming), int(DriverSession::BatchState::Succeeded)}));
+        QCOMPARE(linked.tool.dump().value("outputCurrent"), QString("1050"));
+    }
+
+    void driverSwappedDuringAWatchAnswerIsProgrammed_data()
+    {
+        QTest::addColumn<QString>("spoil");
+        QTest::newRow("answer spoilt on the line") << "corrupt queryDriverSn 1";
+        QTest::newRow("answer cut short") << "truncate on";
+        // From a driver that ends its answers with a CRC, one without is one cut short.
+        QTest::newRow("answer cut after its payload") << "checksum none";
+    }
+
+    // The operator swaps drivers while the series' model query is being answered: the answer
+    // arrives spoilt, the next one is of the same model. The driver may have changed, so the
+    // series takes it as gone and programs the one that answers next.
+    void driverSwappedDuringAWatchAnswerIsProgrammed()
+    {
+        QFETCH(QString, spoil);
+        LinkedSession linked({"--model", "4102"});
+        QVERIFY(linked.inState(DriverSession::State::DriverShown));
+        QVERIFY(linked.session.program(fullSettings()));
+        QVERIFY(linked.settled());
+        QCOMPARE(linked.session.series(), DriverSession::Series::Done);
+        linked.runs.clear();
+
+        QVERIFY(linked.tool.send("set outputCurrent 700"));
+        QVERIFY(linked.tool.send(spoil));
+        QVERIFY(linked.untilAnswers(1));
+        QVERIFY(linked.tool.send("truncate off"));
+        QVERIFY(linked.tool.send("checksum high"));
+        QVERIFY(linked.runUntil([&] { return !linked.runs.isEmpty(); }));
+        QCOMPARE(linked.lastRun().result, RunOutcome::Result::Ok);
         QCOMPARE(linked.tool.dump().value("outputCurrent"), QString("1050"));
     }
 

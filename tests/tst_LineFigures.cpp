@@ -56,6 +56,19 @@ private:
             record.add(run);
         QVERIFY(record.flush(waitMs));
         QCOMPARE(record.unsentCount(), 0);
+        sendSomeAgain(TestServer::settings(QString()), station.filePath(QStringLiteral("again.sqlite")));
+    }
+
+    // Runs a station sends a second time (its note that the first went through was lost) are
+    // in the record once and counted once.
+    static void sendSomeAgain(RecordSettings settings, const QString &file)
+    {
+        settings.file = file;
+        ProductionRecord again(settings);
+        for (const RunRecord &run : LineRuns::runs().mid(0, 3))
+            again.add(run);
+        QVERIFY(again.flush(waitMs));
+        QCOMPARE(again.unsentCount(), 0);
     }
 
     static QStringList engines()
@@ -69,6 +82,7 @@ private Q_SLOTS:
         QVERIFY(folder.isValid());
         sqliteFile = folder.filePath(QStringLiteral("line.sqlite"));
         QVERIFY(LineRuns::writeTo(sqliteFile));
+        sendSomeAgain(RecordSettings(), sqliteFile);
         if (TestServer::isSet())
             fillServer();
         else
@@ -96,6 +110,8 @@ private Q_SLOTS:
                 << engine << filter(LineRuns::at(8, 25), QDateTime()) << Expected{9, 7, 3, 2, 2, 6, 3};
             QTest::newRow("one whole hour" + on)
                 << engine << filter(LineRuns::at(9, 0), LineRuns::at(10, 0)) << Expected{3, 2, 1, 1, 0, 2, 1};
+            QTest::newRow("whole hours, then part of one" + on)
+                << engine << filter(LineRuns::at(8, 0), LineRuns::at(9, 10)) << Expected{5, 5, 3, 2, 2, 4, 3};
             QTest::newRow("within one hour" + on)
                 << engine << filter(LineRuns::at(8, 15), LineRuns::at(8, 35)) << Expected{2, 2, 1, 1, 1, 2, 1};
             QTest::newRow("one station" + on)

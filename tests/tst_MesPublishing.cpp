@@ -455,6 +455,57 @@ private Q_SLOTS:
         QCOMPARE(db.count("cfx_outbox"), 0);
     }
 
+    // The broker's queue takes two messages (the station's start and the run's first) and
+    // refuses the rest: the run stays in the outbox with what was taken marked, and once there
+    // is room only the rest follow.
+    void runPartlyAcceptedSendsOnlyTheRest()
+    {
+        if (!TestBroker::isSet())
+            QSKIP("No test broker (LEDCONFIG_TEST_AMQP_* are set by scripts/test.sh)");
+        QTemporaryDir folder;
+        const QString file = folder.filePath("record.sqlite");
+        const QString address = TestBroker::newAddress("limited");
+        const QVector<RunRecord> runs{programRun("partly", 9, "ok", "SN-3001", "WO-3")};
+        QVERIFY(CfxMessages::ofRun(runs.first(), handle, QStringLiteral("1")).size() > 2);
+        QList<QJsonObject> received;
+        {
+            ProductionRecord record(recordSettings(file));
+            CfxPublisher publisher(cfxSettings(file, address));
+            QSignalSpy problems(&publisher, &CfxPublisher::problemChanged);
+            const auto refusedOnce = [&problems] {
+                for (const QList<QVariant> &problem : problems)
+                    if (problem.at(0).toString().contains("refused a message"))
+                        return true;
+                return false;
+            };
+            publisher.start();
+            record.add(runs.first());
+            QVERIFY(record.flush(waitMs));
+            QCOMPARE(publisher.status().waiting, 1);   // from the moment it is stored
+            QTRY_VERIFY_WITH_TIMEOUT(publisher.status().accepted >= 1 && refusedOnce(), 20000);
+            {
+                RecordDatabase db(file);
+                QCOMPARE(db.count("cfx_outbox"), 1);
+                QVERIFY(db.value("SELECT accepted FROM cfx_outbox").toInt() != 0);
+            }
+            // Room again: what the queue holds is taken off while the publisher keeps trying.
+            for (int round = 0; round < 20 && publisher.status().waiting != 0; ++round) {
+                QList<QJsonObject> some;
+                QString error;
+                QVERIFY2(TestBroker::drain(address, &some, &error, 0.5), qPrintable(error));
+                received << some;
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(publisher.status().waiting == 0 && publisher.status().outstanding == 0, 20000);
+        }
+        QList<QJsonObject> rest;
+        QString error;
+        QVERIFY2(TestBroker::drain(address, &rest, &error), qPrintable(error));
+        received << rest;
+        compareRunMessages(runMessages(received), runs);
+        RecordDatabase db(file);
+        QCOMPARE(db.count("cfx_outbox"), 0);
+    }
+
     void heartbeatsWhileConnected()
     {
         if (!TestBroker::isSet())

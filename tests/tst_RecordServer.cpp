@@ -357,8 +357,12 @@ private Q_SLOTS:
         stationA.add(passed);
         // On the server, where the other station looks (not waiting in this station's outbox).
         QTRY_VERIFY_WITH_TIMEOUT(stationA.flush(waitMs) && stationA.unsentCount() == 0, waitMs);
+        // The other station has reached the server too: a station that has not (a first
+        // connection slow under load) checks its own file only, and says so in a notice.
+        QTRY_VERIFY_WITH_TIMEOUT(stationB.flush(waitMs) && stationB.lastError().isEmpty(), waitMs);
 
         const UnitCheck::Outcome again = UnitCheck::check(stationB, order, "SN-42", false, waitMs);
+        QVERIFY2(again.notice.isEmpty(), qPrintable(again.notice));
         QVERIFY2(again.verdict == UnitCheck::Verdict::ProgrammedBefore, qPrintable(again.text + again.notice));
         QVERIFY2(again.text.contains("Station A"), qPrintable(again.text));
         QCOMPARE(UnitCheck::check(stationB, order, "SN-42", true, waitMs).verdict, UnitCheck::Verdict::Accepted);

@@ -5,8 +5,11 @@
 #include "ChildRun.h"
 #include "RecordFiller.h"
 
+#include "cfx/CfxPublisher.h"
+#include "cfx/CfxSettings.h"
 #include "dialogs/Prompt.h"
 #include "dialogs/ProductionLog.h"
+#include "records/MesOutbox.h"
 #include "records/ProductionRecord.h"
 #include "records/RecordSchema.h"
 #include "records/RunRecord.h"
@@ -29,11 +32,14 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrlQuery>
+#include <QEventLoop>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <sys/resource.h>
 
 namespace {
 const int windowWaitMs = 600000;
@@ -379,6 +385,65 @@ void measure(const Engine &engine, const QString &cli, qint64 count, int days)
     measureDashboard(engine, cli, configHome.path(), QStringLiteral("dashboard refresh (last 30 days)"), lastThirtyDays);
 }
 
+// CPU seconds this process (all its threads) has used.
+double cpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Share of one core used while the event loop idles for ms.
+double idleShare(int ms)
+{
+    const double before = cpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return 100.0 * (cpuSeconds() - before) / (clock.nsecsElapsed() / 1e9);
+}
+
+// The MES publisher with nothing waiting on this record: what one look into its outbox costs,
+// and the program's idle CPU with the publisher (its broker away, so it also keeps trying to
+// connect) against the same without one.
+void measurePublisherIdle(const Engine &engine)
+{
+    if (engine.settings.hasServer())
+        return;
+    {
+        QSqlDatabase db = open(engine);
+        QVector<MesOutboxEntry> entries;
+        MesOutbox outbox(db);
+        QElapsedTimer clock;
+        clock.start();
+        const bool read = outbox.waiting(50, 0, &entries);
+        say(QStringLiteral("MES outbox look-up (nothing waits): %1%2").arg(seconds(clock.nsecsElapsed() / 1e9),
+                                                                          read ? QString() : QStringLiteral(" (failed)")));
+    }
+    QSqlDatabase::removeDatabase(engine.connection);
+    const int ms = 5000;
+    const double without = idleShare(ms);
+    CfxSettings settings;
+    settings.broker = QStringLiteral("amqp://127.0.0.1:1");
+    settings.address = QStringLiteral("/queue/bench");
+    settings.handle = QStringLiteral("bench.ledconfig.1");
+    settings.recordFile = engine.settings.file;
+    settings.retryMaxSeconds = 60;
+    double with = 0;
+    {
+        CfxPublisher publisher(settings);
+        publisher.start();
+        with = idleShare(ms);
+    }
+    say(QStringLiteral("idle CPU over %1 s: without a publisher %2 %, with one (nothing waiting) %3 %  "
+                       "(goal: the same)")
+            .arg(ms / 1000)
+            .arg(without, 0, 'f', 2)
+            .arg(with, 0, 'f', 2));
+}
+
 QString pgVariable(const char *name)
 {
     return qEnvironmentVariable(name);
@@ -447,6 +512,7 @@ int main(int argc, char **argv)
         }
         QSqlDatabase::removeDatabase(engine.connection);
         measure(engine, cli, count, days);
+        measurePublisherIdle(engine);
     }
     return allBuilt ? 0 : 1;
 }

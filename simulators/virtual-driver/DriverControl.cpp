@@ -2,6 +2,8 @@
 
 #include "SimulatedDriver.h"
 
+#include <QMap>
+
 namespace {
 const QStringList switches{QStringLiteral("silent"), QStringLiteral("garble"), QStringLiteral("truncate")};
 }
@@ -29,7 +31,8 @@ bool DriverControl::knows(const QString &command)
 {
     return switches.contains(command) || command == QLatin1String("model") || command == QLatin1String("refuse")
            || command == QLatin1String("set") || command == QLatin1String("dump") || command == QLatin1String("tail")
-           || command == QLatin1String("forget") || command == QLatin1String("corrupt");
+           || command == QLatin1String("forget") || command == QLatin1String("corrupt")
+           || command == QLatin1String("checksum");
 }
 
 DriverControl::Reply DriverControl::execute(SimulatedDriver &driver, const QStringList &words)
@@ -57,6 +60,8 @@ DriverControl::Reply DriverControl::execute(SimulatedDriver &driver, const QStri
         return dump(driver);
     if (command == QLatin1String("tail"))
         return setTail(driver, words);
+    if (command == QLatin1String("checksum"))
+        return setChecksum(driver, words);
     return failure(QStringLiteral("unknown command %1").arg(command));
 }
 
@@ -71,6 +76,18 @@ DriverControl::Reply DriverControl::setSwitch(SimulatedDriver &driver, const QSt
         driver.setGarbled(on);
     else
         driver.setTruncated(on);
+    return Reply();
+}
+
+DriverControl::Reply DriverControl::setChecksum(SimulatedDriver &driver, const QStringList &words)
+{
+    static const QMap<QString, SimulatedDriver::Checksum> forms{
+        {QStringLiteral("high"), SimulatedDriver::Checksum::HighFirst},
+        {QStringLiteral("low"), SimulatedDriver::Checksum::LowFirst},
+        {QStringLiteral("none"), SimulatedDriver::Checksum::None}};
+    if (words.size() != 2 || !forms.contains(words.at(1)))
+        return failure(QStringLiteral("checksum takes high, low or none"));
+    driver.setChecksum(forms.value(words.at(1)));
     return Reply();
 }
 

@@ -28,6 +28,7 @@ public:
 private:
     static Reply setSwitch(SimulatedDriver &driver, const QStringList &words);
     static Reply setRefusal(SimulatedDriver &driver, const QStringList &words);
+    static Reply setChecksum(SimulatedDriver &driver, const QStringList &words);
     static Reply setTail(SimulatedDriver &driver, const QStringList &words);
     static Reply setCorruption(SimulatedDriver &driver, const QStringList &words);
     static Reply setForgetting(SimulatedDriver &driver, const QStringList &words);

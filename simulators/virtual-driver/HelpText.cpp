@@ -22,6 +22,8 @@ const Command commands[] = {
                                     "(half the answer by default)."},
     {"garble on|off", "Answers carry a key byte no answer has (the code byte with its top bit set)."},
     {"truncate on|off", "Answers are cut short after their two key bytes."},
+    {"checksum high|low|none", "Answers end with their CRC-16 high byte first (the default), low byte first, or "
+                               "with no checksum at all."},
     {"corrupt all|<code> [<times>]", "Answers to every command, or to this one, go out with one payload bit "
                                      "flipped and the CRC of the true answer; with <times> only the next that "
                                      "many. corrupt none ends it."},

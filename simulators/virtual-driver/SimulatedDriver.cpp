@@ -126,8 +126,19 @@ QByteArray SimulatedDriver::frameAnswer(int code, const QByteArray &payload) con
     answer.append(static_cast<char>(code));
     answer.append(static_cast<char>(payload.size()));
     answer.append(payload);
-    Crc16::appendHighFirst(answer);
+    if (m_checksum == Checksum::None)
+        return answer;
+    const quint16 crc = Crc16::modbus(answer);
+    const char high = static_cast<char>(crc >> 8);
+    const char low = static_cast<char>(crc & 0xFF);
+    answer.append(m_checksum == Checksum::HighFirst ? high : low);
+    answer.append(m_checksum == Checksum::HighFirst ? low : high);
     return answer;
+}
+
+void SimulatedDriver::setChecksum(Checksum checksum)
+{
+    m_checksum = checksum;
 }
 
 void SimulatedDriver::setModelCode(quint16 modelCode)

@@ -22,6 +22,10 @@ public:
     void setSilent(bool silent);
     void setGarbled(bool garbled);
     void setTruncated(bool truncated);
+    // How the answers end: their CRC-16 high byte first (as by default), low byte first, or
+    // with no checksum at all.
+    enum class Checksum { HighFirst, LowFirst, None };
+    void setChecksum(Checksum checksum);
     // Answers to this command code (-1: to every command) go out with one payload bit
     // flipped and the CRC of the true answer, as a bit spoilt on the line; times < 0: every
     // such answer, else only the next that many.
@@ -69,6 +73,7 @@ private:
     bool m_silent = false;
     bool m_garbled = false;
     bool m_truncated = false;
+    Checksum m_checksum = Checksum::HighFirst;
     QList<Corruption> m_corruptions;
     QByteArray m_tail;
     bool m_refuseAll = false;

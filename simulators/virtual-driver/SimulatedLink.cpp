@@ -36,15 +36,41 @@ void SimulatedLink::sendRequest(const QString &portName, int waitTimeout, const 
 
 void SimulatedLink::answer(const QByteArray &request, int waitTimeout)
 {
-    const QByteArray bytes = simulated.answerTo(request);
+    const QByteArray bytes = isDriverOn() ? simulated.answerTo(request) : QByteArray();
     if (bytes.isEmpty()) {
         clock.schedule(waitTimeout, [this] { emit failed(Fault::ReadTimeout, readTimeoutText()); });
         return;
     }
-    clock.schedule(lineTimeMs(bytes.size()), [this, bytes] {
+    const qint64 startedAt = clock.now();
+    clock.schedule(lineTimeMs(bytes.size()), [this, bytes, startedAt, waitTimeout] {
+        // Taken off while it answered: what reached the line before, once the line is quiet.
+        if (offFrom > startedAt && offFrom <= clock.now()) {
+            const QByteArray cut = bytes.left(int((offFrom - startedAt) / lineMsPerByte));
+            const qint64 quietAt = qMax<qint64>(0, offFrom + waitTimeout - clock.now());
+            clock.schedule(quietAt, [this, cut] {
+                if (cut.isEmpty()) {
+                    emit failed(Fault::ReadTimeout, readTimeoutText());
+                    return;
+                }
+                sent.append({clock.now(), QString::fromLatin1(cut.toHex())});
+                emit answered(cut);
+            });
+            return;
+        }
         sent.append({clock.now(), QString::fromLatin1(bytes.toHex())});
         emit answered(bytes);
     });
+}
+
+void SimulatedLink::takeDriverOff(qint64 offMs)
+{
+    offFrom = clock.now();
+    offUntil = offFrom + offMs;
+}
+
+bool SimulatedLink::isDriverOn() const
+{
+    return offFrom < 0 || clock.now() < offFrom || clock.now() >= offUntil;
 }
 
 SerialPortEntry SimulatedLink::findTool()

@@ -47,6 +47,11 @@ public:
     void setOpenError(int code) { openError = code; }
     QString portName() const { return port; }
 
+    // The operator takes the driver off now and puts the next one on offMs later: an answer on
+    // the line arrives cut where it was, and nothing is answered while the tool is empty.
+    void takeDriverOff(qint64 offMs);
+    bool isDriverOn() const;
+
     SimulatedDriver &driver() { return simulated; }
     // One control line of the virtual driver ("model 4103", "refuse all", "silent on", ...).
     bool send(const QString &line);
@@ -68,6 +73,8 @@ private:
     bool plugged = false;
     bool writeStalled = false;
     int openError = 0;
+    qint64 offFrom = -1;
+    qint64 offUntil = -1;
     QList<Event> received;
     QList<Event> sent;
 };
