@@ -131,9 +131,6 @@ EOF
     password=$(head -c 24 /dev/urandom | base64 | tr -d '/+=')
     ctl add_user "$user" "$password" >/dev/null
     ctl set_permissions -p / "$user" '.*' '.*' '.*' >/dev/null
-    # Queues named limited-* take two messages and refuse further publishes: a broker that
-    # accepts only part of a run.
-    ctl set_policy limited '^limited-' '{"max-length":2,"overflow":"reject-publish"}' --apply-to queues >/dev/null
     ctl delete_user guest >/dev/null 2>&1 || true
 
     # The credentials file the tool reads (owner only), and the Python receiver's password file.

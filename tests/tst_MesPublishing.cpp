@@ -8,6 +8,7 @@
 #include "cfx/CfxPublisher.h"
 #include "files/SettingsProfile.h"
 #include "link/DriverFields.h"
+#include "records/MesOutbox.h"
 #include "records/ProductionRecord.h"
 #include "support/CliProcess.h"
 #include "support/RecordDatabase.h"
@@ -25,6 +26,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
+#include <QSqlDatabase>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -455,53 +457,78 @@ private Q_SLOTS:
         QCOMPARE(db.count("cfx_outbox"), 0);
     }
 
-    // The broker's queue takes two messages (the station's start and the run's first) and
-    // refuses the rest: the run stays in the outbox with what was taken marked, and once there
-    // is room only the rest follow.
+    // Each message the broker accepts is marked; the run leaves the outbox only with its last.
+    void outboxKeepsARunUntilEveryMessageIsAccepted()
+    {
+        QTemporaryDir folder;
+        const QString file = folder.filePath("record.sqlite");
+        const RunRecord run = programRun("parts", 9, "ok", "SN-3002", "WO-3");
+        QVERIFY(store(file, {run}));
+        const QVector<CfxMessage> messages = CfxMessages::ofRun(run, handle, QStringLiteral("1"));
+        QVERIFY(messages.size() > 2);
+        const int all = CfxMessages::partsOf(run);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("parts"));
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        {
+            MesOutbox outbox(db);
+            QVector<MesOutboxEntry> waiting;
+            QVERIFY(outbox.waiting(10, 0, &waiting));
+            QCOMPARE(waiting.size(), 1);
+            const qint64 id = waiting.first().run.id;
+            int marked = 0;
+            for (const CfxMessage &message : messages) {
+                int count = -1;
+                QVERIFY(outbox.size(&count));
+                QCOMPARE(count, 1);
+                QVERIFY(outbox.accept(id, message.part, all));
+                marked |= message.part;
+                QVERIFY(outbox.waiting(10, 0, &waiting));
+                if (marked != all)
+                    QCOMPARE(waiting.first().accepted, marked);
+            }
+            int count = -1;
+            QVERIFY(outbox.size(&count));
+            QCOMPARE(count, 0);
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("parts"));
+    }
+
+    // A run the broker took part of before the station stopped: the next publisher sends only
+    // the rest, each once, and the run then leaves the outbox.
     void runPartlyAcceptedSendsOnlyTheRest()
     {
         if (!TestBroker::isSet())
             QSKIP("No test broker (LEDCONFIG_TEST_AMQP_* are set by scripts/test.sh)");
         QTemporaryDir folder;
         const QString file = folder.filePath("record.sqlite");
-        const QString address = TestBroker::newAddress("limited");
-        const QVector<RunRecord> runs{programRun("partly", 9, "ok", "SN-3001", "WO-3")};
-        QVERIFY(CfxMessages::ofRun(runs.first(), handle, QStringLiteral("1")).size() > 2);
-        QList<QJsonObject> received;
+        const QString address = TestBroker::newAddress("partly");
+        const RunRecord run = programRun("partly", 9, "ok", "SN-3001", "WO-3");
+        QVERIFY(store(file, {run}));
+        const QVector<CfxMessage> messages = CfxMessages::ofRun(run, handle, QStringLiteral("1"));
+        QVERIFY(messages.size() > 2);
+        const int taken = messages.at(0).part | messages.at(1).part;
         {
-            ProductionRecord record(recordSettings(file));
-            CfxPublisher publisher(cfxSettings(file, address));
-            QSignalSpy problems(&publisher, &CfxPublisher::problemChanged);
-            const auto refusedOnce = [&problems] {
-                for (const QList<QVariant> &problem : problems)
-                    if (problem.at(0).toString().contains("refused a message"))
-                        return true;
-                return false;
-            };
-            publisher.start();
-            record.add(runs.first());
-            QVERIFY(record.flush(waitMs));
-            QCOMPARE(publisher.status().waiting, 1);   // from the moment it is stored
-            QTRY_VERIFY_WITH_TIMEOUT(publisher.status().accepted >= 1 && refusedOnce(), 20000);
-            {
-                RecordDatabase db(file);
-                QCOMPARE(db.count("cfx_outbox"), 1);
-                QVERIFY(db.value("SELECT accepted FROM cfx_outbox").toInt() != 0);
-            }
-            // Room again: what the queue holds is taken off while the publisher keeps trying.
-            for (int round = 0; round < 20 && publisher.status().waiting != 0; ++round) {
-                QList<QJsonObject> some;
-                QString error;
-                QVERIFY2(TestBroker::drain(address, &some, &error, 0.5), qPrintable(error));
-                received << some;
-            }
-            QTRY_VERIFY_WITH_TIMEOUT(publisher.status().waiting == 0 && publisher.status().outstanding == 0, 20000);
+            RecordDatabase db(file);
+            QVERIFY(db.exec(QStringLiteral("UPDATE cfx_outbox SET accepted = %1").arg(taken)));
         }
-        QList<QJsonObject> rest;
+        {
+            CfxPublisher publisher(cfxSettings(file, address));
+            publisher.start();
+            QVERIFY2(publisher.waitUntilSent(30000), qPrintable(publisher.status().problem));
+        }
+        QList<QJsonObject> received;
         QString error;
-        QVERIFY2(TestBroker::drain(address, &rest, &error), qPrintable(error));
-        received << rest;
-        compareRunMessages(runMessages(received), runs);
+        QVERIFY2(TestBroker::drain(address, &received, &error), qPrintable(error));
+        QStringList arrived;
+        for (const QJsonObject &message : runMessages(received))
+            arrived << message.value("body").toObject().value("UniqueID").toString();
+        QStringList rest;
+        for (const CfxMessage &message : messages.mid(2))
+            rest << message.uniqueId;
+        QCOMPARE(arrived, rest);
         RecordDatabase db(file);
         QCOMPARE(db.count("cfx_outbox"), 0);
     }

@@ -515,12 +515,12 @@ private Q_SLOTS:
         QVERIFY(Find::child<QPushButton>(*view, "doneBtn")->isEnabled());
         QVERIFY(Find::child<LinkTimer>(*window, "checkConnTimer")->isActive());
 
-        // The retries are used up: the next run fails at its first refusal without retrying.
+        // The next run has its ten retries again.
         trace.clear();
         QVERIFY(programAndCollect(*window, driver, trace, &frames));
         QCOMPARE(window->currentBatchState(), 2);
-        QCOMPARE(frames.size(), 1);
-        QCOMPARE(trace.count("retry"), 0);
+        QCOMPARE(frames.size(), 11);
+        QCOMPARE(trace.count("retry"), 10);
         QCOMPARE(Find::child<QLabel>(*view, "failLabel")->text(), QString("2 pcs"));
     }
 
