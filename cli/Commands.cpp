@@ -233,18 +233,31 @@ void showReadProgress(CliLink &link, Progress &progress)
                      });
 }
 
-void showProgramProgress(CliLink &link, Progress &progress)
+// A retry as the session knows it: a write the driver refused, or an answer that was no valid one.
+QString retryLine(const DriverSession &session)
+{
+    const QString why = session.lastRetryCause() == RetryCause::Refused ? QStringLiteral("refused")
+                                                                         : QStringLiteral("no valid answer");
+    return QStringLiteral("%1, retry %2 ...").arg(why).arg(session.retryCount());
+}
+
+// The progress of program runs. A batch says each time it waits for the next driver; a single
+// program run has ended when the session waits, so it says nothing of a wait.
+enum class Waits { Told, NotTold };
+
+void showProgramProgress(CliLink &link, Progress &progress, Waits waits)
 {
     auto previous = std::make_shared<int>(-1);
-    QObject::connect(&link.session(), &DriverSession::batchStateChanged, &link, [&progress, &link, previous](int state) {
+    QObject::connect(&link.session(), &DriverSession::batchStateChanged, &link,
+                     [&progress, &link, previous, waits](int state) {
         // Every watch query that finds no driver says "waiting" again: told once a wait.
         const bool stillWaiting = state == *previous && state == int(DriverSession::BatchState::Waiting);
         *previous = state;
         if (state == int(DriverSession::BatchState::Programming))
             progress.line(QStringLiteral("programming ..."));
         else if (state == int(DriverSession::BatchState::Retrying))
-            progress.line(QStringLiteral("refused, retry %1 ...").arg(link.session().retryCount()));
-        else if (state == int(DriverSession::BatchState::Waiting) && !stillWaiting)
+            progress.line(retryLine(link.session()));
+        else if (state == int(DriverSession::BatchState::Waiting) && !stillWaiting && waits == Waits::Told)
             progress.line(QStringLiteral("waiting for the next driver ..."));
     });
 }
@@ -348,7 +361,7 @@ int Commands::program(const QCommandLineParser &options)
         return noInterface(options, link, record);
     Progress progress;
     showReadProgress(link, progress);
-    showProgramProgress(link, progress);
+    showProgramProgress(link, progress, Waits::NotTold);
     // Read first, as the window does: the driver's model and the values a profile leaves as held.
     const int readCode = readDriver(link, progress);
     if (readCode != CliLink::Success)
@@ -498,7 +511,7 @@ int Commands::batch(const QCommandLineParser &options)
     if (!link.link())
         return noInterface(options, link, record);
     Progress progress;
-    showProgramProgress(link, progress);
+    showProgramProgress(link, progress, Waits::Told);
     // Ctrl-C and SIGTERM end a batch after the driver in hand.
     StopSignals::watch();
 

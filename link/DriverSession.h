@@ -117,6 +117,8 @@ public:
     bool isBatchOpen() const { return seriesState != Series::Closed; }
     int progressValue() const { return progressStep; }
     int retryCount() const { return retries; }
+    // Why the run under way was last tried again (told with BatchState::Retrying).
+    RetryCause lastRetryCause() const { return retryCause; }
     const DriverValues &valuesRead() const { return values; }
     const SerialPortEntry &tool() const { return serialPortInfo; }
     LinkTimer *detectTimer() const { return searchTimer; }
@@ -190,7 +192,7 @@ private:
     // Runs: one at a time; every ending goes through finish().
     void begin(std::unique_ptr<DriverRun> newRun, State runState);
     void carryOut(const RunStep &step);
-    void retry();
+    void retry(RetryCause cause);
     void afterReadAnswer(const DriverAnswer &answer);
     void finish(RunOutcome::Result result);
     RunOutcome describe(const DriverRun &ended, RunOutcome::Result result) const;
@@ -243,6 +245,7 @@ private:
     bool driverActionsOn = false;
     bool unitAdmitted = false;
     int retries = 0;
+    RetryCause retryCause = RetryCause::Refused;   // of the last retry
     DriverValues values;
     bool valuesComplete = false;    // values hold a whole read of the driver shown
     bool verifyAfterProgramming = true;

@@ -196,6 +196,56 @@ private Q_SLOTS:
         QVERIFY2((run.out + run.err).contains(said), qPrintable(run.out + run.err));
     }
 
+    // A retry says why: a write the driver refused, or an answer spoilt on the line, which is
+    // no refusal.
+    void retriesSayWhy_data()
+    {
+        QTest::addColumn<QStringList>("driverOptions");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("notSaid");
+        QTest::newRow("refused write") << QStringList{"--model", "4102", "--refuse", "setOutputCurrent"} << 5
+                                       << "refused, retry 1 ..." << "no valid answer";
+        QTest::newRow("spoilt answer") << QStringList{"--model", "4102", "--corrupt", "setOutputCurrent", "1"} << 0
+                                       << "no valid answer, retry 1 ..." << "refused";
+    }
+
+    void retriesSayWhy()
+    {
+        QFETCH(QStringList, driverOptions);
+        QFETCH(int, exitCode);
+        QFETCH(QString, said);
+        QFETCH(QString, notSaid);
+        VirtualDriverProcess driver;
+        const QString port = started(driver, driverOptions);
+        QVERIFY(!port.isEmpty());
+        const CliRun run = cli({"program", "--port", port, "--profile", profileFile("retries.txt", SampleProfiles::model4102())});
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(run.err.contains(said), qPrintable(run.err));
+        QVERIFY2(!run.err.contains(notSaid), qPrintable(run.err));
+    }
+
+    // A driver taken off in the middle of a single program run ends it; the command does not
+    // speak of a next driver, as a batch would.
+    void programOfADriverTakenOffSaysNoNextDriver()
+    {
+        VirtualDriverProcess driver;
+        // Each answer in two bursts: the run lasts long enough for the driver to go in its middle.
+        const QString port = started(driver, {"--model", "4102", "--split", "150"});
+        QVERIFY(!port.isEmpty());
+        QProcess process;
+        CliProcess::start(process, home.path(),
+                          {"program", "--port", port, "--profile", profileFile("taken-off.txt", SampleProfiles::model4102())});
+        QVERIFY(QTest::qWaitFor([&] { return !driver.receivedFrames().filter(QRegularExpression("^0302")).isEmpty(); },
+                                kRunMs));
+        QVERIFY(driver.send("silent on"));
+        QVERIFY(process.waitForFinished(kRunMs));
+        const QString said = QString::fromUtf8(process.readAllStandardError());
+        QCOMPARE(process.exitCode(), 4);
+        QVERIFY2(said.contains("no driver answers"), qPrintable(said));
+        QVERIFY2(!said.contains("next driver"), qPrintable(said));
+    }
+
     void toolPulledOutMidRunEndsWithThree()
     {
         VirtualDriverProcess driver;
