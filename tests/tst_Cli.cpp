@@ -40,6 +40,60 @@ const QStringList kValueNames{"modelCode", "outputCurrent", "dimMode", "minDimLe
                               "cloEnabled", "eolEnabled", "otpEnabled", "cloTimer", "cloLevel", "operationHours",
                               "driverHours", "fwVersion"};
 
+// A name as the manual page's source writes it, each hyphen escaped.
+QString inManualPage(const QString &name)
+{
+    return QString(name).replace(QLatin1Char('-'), QLatin1String("\\-"));
+}
+
+// The part of the manual page from the line after ".SH <title>" to the next ".SH".
+QStringList manualSection(const QStringList &page, const QString &title)
+{
+    const int start = page.indexOf(QStringLiteral(".SH ") + title);
+    if (start < 0)
+        return {};
+    int end = start + 1;
+    while (end < page.size() && !page.at(end).startsWith(QLatin1String(".SH ")))
+        ++end;
+    return page.mid(start + 1, end - start - 1);
+}
+
+// A command's entry in the COMMANDS section: from its tag (a .TP at the section's own level)
+// to the next tag at that level, its options in an indented list (.RS ... .RE) within.
+QStringList commandEntry(const QStringList &commands, const QString &command)
+{
+    const QRegularExpression tag(QStringLiteral("^(\\.BR? |\\\\fB)%1(\\\\fR|\\s|$)")
+                                     .arg(QRegularExpression::escape(inManualPage(command))));
+    int depth = 0;
+    int start = -1;
+    for (int i = 0; i < commands.size(); ++i) {
+        const QString &line = commands.at(i);
+        if (line.startsWith(QLatin1String(".RS")))
+            ++depth;
+        else if (line.startsWith(QLatin1String(".RE")))
+            --depth;
+        else if (line == QLatin1String(".TP") && depth == 0 && i + 1 < commands.size()) {
+            if (start >= 0)
+                return commands.mid(start, i - start);
+            if (tag.match(commands.at(i + 1)).hasMatch())
+                start = i + 1;
+        }
+    }
+    return start >= 0 ? commands.mid(start) : QStringList();
+}
+
+// Whether a part of the manual page has an entry for the option: a tag (the line after .TP)
+// that names it, as in ".BI \-\-port " path"" or ".BR \-h ", " \-\-help".
+bool hasOptionEntry(const QStringList &part, const QString &option)
+{
+    const QRegularExpression tag(QStringLiteral("^\\.(B|BI|BR) (.* )?%1([\\s\"]|$)")
+                                     .arg(QRegularExpression::escape(QStringLiteral("\\-\\-") + inManualPage(option))));
+    for (int i = 1; i < part.size(); ++i)
+        if (part.at(i - 1) == QLatin1String(".TP") && tag.match(part.at(i)).hasMatch())
+            return true;
+    return false;
+}
+
 QString asDumpText(const QJsonValue &value)
 {
     if (value.isArray()) {
@@ -974,6 +1028,53 @@ private Q_SLOTS:
         const CliRun reset = cli({"reset-hours", "--port", "/nonexistent/tty", "--yes"});
         QCOMPARE(reset.exitCode, 3);
         QVERIFY2(!reset.err.contains("not defined"), qPrintable(reset.err));
+    }
+
+    // Every command the program lists has its entry in the manual page, and every option a
+    // command's --help lists is in that entry (the options of every command in OPTIONS): the
+    // page cannot fall behind the program.
+    void manualPageHasEveryCommandAndOption()
+    {
+        QFile file(QStringLiteral(LEDCONFIG_SOURCE_DIR "/packaging/ledconfig-cli.1.in"));
+        QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QStringList page = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        const QStringList commonOptions = manualSection(page, QStringLiteral("OPTIONS"));
+        const QStringList commandEntries = manualSection(page, QStringLiteral("COMMANDS"));
+        QVERIFY(!commonOptions.isEmpty() && !commandEntries.isEmpty());
+
+        const CliRun usage = cli({"--help"});
+        QCOMPARE(usage.exitCode, 0);
+        QStringList commands;
+        const QRegularExpression commandLine(QStringLiteral("^  ([a-z][a-z-]*)  "));
+        for (const QString &line : usage.out.split(QLatin1Char('\n'))) {
+            const QRegularExpressionMatch match = commandLine.match(line);
+            if (match.hasMatch())
+                commands << match.captured(1);
+        }
+        QVERIFY2(commands.size() >= 8, qPrintable(usage.out));
+        for (const QString common : {"version", "trace", "quiet"})
+            QVERIFY2(usage.out.contains("--" + common) && hasOptionEntry(commonOptions, common), qPrintable(common));
+
+        const QRegularExpression optionLine(QStringLiteral("^  (?:-[a-zA-Z], )?--([a-z][a-z0-9-]*)"));
+        const QStringList everyCommands{"help", "trace", "quiet"};
+        for (const QString &command : qAsConst(commands)) {
+            const QStringList entry = commandEntry(commandEntries, command);
+            QVERIFY2(!entry.isEmpty(), qPrintable("no entry for " + command));
+            const CliRun help = cli({command, "--help"});
+            QCOMPARE(help.exitCode, 0);
+            int options = 0;
+            for (const QString &line : help.out.split(QLatin1Char('\n'))) {
+                const QRegularExpressionMatch match = optionLine.match(line);
+                if (!match.hasMatch())
+                    continue;
+                const QString option = match.captured(1);
+                ++options;
+                const bool listed = everyCommands.contains(option) ? hasOptionEntry(commonOptions, option)
+                                                                   : hasOptionEntry(entry, option);
+                QVERIFY2(listed, qPrintable(QStringLiteral("%1 --%2 is not in the manual page").arg(command, option)));
+            }
+            QVERIFY2(options >= 3, qPrintable(help.out));   // --help, --trace and --quiet at least
+        }
     }
 
     void progressEndsWithDoneAndQuietHasNone()
