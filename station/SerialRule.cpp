@@ -21,7 +21,7 @@ QString visible(const QString &text)
     QString shown;
     for (const QChar c : text) {
         if (c.category() == QChar::Other_Control)
-            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+            shown += QStringLiteral("\\x%1").arg(uint(c.unicode()), 2, 16, QLatin1Char('0'));
         else
             shown += c;
     }
@@ -46,7 +46,7 @@ bool SerialRule::serialOf(const QString &scan, int modelCode, QString *serial, Q
     if (control >= 0) {
         *error = QStringLiteral("\"%1\" holds a control character (\\x%2 at character %3): no serial has one")
                      .arg(visible(text))
-                     .arg(text.at(control).unicode(), 2, 16, QLatin1Char('0'))
+                     .arg(uint(text.at(control).unicode()), 2, 16, QLatin1Char('0'))
                      .arg(control + 1);
         return false;
     }
