@@ -23,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -31,6 +32,7 @@
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <cstdio>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -81,7 +83,7 @@ bool readProfile(const QCommandLineParser &options, Profile *profile)
     case ProfileFile::LoadResult::Loaded:
         return true;
     case ProfileFile::LoadResult::CannotRead:
-        err(QStringLiteral("Cannot read the profile %1: %2").arg(path, errorText));
+        err(QStringLiteral("Cannot read the profile %1: %2").arg(path, errorText));   // path is not empty (above)
         return false;
     case ProfileFile::LoadResult::NotAProfile:
         if (parts == Profile::partCount)
@@ -135,6 +137,26 @@ bool recordTakesRuns(ProductionRecord &record)
 bool optionSet(const QCommandLineParser &options, const QString &name)
 {
     return options.optionNames().contains(name);
+}
+
+// One line for an option whose value is not what it takes: the option, what it wants, and
+// what it was given, an empty value said as such.
+void sayBadValue(const QString &option, const QString &wanted, const QString &given)
+{
+    err(given.isEmpty() ? QStringLiteral("--%1 needs %2; it was given empty").arg(option, wanted)
+                        : QStringLiteral("--%1 needs %2; \"%3\" is not one").arg(option, wanted, given));
+}
+
+// The whole number an option gives, at least smallest; false with one line when it is none.
+bool numberOption(const QCommandLineParser &options, const QString &option, const QString &wanted, int smallest,
+                  int *number)
+{
+    bool ok = false;
+    *number = options.value(option).trimmed().toInt(&ok);
+    if (ok && *number >= smallest)
+        return true;
+    sayBadValue(option, wanted, options.value(option));
+    return false;
 }
 
 // Text fields of the record on one line: a line break or tab in a name does not break it.
@@ -233,18 +255,31 @@ void showReadProgress(CliLink &link, Progress &progress)
                      });
 }
 
-void showProgramProgress(CliLink &link, Progress &progress)
+// A retry as the session knows it: a write the driver refused, or an answer that was no valid one.
+QString retryLine(const DriverSession &session)
+{
+    const QString why = session.lastRetryCause() == RetryCause::Refused ? QStringLiteral("refused")
+                                                                         : QStringLiteral("no valid answer");
+    return QStringLiteral("%1, retry %2 ...").arg(why).arg(session.retryCount());
+}
+
+// The progress of program runs. A batch says each time it waits for the next driver; a single
+// program run has ended when the session waits, so it says nothing of a wait.
+enum class Waits { Told, NotTold };
+
+void showProgramProgress(CliLink &link, Progress &progress, Waits waits)
 {
     auto previous = std::make_shared<int>(-1);
-    QObject::connect(&link.session(), &DriverSession::batchStateChanged, &link, [&progress, &link, previous](int state) {
+    QObject::connect(&link.session(), &DriverSession::batchStateChanged, &link,
+                     [&progress, &link, previous, waits](int state) {
         // Every watch query that finds no driver says "waiting" again: told once a wait.
         const bool stillWaiting = state == *previous && state == int(DriverSession::BatchState::Waiting);
         *previous = state;
         if (state == int(DriverSession::BatchState::Programming))
             progress.line(QStringLiteral("programming ..."));
         else if (state == int(DriverSession::BatchState::Retrying))
-            progress.line(QStringLiteral("refused, retry %1 ...").arg(link.session().retryCount()));
-        else if (state == int(DriverSession::BatchState::Waiting) && !stillWaiting)
+            progress.line(retryLine(link.session()));
+        else if (state == int(DriverSession::BatchState::Waiting) && !stillWaiting && waits == Waits::Told)
             progress.line(QStringLiteral("waiting for the next driver ..."));
     });
 }
@@ -348,7 +383,7 @@ int Commands::program(const QCommandLineParser &options)
         return noInterface(options, link, record);
     Progress progress;
     showReadProgress(link, progress);
-    showProgramProgress(link, progress);
+    showProgramProgress(link, progress, Waits::NotTold);
     // Read first, as the window does: the driver's model and the values a profile leaves as held.
     const int readCode = readDriver(link, progress);
     if (readCode != CliLink::Success)
@@ -403,17 +438,61 @@ QString batchLine(const RunOutcome &outcome)
         .arg(reason.isEmpty() ? QString() : QLatin1Char('\t') + reason);
 }
 
-// A station's settings from the options: the work order with its recipe, the serial rule,
-// the operator. False with one line said when something is missing or wrong.
-bool openStation(const QCommandLineParser &options, WorkOrder *order, SerialRule *rule, QString *operatorName)
+// The options of station mode mean nothing without a work order: given alone, they are refused
+// rather than passed over (a technician who names a label queue expects labels).
+bool stationOptionsNeedAnOrder(const QCommandLineParser &options)
 {
-    bool quantityOk = false;
-    const int quantity = options.value(QStringLiteral("quantity")).toInt(&quantityOk);
+    for (const char *name : {"quantity", "operator", "scanner", "scanner-baud", "serial-pattern", "rework",
+                             "label-queue", "label-template"}) {
+        if (options.isSet(QLatin1String(name))) {
+            err(QStringLiteral("--%1 needs --work-order NUMBER: it is an option of station mode").arg(QLatin1String(name)));
+            return false;
+        }
+    }
+    return true;
+}
+
+// The layout of the labels a station prints: the built-in one, or the --label-template file,
+// read here, before any driver is touched. A layout without a queue to print on is refused.
+bool labelLayoutOf(const QCommandLineParser &options, LabelTemplate *layout)
+{
+    *layout = LabelTemplate::builtIn();
+    if (options.isSet(QStringLiteral("label-queue")) && options.value(QStringLiteral("label-queue")).trimmed().isEmpty()) {
+        sayBadValue(QStringLiteral("label-queue"), QStringLiteral("the name of a CUPS queue"), QString());
+        return false;
+    }
+    if (!options.isSet(QStringLiteral("label-template")))
+        return true;
+    if (!options.isSet(QStringLiteral("label-queue"))) {
+        err(QStringLiteral("--label-template needs --label-queue QUEUE: the layout is used only for labels printed "
+                           "on a queue"));
+        return false;
+    }
     QString problem;
-    if (!quantityOk) {
+    if (layout->load(options.value(QStringLiteral("label-template")), &problem))
+        return true;
+    err(problem);
+    return false;
+}
+
+// A station's settings from the options: the work order with its recipe, the serial rule,
+// the operator, the label layout. False with one line said when something is missing or wrong.
+bool openStation(const QCommandLineParser &options, WorkOrder *order, SerialRule *rule, QString *operatorName,
+                 LabelTemplate *labelLayout)
+{
+    if (!options.isSet(QStringLiteral("quantity"))) {
         err(QStringLiteral("--work-order needs --quantity N, the units it makes"));
         return false;
     }
+    int quantity = 0;
+    if (!numberOption(options, QStringLiteral("quantity"), QStringLiteral("the number of units the work order makes, "
+                                                                           "1 or more"), 1, &quantity))
+        return false;
+    int scannerBaud = 0;   // checked here, used when the scanner's port opens
+    if (!numberOption(options, QStringLiteral("scanner-baud"), QStringLiteral("the scanner port's speed in baud, such "
+                                                                               "as 9600"), 1, &scannerBaud))
+        return false;
+    QString problem;
     if (!WorkOrder::open(options.value(QStringLiteral("work-order")), options.value(QStringLiteral("profile")),
                          quantity, order, &problem)) {
         err(problem);
@@ -421,6 +500,10 @@ bool openStation(const QCommandLineParser &options, WorkOrder *order, SerialRule
     }
     if (!options.isSet(QStringLiteral("operator"))) {
         err(QStringLiteral("--work-order needs --operator NAME: each run records who made it"));
+        return false;
+    }
+    if (options.value(QStringLiteral("operator")).trimmed().isEmpty()) {
+        sayBadValue(QStringLiteral("operator"), QStringLiteral("a name or a badge"), QString());
         return false;
     }
     if (!OperatorList(ToolSettings::operators()).signIn(options.value(QStringLiteral("operator")), operatorName,
@@ -437,7 +520,7 @@ bool openStation(const QCommandLineParser &options, WorkOrder *order, SerialRule
         err(rule->patternError());
         return false;
     }
-    return true;
+    return labelLayoutOf(options, labelLayout);
 }
 
 // A station's line for a unit: time, serial, model, result, attempts, reason.
@@ -466,19 +549,19 @@ int Commands::batch(const QCommandLineParser &options)
     QList<ProductRecord> products;
     if (!readProfile(options, &profile) || !readProducts(&products))
         return CliLink::Usage;
-    bool countOk = true;
-    const int count = options.isSet(QStringLiteral("count")) ? options.value(QStringLiteral("count")).toInt(&countOk) : 0;
-    if (!countOk || (options.isSet(QStringLiteral("count")) && count < 1)) {
-        err(QStringLiteral("--count takes a whole number of drivers, 1 or more, not %1")
-                .arg(options.value(QStringLiteral("count"))));
+    int count = 0;   // 0: until stopped
+    if (options.isSet(QStringLiteral("count"))
+        && !numberOption(options, QStringLiteral("count"), QStringLiteral("a whole number of drivers, 1 or more"), 1,
+                         &count))
         return CliLink::Usage;
-    }
     const bool atStation = options.isSet(QStringLiteral("work-order"));
     const bool json = options.isSet(QStringLiteral("json"));
     WorkOrder order;
     SerialRule rule;
     QString operatorName;
-    if (atStation && !openStation(options, &order, &rule, &operatorName))
+    LabelTemplate labelLayout;
+    if (atStation ? !openStation(options, &order, &rule, &operatorName, &labelLayout)
+                  : !stationOptionsNeedAnOrder(options))
         return CliLink::Usage;
     const int index = productIndexOf(products, profile);
     if (index <= 0) {
@@ -498,7 +581,7 @@ int Commands::batch(const QCommandLineParser &options)
     if (!link.link())
         return noInterface(options, link, record);
     Progress progress;
-    showProgramProgress(link, progress);
+    showProgramProgress(link, progress, Waits::Told);
     // Ctrl-C and SIGTERM end a batch after the driver in hand.
     StopSignals::watch();
 
@@ -537,16 +620,8 @@ int Commands::batch(const QCommandLineParser &options)
         QObject::connect(station, &StationUnits::labelFailed, &loop, [](const QString &serial, const QString &why) {
             err(QStringLiteral("The label of unit %1 was not printed: %2").arg(serial, why));
         });
-        if (options.isSet(QStringLiteral("label-queue"))) {
-            LabelTemplate layout = LabelTemplate::builtIn();
-            QString layoutProblem;
-            if (options.isSet(QStringLiteral("label-template"))
-                && !layout.load(options.value(QStringLiteral("label-template")), &layoutProblem)) {
-                err(layoutProblem);
-                return finish(record, CliLink::Usage);
-            }
-            station->printLabels(options.value(QStringLiteral("label-queue")), layout, settings.outputCurrent);
-        }
+        if (options.isSet(QStringLiteral("label-queue")))
+            station->printLabels(options.value(QStringLiteral("label-queue")), labelLayout, settings.outputCurrent);
         QObject::connect(station, &StationUnits::orderComplete, &loop, [&](const QString &text) {
             progress.line(text);
             stop();
@@ -560,7 +635,8 @@ int Commands::batch(const QCommandLineParser &options)
         QString scannerProblem;
         if (options.isSet(QStringLiteral("scanner"))) {
             if (!station->scanner().openPort(options.value(QStringLiteral("scanner")),
-                                             options.value(QStringLiteral("scanner-baud")).toInt(), &scannerProblem)) {
+                                             options.value(QStringLiteral("scanner-baud")).trimmed().toInt(),
+                                             &scannerProblem)) {
                 err(scannerProblem);
                 return finish(record, CliLink::Usage);
             }
@@ -594,7 +670,9 @@ int Commands::batch(const QCommandLineParser &options)
             out(json ? unitJson(run.unitSerial, run.result, outcome.reason(), &run)
                      : unitLine(run.unitSerial, model, run.result, outcome.attempts, outcome.reason()));
         } else {
-            out(batchLine(outcome));
+            out(json ? QString::fromUtf8(QJsonDocument(runJson(RunRecordOf::outcome(outcome))).toJson(QJsonDocument::Compact))
+                           + QLatin1Char('\n')
+                     : batchLine(outcome));
         }
         if (stopAsked || (count > 0 && counts.drivers >= count)) {
             loop.quit();
@@ -662,6 +740,10 @@ int Commands::resetHours(const QCommandLineParser &options)
 
 int Commands::log(const QCommandLineParser &options)
 {
+    if (options.isSet(QStringLiteral("csv")) && options.isSet(QStringLiteral("json"))) {
+        err(QStringLiteral("--csv and --json cannot be given together: choose one"));
+        return CliLink::Usage;
+    }
     RecordFilter filter;
     for (const QString &bound : {QStringLiteral("since"), QStringLiteral("until")}) {
         if (!options.isSet(bound))
@@ -670,25 +752,22 @@ int Commands::log(const QCommandLineParser &options)
         // Local time unless the text names its zone (Z or an offset); a date alone is local midnight.
         const QDateTime time = DashboardRequest::timeOf(text);
         if (!time.isValid()) {
-            err(QStringLiteral("--%1 takes a date such as 2026-12-01 or a time such as 2026-12-01T06:00, not %2")
-                    .arg(bound, text));
+            sayBadValue(bound, QStringLiteral("a date such as 2026-12-01 or a time such as 2026-12-01T06:00"), text);
             return CliLink::Usage;
         }
         (bound == QLatin1String("since") ? filter.from : filter.to) = time;
     }
     filter.station = options.value(QStringLiteral("station"));
     if (options.isSet(QStringLiteral("model"))) {
-        bool ok = false;
-        filter.modelCode = options.value(QStringLiteral("model")).toInt(&ok);
-        if (!ok) {
-            err(QStringLiteral("--model takes a model code, not %1").arg(options.value(QStringLiteral("model"))));
+        if (!numberOption(options, QStringLiteral("model"), QStringLiteral("a model code"),
+                          std::numeric_limits<int>::min(), &filter.modelCode))
             return CliLink::Usage;
-        }
     }
     if (options.isSet(QStringLiteral("result"))) {
         const QString result = options.value(QStringLiteral("result"));
         if (!RunRecord::results().contains(result)) {
-            err(QStringLiteral("--result takes one of %1, not %2").arg(RunRecord::results().join(QStringLiteral(", ")), result));
+            sayBadValue(QStringLiteral("result"),
+                        QStringLiteral("one of %1").arg(RunRecord::results().join(QStringLiteral(", "))), result);
             return CliLink::Usage;
         }
         filter.results = QStringList{result};
@@ -696,7 +775,8 @@ int Commands::log(const QCommandLineParser &options)
     if (options.isSet(QStringLiteral("action"))) {
         const QString action = options.value(QStringLiteral("action"));
         if (!RunRecord::actions().contains(action)) {
-            err(QStringLiteral("--action takes one of %1, not %2").arg(RunRecord::actions().join(QStringLiteral(", ")), action));
+            sayBadValue(QStringLiteral("action"),
+                        QStringLiteral("one of %1").arg(RunRecord::actions().join(QStringLiteral(", "))), action);
             return CliLink::Usage;
         }
         filter.action = action;
@@ -773,17 +853,37 @@ int Commands::listRuns(const RecordFilter &filter, LogFormat format)
     return CliLink::Success;
 }
 
+namespace {
+// Waits up to timeoutMs for everything to be sent. A try to reach the broker that fails ends
+// one wait of the publisher's (CfxPublisher::waitUntilSent), not this one: the publisher tries
+// again after its back-off, and the next wait sees that try. Only a problem that needs someone
+// (a refused login, a refused message) ends it before the time is up.
+bool sendWithin(MesPublishing &mes, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0)
+            return false;
+        const int triesBefore = mes.engine()->status().failedTries;
+        if (mes.finish(int(left)))
+            return true;
+        const CfxPublisher::Status now = mes.engine()->status();
+        if (now.lasting || now.failedTries == triesBefore)
+            return false;   // the time is up, or nothing more will come of waiting
+    }
+}
+}
+
 // Sends what waits in the record's cfx_outbox to the MES broker and ends: 0 once all of it was
 // accepted, else the code of an unreachable record server (the broker is a line server too)
 // with the reason on standard error; the runs that were not sent stay in the outbox.
 int Commands::publish(const QCommandLineParser &options)
 {
-    bool secondsOk = true;
-    const int seconds = options.value(QStringLiteral("timeout")).toInt(&secondsOk);
-    if (!secondsOk || seconds < 1) {
-        err(QStringLiteral("--timeout takes a number of seconds, 1 or more, not %1").arg(options.value(QStringLiteral("timeout"))));
+    int seconds = 0;
+    if (!numberOption(options, QStringLiteral("timeout"), QStringLiteral("a number of seconds, 1 or more"), 1, &seconds))
         return CliLink::Usage;
-    }
     MesPublishing mes;
     if (!mes.enabled()) {
         err(QStringLiteral("No MES broker is set (the setting cfx/broker): nothing is published"));
@@ -791,7 +891,7 @@ int Commands::publish(const QCommandLineParser &options)
     }
     Progress progress;
     progress.line(QStringLiteral("publishing to %1, address %2 ...").arg(mes.settings().broker, mes.settings().address));
-    const bool sent = mes.finish(seconds * 1000);
+    const bool sent = sendWithin(mes, seconds * 1000);
     const CfxPublisher::Status status = mes.engine()->status();
     progress.finish();
     if (options.isSet(QStringLiteral("json")))
@@ -804,8 +904,11 @@ int Commands::publish(const QCommandLineParser &options)
         out(QStringLiteral("messages sent %1, runs waiting %2\n").arg(status.accepted).arg(qMax(status.waiting, 0)));
     if (sent)
         return CliLink::Success;
-    err(status.problem.isEmpty()
-            ? QStringLiteral("Not everything was sent within %1 s; the rest waits in the outbox").arg(seconds)
-            : status.problem);
+    if (status.lasting)
+        err(status.problem);
+    else if (status.problem.isEmpty())
+        err(QStringLiteral("Not everything was sent within %1 s; the rest waits in the outbox").arg(seconds));
+    else
+        err(QStringLiteral("Not everything was sent within %1 s: %2").arg(seconds).arg(status.problem));
     return CliLink::RecordUnavailable;
 }

@@ -65,7 +65,7 @@ const QList<Command> &commands()
                           "scanned (one line each, on standard input or from --scanner), refusing a unit that "
                           "passed before; needs --quantity and --operator."),
            QStringLiteral("NUMBER")},
-          {QStringLiteral("quantity"), QStringLiteral("The units the work order makes."), QStringLiteral("N")},
+          {QStringLiteral("quantity"), QStringLiteral("The units the work order makes (1 or more)."), QStringLiteral("N")},
           {QStringLiteral("operator"),
            QStringLiteral("Who works the station (recorded with each run): a name, or a badge of the operators the "
                           "setting station/operators lists, which then admits only them."),
@@ -83,9 +83,12 @@ const QList<Command> &commands()
           {QStringLiteral("label-queue"),
            QStringLiteral("Print a label for each unit that passes on this CUPS queue (station mode)."),
            QStringLiteral("QUEUE")},
-          {QStringLiteral("label-template"), QStringLiteral("The label's layout (a JSON file; default: built in)."),
+          {QStringLiteral("label-template"),
+           QStringLiteral("The label's layout (a JSON file; default: built in); needs --label-queue."),
            QStringLiteral("FILE")},
-          jsonOption()},
+          {QStringLiteral("json"),
+           QStringLiteral("One JSON object a line on standard output for each driver, or each unit in station mode "
+                          "(the record's columns of its run), then the summary line.")}},
          &Commands::batch},
         {"reset-hours", "Reset the LED module working hours of the attached driver.",
          {portOption(), {QStringLiteral("yes"), QStringLiteral("Do not ask first.")}}, &Commands::resetHours},
@@ -183,7 +186,11 @@ int main(int argc, char *argv[])
     }
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("%1\n\n%2").arg(QLatin1String(command->summary), CliLink::exitCodesText()));
-    const QCommandLineOption help = parser.addHelpOption();
+    // Not addHelpOption(): it offers --help-all too, for Qt's own options, which this program
+    // takes none of; unhandled, --help-all would run the command.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Print this help: the command's options and the exit codes."));
+    parser.addOption(help);
     parser.addOptions(command->options);
     parser.addOption({QStringLiteral("trace"), QStringLiteral("Write the tool's trace lines on standard error.")});
     parser.addOption({QStringLiteral("quiet"), QStringLiteral("No progress on standard error: results and errors only.")});
@@ -198,8 +205,10 @@ int main(int argc, char *argv[])
         return 2;
     }
     if (parser.isSet(help)) {
-        std::printf("%s", qPrintable(parser.helpText().replace(QStringLiteral("[options]"),
-                                                               QStringLiteral("%1 [options]").arg(first))));
+        // The parser's usage line names the executable as it was started, often a whole path.
+        QString text = parser.helpText();
+        text.replace(0, text.indexOf(QLatin1Char('\n')), QStringLiteral("Usage: ledconfig-cli %1 [options]").arg(first));
+        std::printf("%s", qPrintable(text));
         return 0;
     }
     // Standard output carries results only.

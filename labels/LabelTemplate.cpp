@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
@@ -236,9 +237,15 @@ QString fieldProblem(LabelField field, const FieldLayout &layout, const QSizeF &
     return {};
 }
 
+// The path as a text names it after a word: " <path>", or nothing when there is none.
+QString named(const QString &path)
+{
+    return path.isEmpty() ? QString() : QLatin1Char(' ') + QDir::toNativeSeparators(path);
+}
+
 QString inFile(const QString &path, const QString &failure)
 {
-    return QStringLiteral("The label template %1 is not usable: %2").arg(QDir::toNativeSeparators(path), failure);
+    return QStringLiteral("The label template%1 is not usable: %2").arg(named(path), failure);
 }
 }
 
@@ -293,15 +300,27 @@ QString LabelTemplate::problem() const
 
 bool LabelTemplate::load(const QString &path, QString *errorText)
 {
+    // Only a regular file is opened: opening a FIFO waits for a writer, and reading a device
+    // may never end. Nor is a file larger than a template may be read.
+    const QFileInfo info(path);
+    QString failure;
+    if (info.exists() && !info.isFile())
+        failure = QStringLiteral("it is not a regular file");
+    else if (info.size() > largestFileBytes)
+        failure = QStringLiteral("it is larger than %1 bytes").arg(largestFileBytes);
+    if (!failure.isEmpty()) {
+        if (errorText)
+            *errorText = inFile(path, failure);
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (errorText)
-            *errorText = QStringLiteral("Cannot read the label template %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+            *errorText = QStringLiteral("Cannot read the label template%1: %2").arg(named(path), file.errorString());
         return false;
     }
-    // One byte more than a template may have tells a file that is too large.
+    // One byte more than a template may have tells a file that grew since it was looked at.
     const QByteArray json = file.read(largestFileBytes + 1);
-    QString failure;
     if (json.size() > largestFileBytes)
         failure = QStringLiteral("it is larger than %1 bytes").arg(largestFileBytes);
     else
@@ -317,7 +336,7 @@ bool LabelTemplate::save(const QString &path, QString *errorText) const
     const QByteArray json = toJson();
     const bool saved = file.open(QIODevice::WriteOnly) && file.write(json) == json.size() && file.commit();
     if (!saved && errorText)
-        *errorText = QStringLiteral("Cannot save the label template %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        *errorText = QStringLiteral("Cannot save the label template%1: %2").arg(named(path), file.errorString());
     return saved;
 }
 

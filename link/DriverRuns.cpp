@@ -171,7 +171,7 @@ RunStep ProgramRun::takeWriteAnswer(const DriverAnswer &answer)
             Trace::line(linkTrace(), QString::fromLatin1(text));
     }
     if (!accepted)
-        return RunStep::retry();
+        return RunStep::retry(RetryCause::Refused);
     if (++at < writes.size())
         return RunStep::send(writes.at(at));
     if (!verify)
@@ -247,7 +247,7 @@ RunStep ResetRun::start()
 RunStep ResetRun::take(const DriverAnswer &answer)
 {
     if (answer.commandWord() == CommandWord::queryDriverSn)
-        return RunStep::retry();
+        return RunStep::retry(RetryCause::NoValidAnswer);
     return RunStep::finish(answer.isAccepted() ? RunOutcome::Result::Ok : RunOutcome::Result::Failed);
 }
 

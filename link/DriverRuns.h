@@ -13,6 +13,10 @@
 
 class DriverAnswer;
 
+// Why a run is tried again: the driver refused a write (its acknowledgement was not 0x7E), or
+// no valid answer came (one that could not be recognised: unknown key, short, bad CRC).
+enum class RetryCause { Refused, NoValidAnswer };
+
 // What a run wants after a step.
 struct RunStep
 {
@@ -21,10 +25,11 @@ struct RunStep
     Kind kind = Kind::Finish;
     int command = 0;
     RunOutcome::Result result = RunOutcome::Result::Ok;
+    RetryCause cause = RetryCause::Refused;   // of a retry
 
     static RunStep send(int commandWord) { return {Kind::Send, commandWord, RunOutcome::Result::Ok}; }
     // The run failed in a way a fresh attempt may mend: the session decides whether one is left.
-    static RunStep retry() { return {Kind::Retry, 0, RunOutcome::Result::Failed}; }
+    static RunStep retry(RetryCause why) { return {Kind::Retry, 0, RunOutcome::Result::Failed, why}; }
     static RunStep finish(RunOutcome::Result result) { return {Kind::Finish, 0, result}; }
 };
 
@@ -105,7 +110,7 @@ public:
     RunOutcome::Action action() const override { return RunOutcome::Action::Program; }
     RunStep start() override;
     RunStep take(const DriverAnswer &answer) override;
-    RunStep takeUnrecognised() override { return RunStep::retry(); }
+    RunStep takeUnrecognised() override { return RunStep::retry(RetryCause::NoValidAnswer); }
     void describe(RunOutcome &outcome) const override;
 
     // Another attempt, from the first write; the read-back so far is dropped.

@@ -434,7 +434,7 @@ void DriverSession::carryOut(const RunStep &step)
         send(step.command);
         break;
     case RunStep::Kind::Retry:
-        retry();
+        retry(step.cause);
         break;
     case RunStep::Kind::Finish:
         finish(step.result);
@@ -443,13 +443,14 @@ void DriverSession::carryOut(const RunStep &step)
 }
 
 // A refused or unrecognised answer: the whole run again, while retries are left.
-void DriverSession::retry()
+void DriverSession::retry(RetryCause cause)
 {
     if (retries >= retryLimit) {
         finish(RunOutcome::Result::Failed);
         return;
     }
     ++retries;
+    retryCause = cause;
     // The batch view shows the retries of a program run.
     if (run->action() == RunOutcome::Action::Program) {
         Trace::line(linkTrace(), QStringLiteral("retry"));

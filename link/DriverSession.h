@@ -117,6 +117,8 @@ public:
     bool isBatchOpen() const { return seriesState != Series::Closed; }
     int progressValue() const { return progressStep; }
     int retryCount() const { return retries; }
+    // Why the run under way was last tried again (told with BatchState::Retrying).
+    RetryCause lastRetryCause() const { return retryCause; }
     const DriverValues &valuesRead() const { return values; }
     const SerialPortEntry &tool() const { return serialPortInfo; }
     LinkTimer *detectTimer() const { return searchTimer; }
@@ -190,7 +192,7 @@ private:
     // Runs: one at a time; every ending goes through finish().
     void begin(std::unique_ptr<DriverRun> newRun, State runState);
     void carryOut(const RunStep &step);
-    void retry();
+    void retry(RetryCause cause);
     void afterReadAnswer(const DriverAnswer &answer);
     void finish(RunOutcome::Result result);
     RunOutcome describe(const DriverRun &ended, RunOutcome::Result result) const;
@@ -247,6 +249,7 @@ private:
     // it that ends at its payload was cut short (taken off mid-answer). Forgotten when the
     // driver is gone or a run fails, so a driver that sends none is read as it is.
     bool driverSendsChecksums = false;
+    RetryCause retryCause = RetryCause::Refused;   // of the last retry
     DriverValues values;
     bool valuesComplete = false;    // values hold a whole read of the driver shown
     bool verifyAfterProgramming = true;

@@ -14,7 +14,8 @@ bool ScannerInput::openPort(const QString &portName, int baudRate, QString *erro
     port = new QSerialPort(portName, this);
     port->setBaudRate(baudRate);
     if (!port->open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("Cannot open the scanner's port %1: %2").arg(portName, port->errorString());
+        *error = QStringLiteral("Cannot open the scanner's port%1: %2")
+                     .arg(portName.isEmpty() ? QString() : QLatin1Char(' ') + portName, port->errorString());
         return false;
     }
     connect(port, &QSerialPort::readyRead, this, [this] { take(port->readAll()); });
@@ -52,7 +53,9 @@ void ScannerInput::take(const QByteArray &bytes)
         const int end = pending.indexOf('\n') >= 0 ? pending.indexOf('\n') : pending.indexOf('\r');
         if (end < 0)
             return;
-        const QString line = QString::fromUtf8(pending.left(end)).trimmed();
+        // Every byte of the line, a NUL too: the serial rule refuses a scan that holds one
+        // rather than take the part before it for the serial.
+        const QString line = QString::fromUtf8(pending.constData(), end).trimmed();
         pending.remove(0, end + 1);
         if (!line.isEmpty())
             emit scanned(line);

@@ -17,9 +17,12 @@ public:
     bool isValid() const { return expression.isValid(); }
     QString patternError() const;
 
-    // The serial in a scan, or false with one line saying why the scan is refused.
+    // The serial in a scan, or false with one line saying why the scan is refused. A scan that
+    // holds a control character (a NUL, an escape) is refused whatever the pattern: no label
+    // carries one, and a serial with one would be cut or garbled on its way to the record.
     bool serialOf(const QString &scan, int modelCode, QString *serial, QString *error) const;
 
 private:
+    QString written;   // the pattern as given, without the anchors the whole-scan match adds
     QRegularExpression expression;
 };

@@ -23,9 +23,13 @@ QString WorkOrder::hashOf(const QByteArray &recipe)
 bool WorkOrder::open(const QString &number, const QString &profilePath, int quantity, WorkOrder *order,
                      QString *error)
 {
+    if (number.isEmpty()) {
+        *error = QStringLiteral("The work order number is empty: it takes 1 to 40 letters, digits and . _ / -");
+        return false;
+    }
     if (!isPlainNumber(number)) {
-        *error = QStringLiteral("The work order number \"%1\" is not one: letters, digits and . _ / - only, "
-                                "at most 40").arg(number);
+        *error = QStringLiteral("\"%1\" is not a work order number: it takes 1 to 40 letters, digits and . _ / -, "
+                                "the first a letter or digit").arg(number);
         return false;
     }
     if (quantity < 1) {
@@ -34,7 +38,9 @@ bool WorkOrder::open(const QString &number, const QString &profilePath, int quan
     }
     QFile file(profilePath);
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("Cannot read the profile %1: %2").arg(profilePath, file.errorString());
+        // No path (none chosen in the window) leaves no gap before the colon.
+        *error = QStringLiteral("Cannot read the profile%1: %2")
+                     .arg(profilePath.isEmpty() ? QString() : QLatin1Char(' ') + profilePath, file.errorString());
         return false;
     }
     const QByteArray recipe = file.read(ProfileFile::largestBytes + 1);

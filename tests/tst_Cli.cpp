@@ -11,6 +11,8 @@
 #include "support/VirtualDriverProcess.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,6 +26,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -36,6 +39,60 @@ const QStringList kValueNames{"modelCode", "outputCurrent", "dimMode", "minDimLe
                               "mtpMinLevel", "mtpMaxLevel", "deratingStart", "deratingEnd", "mtpEnabled",
                               "cloEnabled", "eolEnabled", "otpEnabled", "cloTimer", "cloLevel", "operationHours",
                               "driverHours", "fwVersion"};
+
+// A name as the manual page's source writes it, each hyphen escaped.
+QString inManualPage(const QString &name)
+{
+    return QString(name).replace(QLatin1Char('-'), QLatin1String("\\-"));
+}
+
+// The part of the manual page from the line after ".SH <title>" to the next ".SH".
+QStringList manualSection(const QStringList &page, const QString &title)
+{
+    const int start = page.indexOf(QStringLiteral(".SH ") + title);
+    if (start < 0)
+        return {};
+    int end = start + 1;
+    while (end < page.size() && !page.at(end).startsWith(QLatin1String(".SH ")))
+        ++end;
+    return page.mid(start + 1, end - start - 1);
+}
+
+// A command's entry in the COMMANDS section: from its tag (a .TP at the section's own level)
+// to the next tag at that level, its options in an indented list (.RS ... .RE) within.
+QStringList commandEntry(const QStringList &commands, const QString &command)
+{
+    const QRegularExpression tag(QStringLiteral("^(\\.BR? |\\\\fB)%1(\\\\fR|\\s|$)")
+                                     .arg(QRegularExpression::escape(inManualPage(command))));
+    int depth = 0;
+    int start = -1;
+    for (int i = 0; i < commands.size(); ++i) {
+        const QString &line = commands.at(i);
+        if (line.startsWith(QLatin1String(".RS")))
+            ++depth;
+        else if (line.startsWith(QLatin1String(".RE")))
+            --depth;
+        else if (line == QLatin1String(".TP") && depth == 0 && i + 1 < commands.size()) {
+            if (start >= 0)
+                return commands.mid(start, i - start);
+            if (tag.match(commands.at(i + 1)).hasMatch())
+                start = i + 1;
+        }
+    }
+    return start >= 0 ? commands.mid(start) : QStringList();
+}
+
+// Whether a part of the manual page has an entry for the option: a tag (the line after .TP)
+// that names it, as in ".BI \-\-port " path"" or ".BR \-h ", " \-\-help".
+bool hasOptionEntry(const QStringList &part, const QString &option)
+{
+    const QRegularExpression tag(QStringLiteral("^\\.(B|BI|BR) (.* )?%1([\\s\"]|$)")
+                                     .arg(QRegularExpression::escape(QStringLiteral("\\-\\-") + inManualPage(option))));
+    for (int i = 1; i < part.size(); ++i)
+        if (part.at(i - 1) == QLatin1String(".TP") && tag.match(part.at(i)).hasMatch())
+            return true;
+    return false;
+}
 
 QString asDumpText(const QJsonValue &value)
 {
@@ -231,6 +288,56 @@ private Q_SLOTS:
         QCOMPARE(db.value("SELECT led_module_hours FROM runs WHERE action = 'reset'").toInt(), 1000);
     }
 
+    // A retry says why: a write the driver refused, or an answer spoilt on the line, which is
+    // no refusal.
+    void retriesSayWhy_data()
+    {
+        QTest::addColumn<QStringList>("driverOptions");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("notSaid");
+        QTest::newRow("refused write") << QStringList{"--model", "4102", "--refuse", "setOutputCurrent"} << 5
+                                       << "refused, retry 1 ..." << "no valid answer";
+        QTest::newRow("spoilt answer") << QStringList{"--model", "4102", "--corrupt", "setOutputCurrent", "1"} << 0
+                                       << "no valid answer, retry 1 ..." << "refused";
+    }
+
+    void retriesSayWhy()
+    {
+        QFETCH(QStringList, driverOptions);
+        QFETCH(int, exitCode);
+        QFETCH(QString, said);
+        QFETCH(QString, notSaid);
+        VirtualDriverProcess driver;
+        const QString port = started(driver, driverOptions);
+        QVERIFY(!port.isEmpty());
+        const CliRun run = cli({"program", "--port", port, "--profile", profileFile("retries.txt", SampleProfiles::model4102())});
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(run.err.contains(said), qPrintable(run.err));
+        QVERIFY2(!run.err.contains(notSaid), qPrintable(run.err));
+    }
+
+    // A driver taken off in the middle of a single program run ends it; the command does not
+    // speak of a next driver, as a batch would.
+    void programOfADriverTakenOffSaysNoNextDriver()
+    {
+        VirtualDriverProcess driver;
+        // Each answer in two bursts: the run lasts long enough for the driver to go in its middle.
+        const QString port = started(driver, {"--model", "4102", "--split", "150"});
+        QVERIFY(!port.isEmpty());
+        QProcess process;
+        CliProcess::start(process, home.path(),
+                          {"program", "--port", port, "--profile", profileFile("taken-off.txt", SampleProfiles::model4102())});
+        QVERIFY(QTest::qWaitFor([&] { return !driver.receivedFrames().filter(QRegularExpression("^0302")).isEmpty(); },
+                                kRunMs));
+        QVERIFY(driver.send("silent on"));
+        QVERIFY(process.waitForFinished(kRunMs));
+        const QString said = QString::fromUtf8(process.readAllStandardError());
+        QCOMPARE(process.exitCode(), 4);
+        QVERIFY2(said.contains("no driver answers"), qPrintable(said));
+        QVERIFY2(!said.contains("next driver"), qPrintable(said));
+    }
+
     void toolPulledOutMidRunEndsWithThree()
     {
         VirtualDriverProcess driver;
@@ -326,6 +433,27 @@ private Q_SLOTS:
                 answersAfterSwap << event.hex.left(2);
         }
         QCOMPARE(answersAfterSwap.mid(0, 2), (QStringList{"01", "03"}));
+    }
+
+    // --json without a work order too: each driver's run as the record's columns, one object a line.
+    void batchAsJsonGivesEachRunsColumns()
+    {
+        VirtualDriverProcess driver;
+        const QString port = started(driver, {"--model", "4102"});
+        QVERIFY(!port.isEmpty());
+        const CliRun run = cli({"batch", "--count", "1", "--json", "--port", port, "--profile",
+                                profileFile("json.txt", SampleProfiles::model4102())});
+        QCOMPARE(run.exitCode, 0);
+        const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QJsonParseError error;
+        const QJsonObject object = QJsonDocument::fromJson(lines.at(0).toUtf8(), &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(lines.at(0)));
+        QCOMPARE(object.value("model_code").toInt(), 4102);
+        QCOMPARE(object.value("action").toString(), QString("program"));
+        QCOMPARE(object.value("result").toString(), QString("ok"));
+        QCOMPARE(object.value("attempts").toInt(), 1);
+        QCOMPARE(lines.at(1), QString("drivers 1, ok 1, failed 0"));
     }
 
     void recordThatCannotTakeRunsRefusesBeforeAnyDriverIsTouched_data()
@@ -775,6 +903,69 @@ private Q_SLOTS:
         QVERIFY2(labels.at(1).startsWith("LB-0002 ") && labels.at(1).size() > 10, qPrintable(labels.at(1)));
     }
 
+    // A scan that holds a control character is no serial, whatever the pattern takes: it is
+    // refused with the reason, and not cut at a NUL into a serial of its first part.
+    void scanWithAControlCharacterIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("scan");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("NUL") << QByteArray("SN-OK-0009\0XYZ", 14)
+                             << "\"SN-OK-0009\\x00XYZ\" holds a control character (\\x00 at character 11)";
+        QTest::newRow("escape") << QByteArray("SN-OK\x1b[0m-0009")
+                                << "\"SN-OK\\x1b[0m-0009\" holds a control character (\\x1b at character 6)";
+    }
+
+    void scanWithAControlCharacterIsRefused()
+    {
+        QFETCH(QByteArray, scan);
+        QFETCH(QString, said);
+        QTemporaryDir folder;
+        const QString file = folder.filePath("scans.sqlite");
+        useSettings({{"record/file", file}});
+        VirtualDriverProcess driver;
+        const QString port = started(driver, {"--model", "4102"});
+        QVERIFY(!port.isEmpty());
+        QProcess process;
+        CliProcess::start(process, home.path(),
+                          {"batch", "--port", port, "--profile", profileFile("scans.txt", SampleProfiles::model4102()),
+                           "--work-order", "WO-4", "--quantity", "1", "--operator", "Bo", "--serial-pattern", "[^;]+"});
+        QVERIFY(process.waitForStarted());
+        process.write(scan + "\nSN-OK-0010\n");
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished(kRunMs));
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        QCOMPARE(process.exitCode(), 0);
+        const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines.at(0).contains("\t-\trefused\t0\t" + said), qPrintable(out));
+        QVERIFY2(QRegularExpression("\tSN-OK-0010\t.*\tok\t1$").match(lines.at(1)).hasMatch(), qPrintable(out));
+        QCOMPARE(RecordDatabase(file).column("SELECT unit_serial FROM runs WHERE action = 'program'"),
+                 QStringList{"SN-OK-0010"});
+    }
+
+    // With the broker away, publish goes on trying (the publisher's back-off) until its time is
+    // up, and then says why.
+    void publishKeepsTryingUntilItsTimeIsUp()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 brokerPort = closed.serverPort();
+        closed.close();
+        QTemporaryDir folder;
+        useSettings({{"record/file", folder.filePath("publish.sqlite")},
+                     {"cfx/broker", QString("amqp://127.0.0.1:%1").arg(brokerPort)},
+                     {"cfx/retryMaxSeconds", 1}});
+        QElapsedTimer clock;
+        clock.start();
+        const CliRun run = cli({"publish", "--timeout", "3"});
+        QCOMPARE(run.exitCode, 8);
+        QVERIFY2(clock.elapsed() >= 3000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(run.err.contains(QString("Not everything was sent within 3 s: The MES broker amqp://127.0.0.1:%1 "
+                                          "cannot be reached")
+                                      .arg(brokerPort)),
+                 qPrintable(run.err));
+    }
+
     void badUsageIsSaidInOneLine_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -783,11 +974,51 @@ private Q_SLOTS:
         QTest::newRow("unknown option") << QStringList{"read", "--speed", "9600"} << "speed";
         QTest::newRow("profile of 40 fields") << QStringList{"program", "--profile", "SHORT"} << "is not a profile";
         QTest::newRow("missing profile") << QStringList{"program", "--profile", "/nonexistent/p.txt"} << "Cannot read the profile";
-        QTest::newRow("bad date") << QStringList{"log", "--since", "yesterday"} << "--since takes a date";
-        QTest::newRow("bad result") << QStringList{"log", "--result", "great"} << "--result takes one of";
-        QTest::newRow("bad action") << QStringList{"log", "--action", "flash"} << "--action takes one of";
+        QTest::newRow("bad date") << QStringList{"log", "--since", "yesterday"}
+                                  << "--since needs a date such as 2026-12-01 or a time such as 2026-12-01T06:00; "
+                                     "\"yesterday\" is not one";
+        QTest::newRow("bad result") << QStringList{"log", "--result", "great"} << "--result needs one of";
+        QTest::newRow("bad action") << QStringList{"log", "--action", "flash"} << "--action needs one of";
+        QTest::newRow("empty model") << QStringList{"log", "--model", ""} << "--model needs a model code; it was given empty";
+        QTest::newRow("help of Qt's options") << QStringList{"batch", "--help-all", "--profile", "FULL"}
+                                              << "Unknown option help-all.";
+        QTest::newRow("two formats") << QStringList{"log", "--csv", "--json"}
+                                     << "--csv and --json cannot be given together: choose one";
         QTest::newRow("no drivers to count") << QStringList{"batch", "--count", "0", "--profile", "FULL"}
-                                             << "--count takes a whole number of drivers, 1 or more";
+                                             << "--count needs a whole number of drivers, 1 or more; \"0\" is not one";
+        QTest::newRow("empty count") << QStringList{"batch", "--count", "", "--profile", "FULL"}
+                                     << "--count needs a whole number of drivers, 1 or more; it was given empty";
+        QTest::newRow("empty timeout") << QStringList{"publish", "--timeout", ""}
+                                       << "--timeout needs a number of seconds, 1 or more; it was given empty";
+        const QStringList station{"batch", "--profile", "FULL", "--work-order", "WO-1", "--operator", "Bo"};
+        QTest::newRow("empty quantity") << (station + QStringList{"--quantity", ""})
+                                        << "--quantity needs the number of units the work order makes, 1 or more; "
+                                           "it was given empty";
+        QTest::newRow("quantity of no number") << (station + QStringList{"--quantity", "two"})
+                                               << "--quantity needs the number of units the work order makes, 1 or "
+                                                  "more; \"two\" is not one";
+        QTest::newRow("empty scanner speed") << (station + QStringList{"--quantity", "1", "--scanner-baud", ""})
+                                             << "--scanner-baud needs the scanner port's speed in baud, such as 9600; "
+                                                "it was given empty";
+        QTest::newRow("empty work order") << QStringList{"batch", "--profile", "FULL", "--work-order", "", "--quantity",
+                                                         "1", "--operator", "Bo"}
+                                          << "The work order number is empty: it takes 1 to 40 letters, digits and . _ / -";
+        QTest::newRow("empty operator") << (station.mid(0, 5) + QStringList{"--quantity", "1", "--operator", ""})
+                                        << "--operator needs a name or a badge; it was given empty";
+        // The pattern as it was given, without the anchors of the whole-scan match.
+        QTest::newRow("serial pattern of no expression")
+            << (station + QStringList{"--quantity", "1", "--serial-pattern", "SN-("})
+            << "the serial pattern \"SN-(\" is no regular expression (";
+        // A FIFO as the layout would hold the batch before its first driver, deaf to Ctrl-C.
+        QTest::newRow("label template that is a FIFO")
+            << (station + QStringList{"--quantity", "1", "--label-queue", "LedLabels", "--label-template", "FIFO"})
+            << "is not usable: it is not a regular file";
+        QTest::newRow("label template without a queue")
+            << (station + QStringList{"--quantity", "1", "--label-template", "FULL"})
+            << "--label-template needs --label-queue QUEUE";
+        QTest::newRow("station option without a work order")
+            << QStringList{"batch", "--profile", "FULL", "--label-queue", "LedLabels"}
+            << "--label-queue needs --work-order NUMBER: it is an option of station mode";
     }
 
     void badUsageIsSaidInOneLine()
@@ -801,6 +1032,10 @@ private Q_SLOTS:
         file.close();
         arguments.replaceInStrings("SHORT", shortProfile);
         arguments.replaceInStrings("FULL", profileFile("full.txt", SampleProfiles::model4102()));
+        const QString fifo = home.filePath("layout.fifo");
+        if (!QFileInfo::exists(fifo))
+            QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        arguments.replaceInStrings("FIFO", fifo);
 
         const CliRun run = cli(arguments);
         QCOMPARE(run.exitCode, 2);
@@ -813,9 +1048,12 @@ private Q_SLOTS:
         const CliRun version = cli({"--version"});
         QCOMPARE(version.exitCode, 0);
         QVERIFY(version.out.startsWith("ledconfig-cli "));
-        for (const QString command : {"ports", "read", "program", "batch", "reset-hours", "log"}) {
+        for (const QString command : {"ports", "read", "program", "batch", "reset-hours", "log", "serve", "publish"}) {
             const CliRun help = cli({command, "--help"});
             QCOMPARE(help.exitCode, 0);
+            // The usage line names the program as a user types it, not the path it was started by.
+            QCOMPARE(help.out.section('\n', 0, 0), QStringLiteral("Usage: ledconfig-cli %1 [options]").arg(command));
+            QVERIFY(!help.out.contains(CliProcess::program()));
             QVERIFY(help.out.contains("Exit codes"));
             QVERIFY(help.out.contains("1 the production record cannot be read"));
             QVERIFY(help.out.contains("8 the production record cannot store runs"));
@@ -825,6 +1063,53 @@ private Q_SLOTS:
         const CliRun reset = cli({"reset-hours", "--port", "/nonexistent/tty", "--yes"});
         QCOMPARE(reset.exitCode, 3);
         QVERIFY2(!reset.err.contains("not defined"), qPrintable(reset.err));
+    }
+
+    // Every command the program lists has its entry in the manual page, and every option a
+    // command's --help lists is in that entry (the options of every command in OPTIONS): the
+    // page cannot fall behind the program.
+    void manualPageHasEveryCommandAndOption()
+    {
+        QFile file(QStringLiteral(LEDCONFIG_SOURCE_DIR "/packaging/ledconfig-cli.1.in"));
+        QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QStringList page = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        const QStringList commonOptions = manualSection(page, QStringLiteral("OPTIONS"));
+        const QStringList commandEntries = manualSection(page, QStringLiteral("COMMANDS"));
+        QVERIFY(!commonOptions.isEmpty() && !commandEntries.isEmpty());
+
+        const CliRun usage = cli({"--help"});
+        QCOMPARE(usage.exitCode, 0);
+        QStringList commands;
+        const QRegularExpression commandLine(QStringLiteral("^  ([a-z][a-z-]*)  "));
+        for (const QString &line : usage.out.split(QLatin1Char('\n'))) {
+            const QRegularExpressionMatch match = commandLine.match(line);
+            if (match.hasMatch())
+                commands << match.captured(1);
+        }
+        QVERIFY2(commands.size() >= 8, qPrintable(usage.out));
+        for (const QString common : {"version", "trace", "quiet"})
+            QVERIFY2(usage.out.contains("--" + common) && hasOptionEntry(commonOptions, common), qPrintable(common));
+
+        const QRegularExpression optionLine(QStringLiteral("^  (?:-[a-zA-Z], )?--([a-z][a-z0-9-]*)"));
+        const QStringList everyCommands{"help", "trace", "quiet"};
+        for (const QString &command : qAsConst(commands)) {
+            const QStringList entry = commandEntry(commandEntries, command);
+            QVERIFY2(!entry.isEmpty(), qPrintable("no entry for " + command));
+            const CliRun help = cli({command, "--help"});
+            QCOMPARE(help.exitCode, 0);
+            int options = 0;
+            for (const QString &line : help.out.split(QLatin1Char('\n'))) {
+                const QRegularExpressionMatch match = optionLine.match(line);
+                if (!match.hasMatch())
+                    continue;
+                const QString option = match.captured(1);
+                ++options;
+                const bool listed = everyCommands.contains(option) ? hasOptionEntry(commonOptions, option)
+                                                                   : hasOptionEntry(entry, option);
+                QVERIFY2(listed, qPrintable(QStringLiteral("%1 --%2 is not in the manual page").arg(command, option)));
+            }
+            QVERIFY2(options >= 3, qPrintable(help.out));   // --help, --trace and --quiet at least
+        }
     }
 
     void progressEndsWithDoneAndQuietHasNone()

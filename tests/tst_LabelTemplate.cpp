@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 bool writeFile(const QString &path, const QByteArray &content)
 {
@@ -184,13 +186,47 @@ private Q_SLOTS:
         QVERIFY(layout == changedLayout());
     }
 
+    void unreadableFileIsRefusedWithTheSystemsReason_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("said");
+        const QString missing = QDir::toNativeSeparators(folder.filePath(QStringLiteral("missing.json")));
+        QTest::newRow("missing") << missing << QStringLiteral("Cannot read the label template %1: No such file or directory").arg(missing);
+        QTest::newRow("no path") << QString() << QStringLiteral("Cannot read the label template: No file name specified");
+    }
+
     void unreadableFileIsRefusedWithTheSystemsReason()
     {
-        const QString path = folder.filePath(QStringLiteral("missing.json"));
+        QFETCH(QString, path);
+        QFETCH(QString, said);
         LabelTemplate layout = changedLayout();
         QString error;
         QVERIFY(!layout.load(path, &error));
-        QCOMPARE(error, QStringLiteral("Cannot read the label template %1: No such file or directory").arg(QDir::toNativeSeparators(path)));
+        QCOMPARE(error, said);
+        QVERIFY(layout == changedLayout());
+    }
+
+    // A FIFO would hold the open until something writes into it and a device the read for as
+    // long as it gives bytes: neither is opened, and the reason says what the path is not.
+    void pathThatIsNoRegularFileIsNotOpened_data()
+    {
+        QTest::addColumn<QString>("path");
+        const QString fifo = folder.filePath(QStringLiteral("layout.fifo"));
+        QFile::remove(fifo);
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        QTest::newRow("FIFO") << fifo;
+        QTest::newRow("device") << QStringLiteral("/dev/zero");
+        QTest::newRow("folder") << folder.path();
+    }
+
+    void pathThatIsNoRegularFileIsNotOpened()
+    {
+        QFETCH(QString, path);
+        LabelTemplate layout = changedLayout();
+        QString error;
+        QVERIFY(!layout.load(path, &error));
+        QCOMPARE(error, QStringLiteral("The label template %1 is not usable: it is not a regular file")
+                            .arg(QDir::toNativeSeparators(path)));
         QVERIFY(layout == changedLayout());
     }
 

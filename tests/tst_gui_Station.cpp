@@ -258,8 +258,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::newRow("nobody signed in") << false << "WO-1" << kOrderProfile << "(not offered)";
         QTest::newRow("no number") << true << "" << kOrderProfile
-                                   << "The work order number \"\" is not one: letters, digits and . _ / - only, at most 40";
+                                   << "The work order number is empty: it takes 1 to 40 letters, digits and . _ / -";
         QTest::newRow("no profile") << true << "WO-1" << "missing.txt" << "Cannot read the profile";
+        QTest::newRow("no profile chosen") << true << "WO-1" << "" << "Cannot read the profile: ";
         QTest::newRow("not a profile") << true << "WO-1" << "series.sqlite" << "is not a profile";
     }
 
@@ -275,11 +276,12 @@ private Q_SLOTS:
         MainWindow &window = *station.window;
         if (signedIn)
             QVERIFY(signIn(window, "Ann"));
-        const QString said = openOrder(window, number, folder.filePath(profile), 5);
+        const QString profilePath = profile.isEmpty() ? QString() : folder.filePath(profile);
+        const QString said = openOrder(window, number, profilePath, 5);
         QVERIFY2(said.contains(error), qPrintable(said));
         if (!signedIn) {
             QString refusal;
-            QVERIFY(!window.stationDesk().openOrder(number, folder.filePath(profile), 5, false, &refusal));
+            QVERIFY(!window.stationDesk().openOrder(number, profilePath, 5, false, &refusal));
             QCOMPARE(refusal, QString("Sign in before opening a work order."));
         }
         QVERIFY(!window.stationDesk().hasOrder());
