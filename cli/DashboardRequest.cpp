@@ -102,6 +102,8 @@ ListenAddress DashboardRequest::listenAddressOf(const QString &text)
         address.error = QStringLiteral("--listen takes HOST:PORT with a port from 0 to 65535, not %1").arg(text);
     else if (address.host != QLatin1String("localhost") && QHostAddress(address.host).isNull())
         address.error = QStringLiteral("--listen takes an IP address or localhost, not %1").arg(address.host);
+    else if (address.host != QLatin1String("localhost"))
+        address.host = QHostAddress(address.host).toString();   // as the system writes it: 127.1 is 127.0.0.1
     return address;
 }
 
@@ -111,12 +113,15 @@ bool DashboardRequest::isLoopback(const QString &host)
 }
 
 namespace {
-// A host as a Host header gives it: an IPv6 address in brackets and without its scope, in lower case.
+// A host as a Host header gives it: an address as the system writes it, IPv6 in brackets and
+// without its scope; a name in lower case.
 QString hostHeaderNameOf(const QString &host)
 {
     QHostAddress address(host);
-    if (address.isNull() || address.protocol() != QAbstractSocket::IPv6Protocol)
+    if (address.isNull())
         return host.toLower();
+    if (address.protocol() != QAbstractSocket::IPv6Protocol)
+        return address.toString();
     address.setScopeId(QString());
     return QLatin1Char('[') + address.toString().toLower() + QLatin1Char(']');
 }

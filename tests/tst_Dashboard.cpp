@@ -577,6 +577,34 @@ private Q_SLOTS:
         QCOMPARE(get("api/summary", QUrlQuery("period=all")).json["programmed"].toInt(), 9);
     }
 
+    // Addresses as the system writes them (so the server's own names are those a browser gives).
+    void listenAddressesAreReadAsTheSystemWritesThem_data()
+    {
+        QTest::addColumn<QString>("listen");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::newRow("address and port") << "127.0.0.1:8080" << "127.0.0.1" << 8080;
+        QTest::newRow("a port alone") << "8081" << "127.0.0.1" << 8081;
+        QTest::newRow("IPv6 in brackets") << "[0:0::1]:0" << "::1" << 0;
+        QTest::newRow("localhost") << "localhost:80" << "localhost" << 80;
+        QTest::newRow("a short address") << "127.1:80" << "127.0.0.1" << 80;
+        QTest::newRow("blank before a number") << "\v4:9" << "0.0.0.4" << 9;
+    }
+
+    void listenAddressesAreReadAsTheSystemWritesThem()
+    {
+        QFETCH(QString, listen);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        const ListenAddress address = DashboardRequest::listenAddressOf(listen);
+        QCOMPARE(address.error, QString());
+        QCOMPARE(address.host, host);
+        QCOMPARE(address.port, port);
+        const QStringList names = DashboardRequest::hostNamesOf(address.host, {}, {});
+        const QString named = host.contains(':') ? "[" + host + "]" : host;
+        QVERIFY2(DashboardRequest::isOwnHost(named + ":" + QString::number(port), names, port), qPrintable(names.join(' ')));
+    }
+
     void listenAddressesItCannotTakeAreRefused_data()
     {
         QTest::addColumn<QString>("listen");
