@@ -1,12 +1,14 @@
 #include "cli/DashboardServer.h"
 
+#include "cli/BoundedHttpServer.h"
 #include "cli/DashboardJson.h"
 #include "records/ProductionRecord.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-
-#include <httplib.h>
+#include <QHostInfo>
+#include <QNetworkInterface>
+#include <QTcpServer>
 
 #include <atomic>
 #include <chrono>
@@ -49,13 +51,47 @@ DashboardRequest::Parameters parametersOf(const httplib::Request &request)
 }
 
 using FiguresAnswer = std::function<QByteArray(const FiguresLookup &, const RecordFilter &)>;
+
+QStringList machineNames()
+{
+    QStringList names{QHostInfo::localHostName()};
+    if (!QHostInfo::localDomainName().isEmpty())
+        names << QHostInfo::localHostName() + QLatin1Char('.') + QHostInfo::localDomainName();
+    return names;
+}
+
+QStringList machineAddresses()
+{
+    QStringList addresses;
+    for (const QHostAddress &address : QNetworkInterface::allAddresses())
+        addresses << address.toString();
+    return addresses;
+}
+
+// Why httplib could not bind, found by trying the address once more with Qt, which tells.
+QString bindProblem(const ListenAddress &address)
+{
+    const QString where = address.host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]:%2") : QStringLiteral("%1:%2");
+    const QString named = where.arg(address.host).arg(address.port);
+    QTcpServer probe;
+    const QHostAddress host = address.host == QLatin1String("localhost") ? QHostAddress(QHostAddress::LocalHost)
+                                                                         : QHostAddress(address.host);
+    if (probe.listen(host, quint16(address.port)))
+        return QStringLiteral("Cannot listen on %1.").arg(named);
+    if (probe.serverError() == QAbstractSocket::AddressInUseError)
+        return QStringLiteral("Cannot listen on %1: the address is in use (another ledconfig-cli serve or another "
+                              "program listens there).")
+            .arg(named);
+    return QStringLiteral("Cannot listen on %1: %2.").arg(named, probe.errorString());
+}
 }
 
 struct DashboardServer::Parts
 {
     ProductionRecord &record;
-    httplib::Server server;
+    BoundedHttpServer server;
     int port = 0;
+    QStringList hostNames;   // the names a request's Host may give (set by bind)
     std::atomic_bool ended{false};
     std::string page = fileBytes(QStringLiteral(":/dashboard/index.html"));
     std::string script = fileBytes(QStringLiteral(":/dashboard/dashboard.js"));
@@ -73,17 +109,21 @@ struct DashboardServer::Parts
 
     explicit Parts(ProductionRecord &record) : record(record) {}
 
-    static QString keyOf(const RecordFilter &filter, bool choicesOnly)
+    // A period counted back from now is the same period for the requests of one refresh.
+    static QString keyOf(const DashboardQuery &query, bool choicesOnly)
     {
-        return QStringList{filter.from.toString(Qt::ISODateWithMs), filter.to.toString(Qt::ISODateWithMs),
-                           filter.station, QString::number(filter.modelCode), QString::number(choicesOnly)}
+        const RecordFilter &filter = query.filter;
+        const QString from = query.period.isEmpty() ? filter.from.toString(Qt::ISODateWithMs) : QStringLiteral("period ") + query.period;
+        return QStringList{from, filter.to.toString(Qt::ISODateWithMs), filter.station,
+                           QString::number(filter.modelCode), QString::number(choicesOnly)}
             .join(QLatin1Char('\n'));
     }
 
-    FiguresLookup figuresOf(const RecordFilter &filter, bool choicesOnly)
+    FiguresLookup figuresOf(const DashboardQuery &query, bool choicesOnly)
     {
+        const RecordFilter &filter = query.filter;
         const std::lock_guard<std::mutex> lock(figuresMutex);
-        const QString key = keyOf(filter, choicesOnly);
+        const QString key = keyOf(query, choicesOnly);
         if (key == lastKey && lastAge.isValid() && !lastAge.hasExpired(sharedForMs))
             return lastLookup;
         FiguresLookup lookup = record.figuresOf(filter, recordWaitMs, choicesOnly);
@@ -110,19 +150,34 @@ struct DashboardServer::Parts
             const DashboardQuery query = DashboardRequest::queryOf(parametersOf(request));
             if (!query.error.isEmpty())
                 return answerError(response, 400, query.error);
-            const FiguresLookup lookup = figuresOf(query.filter, choicesOnly);
+            const FiguresLookup lookup = figuresOf(query, choicesOnly);
             if (!lookup.error.isEmpty())
                 return answerError(response, 503, lookup.error);
             response.set_content(answer(lookup, query.filter).toStdString(), jsonType);
         });
     }
 
+    // Answers only requests to one of its own names: a page of another name (DNS rebinding)
+    // reads nothing. A plain-text reason, which does not list the names.
+    bool refusedHost(const httplib::Request &request, httplib::Response &response) const
+    {
+        const QString host = QString::fromStdString(request.get_header_value("Host"));
+        if (DashboardRequest::isOwnHost(host, hostNames, port))
+            return false;
+        response.status = 421;
+        response.set_content(QStringLiteral("Misdirected request: this dashboard does not answer to the name \"%1\".\n")
+                                 .arg(host.left(200))
+                                 .toStdString(),
+                             "text/plain; charset=utf-8");
+        return true;
+    }
+
     void route()
     {
-        // A stop waits for the open connections: kept alive for a second, not httplib's five.
-        server.set_keep_alive_timeout(1);
-        server.set_pre_routing_handler([](const httplib::Request &request, httplib::Response &response) {
+        server.set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &response) {
             addCommonHeaders(response);
+            if (refusedHost(request, response))
+                return httplib::Server::HandlerResponse::Handled;
             if (request.method == "GET" || request.method == "HEAD")
                 return httplib::Server::HandlerResponse::Unhandled;
             response.set_header("Allow", "GET, HEAD");
@@ -164,12 +219,12 @@ bool DashboardServer::bind(const ListenAddress &address, QString *error)
     const std::string host = address.host.toStdString();
     parts->port = address.port == 0 ? parts->server.bind_to_any_port(host)
                                     : (parts->server.bind_to_port(host, address.port) ? address.port : -1);
-    if (parts->port > 0)
-        return true;
-    *error = QStringLiteral("Cannot listen on %1:%2 (in use, or not an address of this machine).")
-                 .arg(address.host)
-                 .arg(address.port);
-    return false;
+    if (parts->port <= 0) {
+        *error = bindProblem(address);
+        return false;
+    }
+    parts->hostNames = DashboardRequest::hostNamesOf(address.host, machineNames(), machineAddresses());
+    return true;
 }
 
 int DashboardServer::port() const

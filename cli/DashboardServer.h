@@ -1,6 +1,8 @@
 // The line dashboard over HTTP (cpp-httplib): the page, its script, Chart.js from the system's
 // libjs-chart.js, and the figures of the production record as JSON. Read-only: GET and HEAD
-// only, every other method is answered 405. Requests are served on the server's threads; each
+// only, every other method is answered 405; a Host header that names another server, 421 (see
+// DashboardRequest::isOwnHost). Each connection has time limits (BoundedHttpServer), so slow
+// clients hold none of the server's threads for long. Requests are served on its threads; each
 // figures look-up runs on the production record's own thread (ProductionRecord::figuresOf), one
 // after another, so no connection is shared between threads.
 #pragma once

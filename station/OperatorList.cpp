@@ -22,6 +22,9 @@ bool OperatorList::signIn(const QString &nameOrBadge, QString *name, QString *er
         const int separator = entry.indexOf(QLatin1Char('='));
         const QString badge = separator < 0 ? QString() : entry.left(separator).trimmed();
         const QString known = separator < 0 ? entry : entry.mid(separator + 1).trimmed();
+        // "badge=" without a name signs nobody in (it still keeps the list closed).
+        if (known.isEmpty())
+            continue;
         if (given == badge || given.compare(known, Qt::CaseInsensitive) == 0) {
             *name = known;
             return true;

@@ -19,6 +19,8 @@ public:
     // False with the port's error text when it cannot be opened.
     bool openPort(const QString &portName, int baudRate, QString *error);
     void openStandardInput();
+    // Bytes as the scanner sent them, in pieces of any size: emits scanned for each whole line.
+    void take(const QByteArray &bytes);
 
 Q_SIGNALS:
     // One line, without its line end (CR, LF or both); empty lines are skipped.
@@ -27,8 +29,6 @@ Q_SIGNALS:
     void ended();
 
 private:
-    void take(const QByteArray &bytes);
-
     QSerialPort *port = nullptr;
     QSocketNotifier *input = nullptr;
     QByteArray pending;

@@ -1,7 +1,10 @@
 // ledconfig-cli serve as a line screen reaches it: the JSON endpoints on a record of a morning of
 // two stations (tests/support/LineRuns) against the figures counted by hand and against what
 // `ledconfig-cli log` prints for the same filter; parameters it cannot take (400), methods that
-// would change something (405), a record it cannot read (503), and addresses other machines reach.
+// would change something (405), a record it cannot read (503), addresses other machines reach,
+// Host names not its own (421), a port already taken, and clients that send their requests slowly.
+#include "cli/BoundedHttpServer.h"
+#include "cli/DashboardRequest.h"
 #include "records/ProductionRecord.h"
 #include "support/CliProcess.h"
 #include "support/LineRuns.h"
@@ -10,6 +13,7 @@
 #include "support/TestServer.h"
 
 #include <QFile>
+#include <QHostInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,7 +22,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -52,6 +58,32 @@ LogFigures logFigures(const QString &logOutput)
     if (line.hasMatch() && units.hasMatch())
         figures = {line.captured(1), line.captured(2), line.captured(3), line.captured(4), units.captured(1)};
     return figures;
+}
+
+// The status and body of a request written as it stands (with a Host header of the test's choice),
+// on a connection that the answer closes; status 0 when none came.
+Answer rawRequest(int port, const QByteArray &request)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+    Answer answer;
+    if (!socket.waitForConnected(waitMs))
+        return answer;
+    socket.write(request);
+    QByteArray received;
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(waitMs))
+        received += socket.readAll();
+    received += socket.readAll();
+    const QRegularExpressionMatch status = QRegularExpression(QStringLiteral("^HTTP/1.1 (\\d+) ")).match(QString::fromLatin1(received));
+    if (status.hasMatch())
+        answer.status = status.captured(1).toInt();
+    answer.body = received.mid(received.indexOf("\r\n\r\n") + 4);
+    return answer;
+}
+
+QByteArray requestWithHost(const char *path, const QByteArray &hostLine)
+{
+    return QByteArray("GET ") + path + " HTTP/1.1\r\n" + hostLine + "Connection: close\r\n\r\n";
 }
 }
 
@@ -259,6 +291,10 @@ private Q_SLOTS:
         QTest::newRow("a period that ends first")
             << "api/summary" << "since=2024-05-02&until=2024-05-01" << "until must come after since";
         QTest::newRow("choices take the same") << "api/stations" << "until=soon" << "until takes a date";
+        QTest::newRow("a period that is none")
+            << "api/summary" << "period=abc" << "period takes a number of hours from 1 to 87600, or all, not \"abc\"";
+        QTest::newRow("a period of no hours") << "api/hours" << "period=0" << "period takes a number of hours";
+        QTest::newRow("since and a period") << "api/summary" << "since=2024-05-01&period=24" << "give since or period, not both";
     }
 
     void parametersItCannotTakeAreRefused()
@@ -353,9 +389,18 @@ private Q_SLOTS:
         }
         QProcess process;
         const QUrl address = startServe(process, otherHome.path(), listen);
+        // On every address (reached here on the loopback one), the machine's name reaches it,
+        // and no other.
+        const bool everyAddress = listen.startsWith("0.0.0.0");
+        const Answer byName = everyAddress ? rawRequest(address.port(), requestWithHost("/", "Host: " + QHostInfo::localHostName().toUtf8() + "\r\n")) : Answer();
+        const Answer byOther = everyAddress ? rawRequest(address.port(), requestWithHost("/", "Host: evil.example\r\n")) : Answer();
         stopServe(process);
         QVERIFY(address.isValid());
         QCOMPARE(process.exitCode(), 0);
+        if (everyAddress) {
+            QCOMPARE(byName.status, 200);
+            QCOMPARE(byOther.status, 421);
+        }
     }
 
     // With a line server set, the figures are the whole line's, read from the server.
@@ -394,6 +439,170 @@ private Q_SLOTS:
         QCOMPARE(summary.json["programmed"].toInt(), 5);
         QCOMPARE(summary.json["units"].toInt(), 4);
         QCOMPARE(summary.json["unitsPassed"].toInt(), 3);
+    }
+
+    // Only the names the server listens on reach it: a page of another name that resolves to
+    // this machine (DNS rebinding) reads nothing.
+    void hostNamesNotItsOwnAreRefused_data()
+    {
+        QTest::addColumn<QString>("host");   // %port: the server's port, %other: another one
+        QTest::addColumn<bool>("sent");      // false: no Host header at all
+        QTest::addColumn<int>("status");
+        QTest::newRow("its address and port") << "127.0.0.1:%port" << true << 200;
+        QTest::newRow("its address alone") << "127.0.0.1" << true << 200;
+        QTest::newRow("localhost") << "localhost:%port" << true << 200;
+        QTest::newRow("localhost in capitals") << "LOCALHOST" << true << 200;
+        QTest::newRow("the IPv6 loopback") << "[::1]:%port" << true << 200;
+        QTest::newRow("another name") << "evil.example" << true << 421;
+        QTest::newRow("another name, its port") << "evil.example:%port" << true << 421;
+        QTest::newRow("its address, another port") << "127.0.0.1:%other" << true << 421;
+        QTest::newRow("a name that begins as its address") << "127.0.0.1.evil.example" << true << 421;
+        QTest::newRow("an IPv6 address not closed") << "[::1:%port" << true << 421;
+        QTest::newRow("empty") << "" << true << 421;
+        QTest::newRow("none") << "" << false << 421;
+    }
+
+    void hostNamesNotItsOwnAreRefused()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, sent);
+        QFETCH(int, status);
+        host.replace("%port", QString::number(base.port())).replace("%other", QString::number(base.port() + 1));
+        const QByteArray hostLine = sent ? "Host: " + host.toLatin1() + "\r\n" : QByteArray();
+        const Answer answer = rawRequest(base.port(), requestWithHost("/api/stations", hostLine));
+        QCOMPARE(answer.status, status);
+        if (status == 421)
+            QVERIFY2(answer.body.startsWith("Misdirected request"), answer.body.constData());
+        else
+            QVERIFY2(answer.body.contains("\"stations\""), answer.body.constData());
+    }
+
+    // The names for each kind of address it may listen on, on a machine named station7.
+    void hostNamesOfEachKindOfAddress_data()
+    {
+        QTest::addColumn<QString>("listen");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("own");
+        QTest::newRow("loopback: localhost") << "127.0.0.1" << "localhost:8080" << true;
+        QTest::newRow("loopback: not the machine's name") << "127.0.0.1" << "station7:8080" << false;
+        QTest::newRow("IPv6 loopback, written out") << "::1" << "[0:0:0:0:0:0:0:1]:8080" << true;
+        QTest::newRow("a card: its address") << "192.168.1.5" << "192.168.1.5:8080" << true;
+        QTest::newRow("a card: the machine's name") << "192.168.1.5" << "Station7:8080" << true;
+        QTest::newRow("a card: its full name") << "192.168.1.5" << "station7.line.lan" << true;
+        QTest::newRow("a card: another address of the machine") << "192.168.1.5" << "10.0.0.7:8080" << false;
+        QTest::newRow("a card: not localhost") << "192.168.1.5" << "localhost:8080" << false;
+        QTest::newRow("every address: an address of the machine") << "0.0.0.0" << "10.0.0.7:8080" << true;
+        QTest::newRow("every address: an IPv6 one, no scope") << "::" << "[fe80::1]:8080" << true;
+        QTest::newRow("every address: localhost") << "0.0.0.0" << "localhost" << true;
+        QTest::newRow("every address: the machine's name") << "::" << "station7" << true;
+        QTest::newRow("every address: another address") << "0.0.0.0" << "10.0.0.8:8080" << false;
+        QTest::newRow("every address: another name") << "0.0.0.0" << "evil.example:8080" << false;
+        QTest::newRow("every address: not itself") << "0.0.0.0" << "0.0.0.0:8080" << true;
+    }
+
+    void hostNamesOfEachKindOfAddress()
+    {
+        QFETCH(QString, listen);
+        QFETCH(QString, host);
+        QFETCH(bool, own);
+        const QStringList names = DashboardRequest::hostNamesOf(listen, {"station7", "station7.line.lan"},
+                                                                {"192.168.1.5", "10.0.0.7", "fe80::1%eth0", "127.0.0.1"});
+        QCOMPARE(DashboardRequest::isOwnHost(host, names, 8080), own);
+    }
+
+    // A second serve on a port the first one listens on does not share it: it ends at once,
+    // saying why, and the first one goes on answering.
+    void aSecondServeOnTheSamePortEndsSayingItIsInUse()
+    {
+        const QString address = QStringLiteral("127.0.0.1:%1").arg(base.port());
+        const CliRun second = CliProcess::run(home.path(), {"serve", "--listen", address}, waitMs);
+        QCOMPARE(second.exitCode, 2);
+        QVERIFY2(second.err.contains("Cannot listen on " + address + ": the address is in use"), qPrintable(second.err));
+        QCOMPARE(second.out, QString());
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(get("api/stations").status, 200);
+    }
+
+    // Clients that send their request a byte now and then, more of them than the server has
+    // threads, hold none of them for long: another request is answered while they still trickle.
+    void slowClientsDoNotHoldTheServer()
+    {
+        const QByteArray slowRequest = "GET /api/stations HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + QByteArray(400, 'a');
+        QList<QTcpSocket *> slowClients;
+        for (int i = 0; i < BoundedHttpServer::threadCount + 4; ++i) {
+            auto *socket = new QTcpSocket(this);
+            socket->connectToHost(QHostAddress::LocalHost, quint16(base.port()));
+            QVERIFY(socket->waitForConnected(waitMs));
+            // The first byte at once: a connection that sends nothing is closed as idle.
+            socket->write(slowRequest.left(1));
+            socket->flush();
+            slowClients << socket;
+        }
+        // Then one byte for each every 150 ms: about a minute for the whole request.
+        int sent = 1;
+        QTimer trickle;
+        trickle.setInterval(150);
+        connect(&trickle, &QTimer::timeout, this, [&] {
+            for (QTcpSocket *socket : slowClients)
+                if (socket->state() == QAbstractSocket::ConnectedState) {
+                    socket->write(slowRequest.mid(sent, 1));
+                    socket->flush();
+                }
+            if (++sent == slowRequest.size())
+                trickle.stop();
+        });
+        trickle.start();
+        QTRY_VERIFY(sent >= 4);   // every slow client is under way
+        const Answer answer = get("api/stations");
+        const bool stillTrickling = trickle.isActive();
+        trickle.stop();
+        qDeleteAll(slowClients);
+        QCOMPARE(answer.status, 200);
+        QVERIFY2(stillTrickling, "answered only once the slow clients had sent their requests");
+    }
+
+    // A period counts whole hours back from now.
+    void aPeriodCountsBackFromNow()
+    {
+        const QDateTime now(QDate(2026, 12, 13), QTime(19, 30), Qt::UTC);
+        const DashboardQuery day = DashboardRequest::queryOf({{"period", "24"}, {"station", "Line A"}}, now);
+        QCOMPARE(day.error, QString());
+        QCOMPARE(day.filter.from, now.addDays(-1));
+        QVERIFY(!day.filter.to.isValid());
+        const DashboardQuery all = DashboardRequest::queryOf({{"period", "all"}}, now);
+        QCOMPARE(all.error, QString());
+        QVERIFY(!all.filter.from.isValid());
+        // The record's runs are of a morning in 2024: none in the last 30 days, all of them in all.
+        QCOMPARE(get("api/summary", QUrlQuery("period=720")).json["programmed"].toInt(), 0);
+        QCOMPARE(get("api/summary", QUrlQuery("period=all")).json["programmed"].toInt(), 9);
+    }
+
+    // Addresses as the system writes them (so the server's own names are those a browser gives).
+    void listenAddressesAreReadAsTheSystemWritesThem_data()
+    {
+        QTest::addColumn<QString>("listen");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::newRow("address and port") << "127.0.0.1:8080" << "127.0.0.1" << 8080;
+        QTest::newRow("a port alone") << "8081" << "127.0.0.1" << 8081;
+        QTest::newRow("IPv6 in brackets") << "[0:0::1]:0" << "::1" << 0;
+        QTest::newRow("localhost") << "localhost:80" << "localhost" << 80;
+        QTest::newRow("a short address") << "127.1:80" << "127.0.0.1" << 80;
+        QTest::newRow("blank before a number") << "\v4:9" << "0.0.0.4" << 9;
+    }
+
+    void listenAddressesAreReadAsTheSystemWritesThem()
+    {
+        QFETCH(QString, listen);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        const ListenAddress address = DashboardRequest::listenAddressOf(listen);
+        QCOMPARE(address.error, QString());
+        QCOMPARE(address.host, host);
+        QCOMPARE(address.port, port);
+        const QStringList names = DashboardRequest::hostNamesOf(address.host, {}, {});
+        const QString named = host.contains(':') ? "[" + host + "]" : host;
+        QVERIFY2(DashboardRequest::isOwnHost(named + ":" + QString::number(port), names, port), qPrintable(names.join(' ')));
     }
 
     void listenAddressesItCannotTakeAreRefused_data()

@@ -10,12 +10,11 @@ let failuresChart = null;
 
 function byId(id) { return document.getElementById(id); }
 
-// The query of the current choice; the period counts back from now.
+// The query of the current choice; the server counts the period back from now (and says so
+// when it cannot read one given in the page's address).
 function currentQuery() {
   const query = new URLSearchParams();
-  const period = byId("period").value;
-  if (period !== "all")
-    query.set("since", new Date(Date.now() - Number(period) * 3600 * 1000).toISOString());
+  query.set("period", byId("period").value);
   if (byId("station").value !== "")
     query.set("station", byId("station").value);
   if (byId("model").value !== "")
@@ -80,10 +79,17 @@ function showSummary(summary) {
   }
 }
 
+// Times in 24-hour form, as the rest of the tool writes them, whatever the browser's locale.
+function twoDigits(number) { return String(number).padStart(2, "0"); }
+
+function clockText(time) {
+  return twoDigits(time.getHours()) + ":" + twoDigits(time.getMinutes()) + ":" + twoDigits(time.getSeconds());
+}
+
 function hourLabel(iso) {
   const time = new Date(iso);
-  return time.toLocaleDateString([], { month: "2-digit", day: "2-digit" }) + " " +
-         time.toLocaleTimeString([], { hour: "2-digit", minute: "2-digit" });
+  return twoDigits(time.getMonth() + 1) + "-" + twoDigits(time.getDate()) + " " +
+         twoDigits(time.getHours()) + ":" + twoDigits(time.getMinutes());
 }
 
 function showHours(hours) {
@@ -149,9 +155,9 @@ async function refresh() {
     showSummary(summary);
     showHours(hours);
     showFailures(failures);
-    showStatus("updated " + new Date().toLocaleTimeString() + (summary.notice ? " — " + summary.notice : ""), false);
+    showStatus("updated " + clockText(new Date()) + (summary.notice ? " — " + summary.notice : ""), false);
     // What the page shows now, for whoever watches it (a test) to know the answer is in.
-    document.body.dataset.loaded = "shown:" + query.toString().replace(/since=[^&]*&?/, "");
+    document.body.dataset.loaded = "shown:" + query.toString().replace(/period=[^&]*&?/, "");
   } catch (error) {
     if (mine !== generation)
       return;

@@ -2,7 +2,9 @@
 """The line dashboard in a real browser: Debian's chromium, headless, driven by chromedriver
 through python3-selenium. Serves a record of a morning of two stations (line-runs-fixture),
 checks that the figures the page shows are those `ledconfig-cli log` prints for the same filter,
-chooses a station and checks again, and saves a screenshot into the build folder.
+that its hours are in 24-hour form (the browser in Tokyo's time, so the morning's runs fall in
+the afternoon), chooses a station and checks again, checks that a period the server cannot take
+is shown with the server's reason, and saves a screenshot into the build folder.
 
 Exits 77 (CTest's SKIP_RETURN_CODE) when chromium, chromedriver or selenium is missing."""
 
@@ -90,7 +92,9 @@ def open_browser(chromium, driver_path, profile):
                  "--disable-background-networking", "--disable-component-update", "--disable-sync",
                  "--user-data-dir=" + profile, "--window-size=1280,1000"]:
         options.add_argument(flag)
-    return webdriver.Chrome(service=Service(executable_path=driver_path), options=options)
+    # The browser's local time is 9 hours ahead of UTC, without summer time.
+    environment = dict(os.environ, TZ="Asia/Tokyo")
+    return webdriver.Chrome(service=Service(executable_path=driver_path, env=environment), options=options)
 
 
 def shown_figures(browser):
@@ -112,6 +116,16 @@ def check_equal(what, shown, expected):
     print("%s: %s" % (what, shown))
 
 
+def check_refused_period(browser, url):
+    """A period in the address that the server cannot take: the page says why, not "loading…"."""
+    from selenium.webdriver.support.ui import WebDriverWait
+    browser.get(url + "?period=abc")
+    WebDriverWait(browser, WAIT_S).until(
+        lambda page: "period takes" in page.find_element("id", "status").text,
+        "the page with period=abc shows %r" % browser.find_element("id", "status").text)
+    print("period=abc: " + browser.find_element("id", "status").text)
+
+
 def check_page(browser, url, cli, home, out):
     from selenium.webdriver.support.ui import Select
     browser.get(url + "?period=all")
@@ -121,6 +135,11 @@ def check_page(browser, url, cli, home, out):
     check_equal("program runs per hour", hours, [4, 2, 3])
     reasons = browser.execute_script("return Chart.getChart('failuresChart').data.datasets[0].data")
     check_equal("failures by reason", reasons, [2, 2, 1])
+    labels = browser.execute_script("return Chart.getChart('hoursChart').data.labels")
+    check_equal("hours in 24-hour form", labels, ["05-01 17:00", "05-01 18:00", "05-01 19:00"])
+    status = browser.find_element("id", "status").text
+    if not re.match(r"^updated \d\d:\d\d:\d\d", status):
+        raise AssertionError("the status line says %r" % status)
 
     Select(browser.find_element("id", "station")).select_by_value("Line B")
     wait_until_shown(browser, "station=Line+B")
@@ -128,6 +147,8 @@ def check_page(browser, url, cli, home, out):
     groups = [row.text for row in browser.find_elements("css selector", "#groups tr")]
     if len(groups) != 1 or not groups[0].startswith("Line B 4102"):
         raise AssertionError("the table shows %r for station Line B" % groups)
+
+    check_refused_period(browser, url)
 
     os.makedirs(out, exist_ok=True)
     screenshot = os.path.join(out, "dashboard.png")
