@@ -1,5 +1,6 @@
 // The forms' style sheets as drawn: numeric font weights mean Qt's weight scale, so the
-// labels render at QFont::Medium, and the 0~10V inputs of the main window keep their frame.
+// labels render at QFont::Medium, the 0~10V inputs of the main window keep their frame, and
+// what is disabled is drawn in a lighter grey than what is not.
 #include "dialogs/FormFontWeight.h"
 #include "app/MainWindow.h"
 #include "app/StartUp.h"
@@ -13,12 +14,15 @@
 #include "dialogs/programView.h"
 #include "support-gui/Find.h"
 
+#include <QAction>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -51,6 +55,29 @@ int drawnPixelsAbove(const QImage &image, int x, int insideY)
             ++drawn;
     }
     return drawn;
+}
+// The grey levels of the pixels where two pictures of the same thing differ.
+struct Difference
+{
+    int pixels = 0;
+    int darkestInFirst = 255;
+    int darkestInSecond = 255;
+};
+
+Difference differenceOf(const QImage &first, const QImage &second)
+{
+    Difference difference;
+    for (int y = 0; y < qMin(first.height(), second.height()); ++y)
+        for (int x = 0; x < qMin(first.width(), second.width()); ++x) {
+            const QRgb one = first.pixel(x, y);
+            const QRgb other = second.pixel(x, y);
+            if (one == other)
+                continue;
+            ++difference.pixels;
+            difference.darkestInFirst = qMin(difference.darkestInFirst, qGray(one));
+            difference.darkestInSecond = qMin(difference.darkestInSecond, qGray(other));
+        }
+    return difference;
 }
 }
 
@@ -145,6 +172,58 @@ private Q_SLOTS:
         }
         QVERIFY2(checked >= 100, qPrintable(QStringLiteral("only %1 widgets set a weight").arg(checked)));
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral(", "))));
+    }
+
+    // The same item drawn enabled and disabled: where the two pictures differ (the text), the
+    // disabled one is a good deal lighter, as the enabled text is dark grey.
+    void disabledTextIsDrawnLighter_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("area");   // the part looked at; all of it when empty
+        QTest::newRow("Station menu item") << "signInAction" << QRect();
+        QTest::newRow("label") << "label_16" << QRect();
+        QTest::newRow("check box") << "EOLCheckBox" << QRect();
+        QTest::newRow("radio button") << "currentRadioBtn_1" << QRect();
+        QTest::newRow("spin box") << "minDimSpinBox" << QRect();
+        // Its title: no child of the box reaches there.
+        QTest::newRow("group box title") << "MTPGroupBox" << QRect(0, 0, 300, 45);
+    }
+
+    void disabledTextIsDrawnLighter()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, area);
+        std::function<QImage(bool)> picture;
+        if (auto *action = window->findChild<QAction *>(name)) {
+            auto *menu = Find::child<QMenu>(*window, "stationMenu");
+            picture = [action, menu](bool enabled) {
+                action->setEnabled(enabled);
+                menu->popup(QPoint());
+                if (!QTest::qWaitForWindowExposed(menu))
+                    qFatal("the Station menu was not shown");
+                const QImage image = menu->grab(menu->actionGeometry(action)).toImage();
+                menu->hide();
+                return image;
+            };
+        } else {
+            QWidget *widget = Find::child<QWidget>(*window, name);
+            picture = [widget, area](bool enabled) {
+                widget->setEnabled(enabled);
+                return widget->grab(area.isEmpty() ? QRect(QPoint(), widget->size()) : area).toImage();
+            };
+        }
+        const QImage enabled = picture(true);
+        const QImage disabled = picture(false);
+        picture(true);
+
+        const Difference difference = differenceOf(enabled, disabled);
+        const QString figures = QStringLiteral("%1 pixels differ, darkest enabled %2, disabled %3")
+                                    .arg(difference.pixels)
+                                    .arg(difference.darkestInFirst)
+                                    .arg(difference.darkestInSecond);
+        QVERIFY2(difference.pixels >= 20, qPrintable(figures));
+        QVERIFY2(difference.darkestInFirst <= 110, qPrintable(figures));
+        QVERIFY2(difference.darkestInSecond >= difference.darkestInFirst + 50, qPrintable(figures));
     }
 
     void dimSubGroupBoxDrawsItsFrame()
