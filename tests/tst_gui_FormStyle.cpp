@@ -10,7 +10,11 @@
 #include "curves/smartcurve.h"
 #include "dialogs/AdvanceView.h"
 #include "dialogs/LoginView.h"
+#include "app/StationControls.h"
+#include "dialogs/ProductionLog.h"
 #include "dialogs/Prompt.h"
+#include "dialogs/SignInView.h"
+#include "dialogs/WorkOrderView.h"
 #include "dialogs/programView.h"
 #include "support-gui/Find.h"
 
@@ -224,6 +228,47 @@ private Q_SLOTS:
         QVERIFY2(difference.pixels >= 20, qPrintable(figures));
         QVERIFY2(difference.darkestInFirst <= 110, qPrintable(figures));
         QVERIFY2(difference.darkestInSecond >= difference.darkestInFirst + 50, qPrintable(figures));
+    }
+
+    // The labels that show text from outside the tool (a port, a tool's serial, an operator, an
+    // order, a scan, a refusal's reason, the record's messages and names) show it as it is.
+    void labelsOfOutsideTextTakeItAsPlainText_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("label");
+        for (const char *label : {"interfaceLabel", "toolLlabel", "stationStatusLabel", "recordStatusLabel"})
+            QTest::newRow(label) << "MainWindow" << label;
+        for (const char *label : {"orderLabel", "unitLabel", "subTitleLabel"})
+            QTest::newRow(label) << "programView" << label;
+        QTest::newRow("sign-in refusal") << "SignInView" << "errorLabel";
+        QTest::newRow("work order refusal") << "WorkOrderView" << "errorLabel";
+        QTest::newRow("record message") << "ProductionLog" << "messageLabel";
+        QTest::newRow("record summary") << "ProductionLog" << "summaryLabel";
+        QTest::newRow("units of the line") << "ProductionLog" << "unitsLabel";
+    }
+
+    void labelsOfOutsideTextTakeItAsPlainText()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, label);
+        QWidget *shown = window.get();
+        if (form == QLatin1String("programView"))
+            shown = Find::topLevel<programView>();
+        else if (form == QLatin1String("SignInView"))
+            shown = window->stationControls().signInView();
+        else if (form == QLatin1String("WorkOrderView"))
+            shown = window->stationControls().workOrderView();
+        else if (form == QLatin1String("ProductionLog")) {
+            Find::child<QAction>(*window, "logAction")->trigger();
+            shown = Find::child<ProductionLog>(*window, QString());
+        }
+        QCOMPARE(QString::fromLatin1(shown->metaObject()->className()), form);
+        auto *found = Find::child<QLabel>(shown, label);
+        QCOMPARE(found->textFormat(), Qt::PlainText);
+        // Drawn as typed: the markup's characters show, no larger than a line of the label's font.
+        found->setText(QStringLiteral("<h1>PASSED</h1>"));
+        QVERIFY(found->sizeHint().height() <= found->fontMetrics().height() * 2 + 12);
+        QVERIFY(found->sizeHint().width() >= found->fontMetrics().horizontalAdvance(QStringLiteral("<h1>PASSED</h1>")));
     }
 
     void dimSubGroupBoxDrawsItsFrame()
