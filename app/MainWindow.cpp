@@ -31,6 +31,7 @@
 #include <QToolButton>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QMovie>
 #include <QPixmap>
 #include <QProgressDialog>
@@ -793,15 +794,29 @@ void MainWindow::showNfcCurrentWritten(int)
 
 void MainWindow::saveProfileBtnClicked()
 {
-    const QString proposed = QStringLiteral("Save  Profile_%1.txt").arg(QDateTime::currentSecsSinceEpoch());
-    const QString fileName = Prompt::saveFileName(this, tr("Choose or Enter Path of File"), proposed);
-    if (fileName.isEmpty())
-        return;
     const int shown = ui->driverComboBox->currentIndex();
     const int modelCode = (shown >= 0 && shown < products().size()) ? products().at(shown).modelCode : 0;
+    const QString fileName =
+        Prompt::saveFileName(this, tr("Choose or Enter Path of File"), proposedProfileName(modelCode));
+    if (fileName.isEmpty())
+        return;
     QString errorText;
-    if (!ProfileFile::save(fileName, panels->profile(modelCode), &errorText))
+    if (!ProfileFile::save(fileName, panels->profile(modelCode), &errorText)) {
         Prompt::warning(this, tr("Error"), tr("Cannot write file %1:\n%2.").arg(QDir::toNativeSeparators(fileName), errorText));
+        return;
+    }
+    Prompt::information(this, tr("Save Profile"),
+                        tr("The profile is saved in %1.")
+                            .arg(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath())));
+}
+
+// "Profile 4101 2026-12-13 1405.txt": the model and when; a profile of no model has none.
+QString MainWindow::proposedProfileName(int modelCode)
+{
+    const QString when = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HHmm"));
+    if (modelCode == 0)
+        return tr("Profile %1.txt").arg(when);
+    return tr("Profile %1 %2.txt").arg(modelCode).arg(when);
 }
 
 void MainWindow::loadProfileBtnClicked()

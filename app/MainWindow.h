@@ -164,6 +164,7 @@ private:
     void readProductList();
     void fillDriverComboBox();
     void showProfileProduct(const Profile &profile);
+    static QString proposedProfileName(int modelCode);
     QLineEdit *timerEdit(int column) const;
     QLineEdit *levelEdit(int column) const;
     void showLinkedLed(QMovie *movie, QLabel *label);

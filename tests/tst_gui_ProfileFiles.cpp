@@ -248,11 +248,17 @@ void enterCustomSettings(MainWindow &window)
     }
 }
 
+bool isSaveConfirmation(const Prompt::Shown &shown)
+{
+    return shown.kind == QLatin1String("information") && shown.title == QLatin1String("Save Profile");
+}
+
+// The boxes shown, less the file dialogs and the confirmation of a save.
 QList<Prompt::Shown> warningsShown()
 {
     QList<Prompt::Shown> warnings;
     for (const Prompt::Shown &shown : Prompt::shown()) {
-        if (shown.kind != QLatin1String("save") && shown.kind != QLatin1String("open"))
+        if (shown.kind != QLatin1String("save") && shown.kind != QLatin1String("open") && !isSaveConfirmation(shown))
             warnings << shown;
     }
     return warnings;
@@ -332,20 +338,9 @@ private Q_SLOTS:
         const QString path = folder.filePath(QStringLiteral("defaults.txt"));
         const auto window = openWindow();
 
-        const qint64 before = QDateTime::currentSecsSinceEpoch();
         saveTo(*window, path);
-        const qint64 after = QDateTime::currentSecsSinceEpoch();
 
-        const QList<Prompt::Shown> shown = Prompt::shown();
-        QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown.at(0).kind, QString("save"));
-        QCOMPARE(shown.at(0).title, QString("Choose or Enter Path of File"));
-        const QRegularExpressionMatch proposal =
-            QRegularExpression(QStringLiteral("^Save  Profile_(\\d+)\\.txt$")).match(shown.at(0).text);
-        QVERIFY2(proposal.hasMatch(), qPrintable(shown.at(0).text));
-        const qint64 seconds = proposal.captured(1).toLongLong();
-        QVERIFY(seconds >= before && seconds <= after);
-
+        QCOMPARE(kindsShown(), (QStringList{"save", "information"}));
         const QByteArray content = contentOf(path);
         QVERIFY(!content.contains('\n') && !content.contains('\r'));
         QCOMPARE(QString::fromUtf8(content), kDefaultProfile);
@@ -354,6 +349,79 @@ private Q_SLOTS:
         QCOMPARE(fields.last(), QString());
         QCOMPARE(fields.mid(8, 8), (QStringList{"0", "10", "20", "40", "60", "80", "90", "100"}));
         QCOMPARE(fields.mid(16, 8), (QStringList{"100", "100", "100", "100", "100", "100", "100", "100"}));
+    }
+
+    // The proposal names the model shown (none for the first record, which is no model) and the
+    // minute; the save then says where the file went.
+    void proposedNameIsTheModelAndTheMinuteAndTheSaveIsConfirmed_data()
+    {
+        QTest::addColumn<int>("product");
+        QTest::addColumn<QString>("model");
+        QTest::newRow("no model") << 0 << "";
+        QTest::newRow("4102") << 2 << "4102 ";
+        QTest::newRow("4301") << 6 << "4301 ";
+    }
+
+    void proposedNameIsTheModelAndTheMinuteAndTheSaveIsConfirmed()
+    {
+        QFETCH(int, product);
+        QFETCH(QString, model);
+        QTemporaryDir folder;
+        const auto window = openWindow();
+        selectProduct(*window, product);
+        const QString path = folder.filePath(QStringLiteral("chosen name.txt"));
+
+        const QDateTime before = QDateTime::currentDateTime();
+        saveTo(*window, path);
+        const QDateTime after = QDateTime::currentDateTime();
+
+        const QList<Prompt::Shown> shown = Prompt::shown();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.at(0).kind, QString("save"));
+        QCOMPARE(shown.at(0).title, QString("Choose or Enter Path of File"));
+        const QRegularExpressionMatch proposal =
+            QRegularExpression(QStringLiteral("^Profile %1(\\d{4}-\\d\\d-\\d\\d \\d{4})\\.txt$").arg(model))
+                .match(shown.at(0).text);
+        QVERIFY2(proposal.hasMatch(), qPrintable(shown.at(0).text));
+        QVERIFY(!shown.at(0).text.contains(QStringLiteral("  ")));
+        const QDateTime minute = QDateTime::fromString(proposal.captured(1), QStringLiteral("yyyy-MM-dd HHmm"));
+        QVERIFY(minute.isValid());
+        const QDateTime firstMinute(before.date(), QTime(before.time().hour(), before.time().minute()));
+        QVERIFY2(minute >= firstMinute && minute <= after, qPrintable(proposal.captured(1)));
+
+        QVERIFY(isSaveConfirmation(shown.at(1)));
+        QCOMPARE(shown.at(1).text, QStringLiteral("The profile is saved in %1.").arg(QDir::toNativeSeparators(path)));
+        QCOMPARE(fieldsOf(path).value(0), QString::number(window->products().at(product).modelCode));
+    }
+
+    // Saved under a relative name, the confirmation names the whole path.
+    void confirmationNamesTheWholePath()
+    {
+        QTemporaryDir folder;
+        const auto window = openWindow();
+        {
+            const auto here = enterFolder(folder.path());
+            saveTo(*window, QStringLiteral("relative.txt"));
+        }
+        QCOMPARE(Prompt::shown().value(1).text,
+                 QStringLiteral("The profile is saved in %1.")
+                     .arg(QDir::toNativeSeparators(QDir(folder.path()).absoluteFilePath("relative.txt"))));
+        QVERIFY(QFile::exists(folder.filePath(QStringLiteral("relative.txt"))));
+    }
+
+    // Files keep loading whatever they are called, also under the names proposed before.
+    void fileUnderAnOldProposedNameLoads()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("Save  Profile_1797183246.txt"));
+        QVERIFY(writeFile(path, kCustomProfile.toUtf8()));
+        const auto window = openWindow();
+
+        loadFrom(*window, path);
+
+        QVERIFY(warningsShown().isEmpty());
+        QCOMPARE(Find::child<QComboBox>(*window, "driverComboBox")->currentIndex(), 3);
+        QCOMPARE(Find::child<QSpinBox>(*window, "customSpinBox")->value(), 1234);
     }
 
     void customSettingsSurviveARestart()
