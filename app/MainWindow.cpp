@@ -845,10 +845,30 @@ void MainWindow::showProfileProduct(const Profile &profile)
     for (int i = 0; i < products().size(); ++i) {
         Trace::line(appTrace(), QStringLiteral("productIndex = %1").arg(products().at(i).modelCode));
         if (profile.matchesModelCode(products().at(i).modelCode)) {
-            applyProduct(i == chosenProductIndex(), static_cast<qint16>(i));
+            const bool driversModel = i == chosenProductIndex();
+            if (!driversModel && session->state() == DriverSession::State::DriverShown) {
+                // Told once the whole profile is shown.
+                const ProductRecord profileProduct = products().at(i);
+                const ProductRecord driverProduct = products().at(chosenProductIndex());
+                QMetaObject::invokeMethod(
+                    this, [this, profileProduct, driverProduct] { tellProfileOfAnotherModel(profileProduct, driverProduct); },
+                    Qt::QueuedConnection);
+            }
+            applyProduct(driversModel, static_cast<qint16>(i));
             ui->progressBar->setValue(panels->outputCurrent());
             ui->progressBar->setFormat(QStringLiteral("%1 mA").arg(panels->outputCurrent()));
             return;
         }
     }
+}
+
+// The driver's actions go off with a profile of another model shown: the user is told why and
+// how to have them back.
+void MainWindow::tellProfileOfAnotherModel(const ProductRecord &profileProduct, const ProductRecord &driverProduct)
+{
+    Prompt::information(this, tr("Load Profile"),
+                        tr("This profile is for %1; the driver on the tool is %2. Read, Program and Reset stay off "
+                           "until they match: load a profile for %2, or choose %2 as the LED Driver Module to read "
+                           "the driver again.")
+                            .arg(profileProduct.name, driverProduct.name));
 }

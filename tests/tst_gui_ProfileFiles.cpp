@@ -1,5 +1,6 @@
 // Profile files through the real main window: save, load, the round trip into a new window and every refusal.
 #include "app/MainWindow.h"
+#include "link/DriverSession.h"
 #include "link/LinkClock.h"
 #include "support-gui/SimulatedWindow.h"
 #include "support/SimulatedTool.h"
@@ -422,6 +423,51 @@ private Q_SLOTS:
         QVERIFY(warningsShown().isEmpty());
         QCOMPARE(Find::child<QComboBox>(*window, "driverComboBox")->currentIndex(), 3);
         QCOMPARE(Find::child<QSpinBox>(*window, "customSpinBox")->value(), 1234);
+    }
+
+    // With a driver on the tool, a profile of another model turns Read, Program and Reset off and
+    // says why and how to have them back; a profile of the driver's model turns them on again.
+    void profileOfAnotherModelThanTheDriverSaysWhy()
+    {
+        QTemporaryDir folder;
+        const QString other = folder.filePath(QStringLiteral("4201.txt"));
+        const QString own = folder.filePath(QStringLiteral("4102.txt"));
+        QVERIFY(writeFile(other, withField(kCustomProfile, 0, "4201").toUtf8()));
+        QVERIFY(writeFile(own, withField(kCustomProfile, 0, "4102").toUtf8()));
+        SimulatedTool driver({"--model", "4102", "--set", "fwVersion", "7"});
+        const auto window = SimulatedWindow::create(driver);
+        QVERIFY(TraceRecorder::waitUntil([&] { return window->fwRevision() == 7; }, 60000));
+        QVERIFY(TraceRecorder::waitUntil(
+            [&] { return window->driverSession().state() == DriverSession::State::DriverShown; }, 60000));
+        auto actionsOn = [&window] {
+            QStringList states;
+            for (const char *name : {"programAction", "readAction", "resetAction"})
+                states << QStringLiteral("%1=%2").arg(name).arg(Find::child<QAction>(*window, QLatin1String(name))->isEnabled());
+            return states.join(QLatin1Char(' '));
+        };
+        QCOMPARE(actionsOn(), QString("programAction=1 readAction=1 resetAction=1"));
+        Prompt::clearShown();
+
+        loadFrom(*window, other);
+
+        QCOMPARE(actionsOn(), QString("programAction=0 readAction=0 resetAction=0"));
+        QVERIFY(TraceRecorder::waitUntil([] { return !warningsShown().isEmpty(); }, 10000));
+        const QList<Prompt::Shown> told = warningsShown();
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.at(0).kind, QString("information"));
+        QCOMPARE(told.at(0).title, QString("Load Profile"));
+        QCOMPARE(told.at(0).text,
+                 QString("This profile is for SL-100-2800 100W Street Light Driver; the driver on the tool is "
+                         "SL-060-1400 60W Street Light Driver. Read, Program and Reset stay off until they match: "
+                         "load a profile for SL-060-1400 60W Street Light Driver, or choose SL-060-1400 60W Street "
+                         "Light Driver as the LED Driver Module to read the driver again."));
+        QVERIFY(Find::child<QComboBox>(*window, "driverComboBox")->isEnabled());
+
+        Prompt::clearShown();
+        loadFrom(*window, own);
+        QCOMPARE(actionsOn(), QString("programAction=1 readAction=1 resetAction=1"));
+        QCoreApplication::processEvents();
+        QVERIFY(warningsShown().isEmpty());
     }
 
     void customSettingsSurviveARestart()
