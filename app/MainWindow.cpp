@@ -31,6 +31,7 @@
 #include <QToolButton>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QMovie>
 #include <QPixmap>
 #include <QProgressDialog>
@@ -793,15 +794,29 @@ void MainWindow::showNfcCurrentWritten(int)
 
 void MainWindow::saveProfileBtnClicked()
 {
-    const QString proposed = QStringLiteral("Save  Profile_%1.txt").arg(QDateTime::currentSecsSinceEpoch());
-    const QString fileName = Prompt::saveFileName(this, tr("Choose or Enter Path of File"), proposed);
-    if (fileName.isEmpty())
-        return;
     const int shown = ui->driverComboBox->currentIndex();
     const int modelCode = (shown >= 0 && shown < products().size()) ? products().at(shown).modelCode : 0;
+    const QString fileName =
+        Prompt::saveFileName(this, tr("Choose or Enter Path of File"), proposedProfileName(modelCode));
+    if (fileName.isEmpty())
+        return;
     QString errorText;
-    if (!ProfileFile::save(fileName, panels->profile(modelCode), &errorText))
+    if (!ProfileFile::save(fileName, panels->profile(modelCode), &errorText)) {
         Prompt::warning(this, tr("Error"), tr("Cannot write file %1:\n%2.").arg(QDir::toNativeSeparators(fileName), errorText));
+        return;
+    }
+    Prompt::information(this, tr("Save Profile"),
+                        tr("The profile is saved in %1.")
+                            .arg(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath())));
+}
+
+// "Profile 4101 2026-12-13 1405.txt": the model and when; a profile of no model has none.
+QString MainWindow::proposedProfileName(int modelCode)
+{
+    const QString when = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HHmm"));
+    if (modelCode == 0)
+        return tr("Profile %1.txt").arg(when);
+    return tr("Profile %1 %2.txt").arg(modelCode).arg(when);
 }
 
 void MainWindow::loadProfileBtnClicked()
@@ -830,10 +845,30 @@ void MainWindow::showProfileProduct(const Profile &profile)
     for (int i = 0; i < products().size(); ++i) {
         Trace::line(appTrace(), QStringLiteral("productIndex = %1").arg(products().at(i).modelCode));
         if (profile.matchesModelCode(products().at(i).modelCode)) {
-            applyProduct(i == chosenProductIndex(), static_cast<qint16>(i));
+            const bool driversModel = i == chosenProductIndex();
+            if (!driversModel && session->state() == DriverSession::State::DriverShown) {
+                // Told once the whole profile is shown.
+                const ProductRecord profileProduct = products().at(i);
+                const ProductRecord driverProduct = products().at(chosenProductIndex());
+                QMetaObject::invokeMethod(
+                    this, [this, profileProduct, driverProduct] { tellProfileOfAnotherModel(profileProduct, driverProduct); },
+                    Qt::QueuedConnection);
+            }
+            applyProduct(driversModel, static_cast<qint16>(i));
             ui->progressBar->setValue(panels->outputCurrent());
             ui->progressBar->setFormat(QStringLiteral("%1 mA").arg(panels->outputCurrent()));
             return;
         }
     }
+}
+
+// The driver's actions go off with a profile of another model shown: the user is told why and
+// how to have them back.
+void MainWindow::tellProfileOfAnotherModel(const ProductRecord &profileProduct, const ProductRecord &driverProduct)
+{
+    Prompt::information(this, tr("Load Profile"),
+                        tr("This profile is for %1; the driver on the tool is %2. Read, Program and Reset stay off "
+                           "until they match: load a profile for %2, or choose %2 as the LED Driver Module to read "
+                           "the driver again.")
+                            .arg(profileProduct.name, driverProduct.name));
 }

@@ -164,6 +164,8 @@ private:
     void readProductList();
     void fillDriverComboBox();
     void showProfileProduct(const Profile &profile);
+    void tellProfileOfAnotherModel(const ProductRecord &profileProduct, const ProductRecord &driverProduct);
+    static QString proposedProfileName(int modelCode);
     QLineEdit *timerEdit(int column) const;
     QLineEdit *levelEdit(int column) const;
     void showLinkedLed(QMovie *movie, QLabel *label);

@@ -3,6 +3,7 @@
 
 #include "app/AppTrace.h"
 #include "app/CloTable.h"
+#include "app/RangeHints.h"
 #include "base/Trace.h"
 #include "curves/smartcurve.h"
 #include "files/SettingLimits.h"
@@ -53,6 +54,8 @@ SettingPanels::SettingPanels(Ui::MainWindow *ui, QWidget *window, std::function<
     , cloLevel(DriverDefaults::cloLevel())
 {
     applyFixedLimits();
+    rangeHints = new RangeHints(window);
+    rangeHints->watchAll(ui->centralWidget);
     for (QWidget *panel : lockablePanels())
         panelEnabled.insert(panel, panel->isEnabled());
 }
@@ -99,6 +102,7 @@ void SettingPanels::attachDimCurve(dimcurve *view)
     limit(input<QDoubleSpinBox>(view, QStringLiteral("endDimDoubleSpinBox")),
           SettingLimits::endDimVoltage(narrowRange));
     view->setVoltageLimits(ui->startDimDoubleSpinBox->maximum(), ui->endDimDoubleSpinBox->minimum());
+    rangeHints->watchAll(view);
     if (dimCurveRead)
         view->setSettings(*dimCurveRead);
 }
@@ -109,6 +113,7 @@ void SettingPanels::attachMtpCurve(mtpcurve *view)
     limit(input<QDoubleSpinBox>(view, QStringLiteral("MTPStartDoubleSpinBox")), SettingLimits::deratingResistance());
     limit(input<QDoubleSpinBox>(view, QStringLiteral("MTPEndDoubleSpinBox")), SettingLimits::deratingResistance());
     limit(input<QSpinBox>(view, QStringLiteral("MTPMinLevelSpinBox")), SettingLimits::mtpMinLevel());
+    rangeHints->watchAll(view);
     if (mtpCurveRead)
         view->setSettings(*mtpCurveRead);
 }
@@ -120,6 +125,7 @@ void SettingPanels::limitSmartCurve(smartcurve *view) const
         limit(input<QDoubleSpinBox>(view, QStringLiteral("durationSpinBox%1").arg(step + 1)),
               SettingLimits::smartDimHours(step));
     }
+    rangeHints->watchAll(view);
 }
 
 void SettingPanels::showProduct(const ProductRecord &record)

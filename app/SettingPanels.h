@@ -18,6 +18,7 @@
 #include <optional>
 
 class QLineEdit;
+class RangeHints;
 class QWidget;
 class smartcurve;
 struct DriverValues;
@@ -31,7 +32,8 @@ class SettingPanels
 public:
     static constexpr int cloColumns = 8;
 
-    // Gives the inputs of the panels their ranges from SettingLimits. The curve dialogs are built
+    // Gives the inputs of the panels their ranges from SettingLimits, and every number input of the
+    // panels and curve dialogs a word on its range where it is typed (RangeHints). The curve dialogs are built
     // later, when first needed: smartCurve builds the smart time dim dialog, which holds the
     // schedule; the dim and derating dialogs are handed over once built.
     SettingPanels(Ui::MainWindow *ui, QWidget *window, std::function<smartcurve *()> smartCurve);
@@ -112,6 +114,7 @@ private:
     Ui::MainWindow *ui;
     QWidget *window;
     std::function<smartcurve *()> smartCurve;
+    RangeHints *rangeHints = nullptr;   // the window's, for the panels and the curve dialogs
     dimcurve *dimCurveView = nullptr;
     mtpcurve *mtpCurveView = nullptr;
     // The values a read gave the dim and derating dialogs, kept for them until they are built.

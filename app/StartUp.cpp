@@ -9,9 +9,13 @@
 #include <QApplication>
 #include <QPointer>
 
+// The colour every text is drawn in would hold for disabled widgets and menu items too: they
+// get a light grey of their own, so what cannot be used looks so.
 QString StartUp::styleSheet()
 {
-    return QStringLiteral("QWidget{ font: 14px \"Futura\"; color:rgb(74,74,74); }");
+    return QStringLiteral("QWidget{ font: 14px \"Futura\"; color:rgb(74,74,74); }"
+                          "QWidget:disabled{ color:rgb(165,165,165); }"
+                          "QMenu::item:disabled{ color:rgb(165,165,165); }");
 }
 
 std::unique_ptr<MainWindow> StartUp::showMainWindow(QApplication &application)

@@ -82,6 +82,7 @@ LineFigureCharts::LineFigureCharts(QWidget *parent) : QWidget(parent), charts(st
     // The final yield by unit above the charts: the runs' own yield is in the summary below.
     charts->units = new QLabel(this);
     charts->units->setObjectName(QStringLiteral("unitsLabel"));
+    charts->units->setTextFormat(Qt::PlainText);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(charts->units);

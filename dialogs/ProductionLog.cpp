@@ -8,6 +8,7 @@
 #include "ui_ProductionLog.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QProgressDialog>
 #include <QSignalBlocker>
@@ -193,6 +194,7 @@ void ProductionLog::exportBtnClicked()
     if (path.isEmpty())
         return;
     ui->exportBtn->setEnabled(false);
+    exportPath = QFileInfo(path).absoluteFilePath();
     exportTicket = record->requestExport(filter(), path);
     exportProgress = new QProgressDialog(tr("Exporting the production log..."), tr("Cancel"), 0, 0, this);
     exportProgress->setWindowTitle(tr("Export Production Log"));
@@ -220,5 +222,6 @@ void ProductionLog::showExport(quint64 ticket, const RecordExport &outcome)
     if (!outcome.error.isEmpty())
         Prompt::warning(this, tr("Error"), outcome.error);
     else
-        Prompt::information(this, tr("Production Log"), tr("%n run(s) exported.", nullptr, outcome.runs));
+        Prompt::information(this, tr("Production Log"),
+                            tr("%n run(s) exported to %1.", nullptr, outcome.runs).arg(QDir::toNativeSeparators(exportPath)));
 }

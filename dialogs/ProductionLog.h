@@ -61,6 +61,7 @@ private:
     RunTableModel *runs;
     quint64 lookupTicket = 0;
     quint64 exportTicket = 0;
+    QString exportPath;   // the file the export under way writes
     quint64 figuresTicket = 0;
     RecordFilter lookupFilter;   // of the look-up shown, continued by each page
     RecordSummary shownSummary;

@@ -12,6 +12,19 @@ QQueue<QString> passwords;
 QList<Prompt::Shown> shownLog;
 std::function<void(const Prompt::Shown &)> watcher;
 
+// The texts carry names, serials and messages from outside (a scan, a file, the record): they
+// are shown as they are, never read as markup.
+QMessageBox::StandardButton showBox(QMessageBox::Icon icon, QWidget *parent, const QString &title, const QString &text,
+                                    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
+{
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(defaultButton);
+    // With standard buttons, exec() returns the one pressed.
+    return QMessageBox::StandardButton(box.exec());
+}
+
 void record(const QString &kind, const QString &title, const QString &text)
 {
     if (!scriptedMode)
@@ -26,14 +39,14 @@ void Prompt::information(QWidget *parent, const QString &title, const QString &t
 {
     record(QStringLiteral("information"), title, text);
     if (!scriptedMode)
-        QMessageBox::information(parent, title, text);
+        showBox(QMessageBox::Information, parent, title, text);
 }
 
 void Prompt::warning(QWidget *parent, const QString &title, const QString &text)
 {
     record(QStringLiteral("warning"), title, text);
     if (!scriptedMode)
-        QMessageBox::warning(parent, title, text);
+        showBox(QMessageBox::Warning, parent, title, text);
 }
 
 QMessageBox::StandardButton Prompt::question(QWidget *parent, const QString &title, const QString &text,
@@ -42,7 +55,7 @@ QMessageBox::StandardButton Prompt::question(QWidget *parent, const QString &tit
 {
     record(QStringLiteral("question"), title, text);
     if (!scriptedMode)
-        return QMessageBox::question(parent, title, text, buttons, defaultButton);
+        return showBox(QMessageBox::Question, parent, title, text, buttons, defaultButton);
     return answers.isEmpty() ? defaultButton : answers.dequeue();
 }
 

@@ -3,11 +3,20 @@
 #include "dialogs/FormFontWeight.h"
 #include "ui_programView.h"
 
+#include <QTextDocument>
+
 namespace {
 const char *const connectNextHint = "** Connect the next LED driver **";
 const char *const noCount = "------";
 const int plainHeight = 130;
 const int stationHeight = 214;
+
+// A tool tip that looks like markup is drawn as markup: a scanned text that does is escaped
+// for it, so it shows as it was scanned.
+QString plainToolTip(const QString &text)
+{
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
+}
 }
 
 programView::programView(QWidget *parent) : QDialog(parent), ui(new Ui::programView)
@@ -49,7 +58,7 @@ void programView::showUnitMessage(const QString &text, bool problem)
     ui->unitLabel->setStyleSheet(problem ? QStringLiteral("font: 57 13px \"Futura\"; color: rgb(180, 30, 30);")
                                          : QStringLiteral("font: 57 13px \"Futura\"; color: rgb(74, 74, 74);"));
     ui->unitLabel->setText(text);
-    ui->unitLabel->setToolTip(text);
+    ui->unitLabel->setToolTip(plainToolTip(text));
 }
 
 programView::~programView()
@@ -115,7 +124,7 @@ bool programView::fitsNote(const QString &text) const
 void programView::showNote(const QString &text, const QString &shortText)
 {
     ui->subTitleLabel->setText(fitsNote(text) || shortText.isEmpty() ? text : shortText);
-    ui->subTitleLabel->setToolTip(text);
+    ui->subTitleLabel->setToolTip(plainToolTip(text));
 }
 
 void programView::showModelMismatch(int foundModelCode, int expectedModelCode)

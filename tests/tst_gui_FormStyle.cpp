@@ -1,5 +1,6 @@
 // The forms' style sheets as drawn: numeric font weights mean Qt's weight scale, so the
-// labels render at QFont::Medium, and the 0~10V inputs of the main window keep their frame.
+// labels render at QFont::Medium, the 0~10V inputs of the main window keep their frame, and
+// what is disabled is drawn in a lighter grey than what is not.
 #include "dialogs/FormFontWeight.h"
 #include "app/MainWindow.h"
 #include "app/StartUp.h"
@@ -9,16 +10,23 @@
 #include "curves/smartcurve.h"
 #include "dialogs/AdvanceView.h"
 #include "dialogs/LoginView.h"
+#include "app/StationControls.h"
+#include "dialogs/ProductionLog.h"
 #include "dialogs/Prompt.h"
+#include "dialogs/SignInView.h"
+#include "dialogs/WorkOrderView.h"
 #include "dialogs/programView.h"
 #include "support-gui/Find.h"
 
+#include <QAction>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -51,6 +59,29 @@ int drawnPixelsAbove(const QImage &image, int x, int insideY)
             ++drawn;
     }
     return drawn;
+}
+// The grey levels of the pixels where two pictures of the same thing differ.
+struct Difference
+{
+    int pixels = 0;
+    int darkestInFirst = 255;
+    int darkestInSecond = 255;
+};
+
+Difference differenceOf(const QImage &first, const QImage &second)
+{
+    Difference difference;
+    for (int y = 0; y < qMin(first.height(), second.height()); ++y)
+        for (int x = 0; x < qMin(first.width(), second.width()); ++x) {
+            const QRgb one = first.pixel(x, y);
+            const QRgb other = second.pixel(x, y);
+            if (one == other)
+                continue;
+            ++difference.pixels;
+            difference.darkestInFirst = qMin(difference.darkestInFirst, qGray(one));
+            difference.darkestInSecond = qMin(difference.darkestInSecond, qGray(other));
+        }
+    return difference;
 }
 }
 
@@ -145,6 +176,99 @@ private Q_SLOTS:
         }
         QVERIFY2(checked >= 100, qPrintable(QStringLiteral("only %1 widgets set a weight").arg(checked)));
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral(", "))));
+    }
+
+    // The same item drawn enabled and disabled: where the two pictures differ (the text), the
+    // disabled one is a good deal lighter, as the enabled text is dark grey.
+    void disabledTextIsDrawnLighter_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("area");   // the part looked at; all of it when empty
+        QTest::newRow("Station menu item") << "signInAction" << QRect();
+        QTest::newRow("label") << "label_16" << QRect();
+        QTest::newRow("check box") << "EOLCheckBox" << QRect();
+        QTest::newRow("radio button") << "currentRadioBtn_1" << QRect();
+        QTest::newRow("spin box") << "minDimSpinBox" << QRect();
+        // Its title: no child of the box reaches there.
+        QTest::newRow("group box title") << "MTPGroupBox" << QRect(0, 0, 300, 45);
+    }
+
+    void disabledTextIsDrawnLighter()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, area);
+        std::function<QImage(bool)> picture;
+        if (auto *action = window->findChild<QAction *>(name)) {
+            auto *menu = Find::child<QMenu>(*window, "stationMenu");
+            picture = [action, menu](bool enabled) {
+                action->setEnabled(enabled);
+                menu->popup(QPoint());
+                if (!QTest::qWaitForWindowExposed(menu))
+                    qFatal("the Station menu was not shown");
+                const QImage image = menu->grab(menu->actionGeometry(action)).toImage();
+                menu->hide();
+                return image;
+            };
+        } else {
+            QWidget *widget = Find::child<QWidget>(*window, name);
+            picture = [widget, area](bool enabled) {
+                widget->setEnabled(enabled);
+                return widget->grab(area.isEmpty() ? QRect(QPoint(), widget->size()) : area).toImage();
+            };
+        }
+        const QImage enabled = picture(true);
+        const QImage disabled = picture(false);
+        picture(true);
+
+        const Difference difference = differenceOf(enabled, disabled);
+        const QString figures = QStringLiteral("%1 pixels differ, darkest enabled %2, disabled %3")
+                                    .arg(difference.pixels)
+                                    .arg(difference.darkestInFirst)
+                                    .arg(difference.darkestInSecond);
+        QVERIFY2(difference.pixels >= 20, qPrintable(figures));
+        QVERIFY2(difference.darkestInFirst <= 110, qPrintable(figures));
+        QVERIFY2(difference.darkestInSecond >= difference.darkestInFirst + 50, qPrintable(figures));
+    }
+
+    // The labels that show text from outside the tool (a port, a tool's serial, an operator, an
+    // order, a scan, a refusal's reason, the record's messages and names) show it as it is.
+    void labelsOfOutsideTextTakeItAsPlainText_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("label");
+        for (const char *label : {"interfaceLabel", "toolLlabel", "stationStatusLabel", "recordStatusLabel"})
+            QTest::newRow(label) << "MainWindow" << label;
+        for (const char *label : {"orderLabel", "unitLabel", "subTitleLabel"})
+            QTest::newRow(label) << "programView" << label;
+        QTest::newRow("sign-in refusal") << "SignInView" << "errorLabel";
+        QTest::newRow("work order refusal") << "WorkOrderView" << "errorLabel";
+        QTest::newRow("record message") << "ProductionLog" << "messageLabel";
+        QTest::newRow("record summary") << "ProductionLog" << "summaryLabel";
+        QTest::newRow("units of the line") << "ProductionLog" << "unitsLabel";
+    }
+
+    void labelsOfOutsideTextTakeItAsPlainText()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, label);
+        QWidget *shown = window.get();
+        if (form == QLatin1String("programView"))
+            shown = Find::topLevel<programView>();
+        else if (form == QLatin1String("SignInView"))
+            shown = window->stationControls().signInView();
+        else if (form == QLatin1String("WorkOrderView"))
+            shown = window->stationControls().workOrderView();
+        else if (form == QLatin1String("ProductionLog")) {
+            Find::child<QAction>(*window, "logAction")->trigger();
+            shown = Find::child<ProductionLog>(*window, QString());
+        }
+        QCOMPARE(QString::fromLatin1(shown->metaObject()->className()), form);
+        auto *found = Find::child<QLabel>(shown, label);
+        QCOMPARE(found->textFormat(), Qt::PlainText);
+        // Drawn as typed: the markup's characters show, no larger than a line of the label's font.
+        found->setText(QStringLiteral("<h1>PASSED</h1>"));
+        QVERIFY(found->sizeHint().height() <= found->fontMetrics().height() * 2 + 12);
+        QVERIFY(found->sizeHint().width() >= found->fontMetrics().horizontalAdvance(QStringLiteral("<h1>PASSED</h1>")));
     }
 
     void dimSubGroupBoxDrawsItsFrame()

@@ -1,6 +1,7 @@
 // The blinking LEDs of the main window pause while nobody can see the window, hidden or
 // minimised, and blink on when it is shown again; what the labels show stays as it was.
 #include "app/MainWindow.h"
+#include "app/StartUp.h"
 #include "support-gui/Find.h"
 #include "support-gui/LinkChecks.h"
 #include "support-gui/LinkedWindowTest.h"
@@ -8,9 +9,11 @@
 #include "support/SimulatedTool.h"
 #include "support/TraceRecorder.h"
 
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QMovie>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -49,6 +52,22 @@ bool ledsStayOnTheirFrames(MainWindow &window)
     return comFrames.isEmpty() && driverFrames.isEmpty();
 }
 
+// Counts the paint events a widget gets.
+class PaintCount : public QObject
+{
+public:
+    explicit PaintCount(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
 bool ledsBlinkAgain(MainWindow &window)
 {
     QSignalSpy comFrames(led(window, "comLedLabel")->movie(), &QMovie::frameChanged);
@@ -84,6 +103,29 @@ private Q_SLOTS:
         for (const char *name : kLeds)
             QVERIFY(LinkChecks::showsBlinkingLed(led(*window, name)));
         QVERIFY(ledsBlinkAgain(*window));
+    }
+
+    // A new frame of a blinking LED repaints the LED alone: the group box it sits in, whose frame
+    // and title cost most of an idle search's time, is not drawn again for it.
+    void aBlinkingLedRepaintsNothingButItself()
+    {
+        // Styled as the tool is.
+        qApp->setStyleSheet(StartUp::styleSheet());
+        const auto unstyled = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        SimulatedTool tool;
+        tool.stop();
+        const std::unique_ptr<MainWindow> window = showWindow(tool);
+        PaintCount box(Find::child<QGroupBox>(*window, "infoGroupBox"));
+        PaintCount com(led(*window, "comLedLabel"));
+        PaintCount driver(led(*window, "driverLedLabel"));
+        // What the first exposure left to paint is painted before the count starts.
+        QTRY_VERIFY_WITH_TIMEOUT(com.count > 0 && driver.count > 0, 10000);
+        box.count = 0;
+        com.count = 0;
+        driver.count = 0;
+
+        QTRY_VERIFY_WITH_TIMEOUT(com.count >= 3 && driver.count >= 3, 20000);
+        QCOMPARE(box.count, 0);
     }
 
     void ledsPauseWhileTheWindowIsMinimised()

@@ -233,7 +233,7 @@ private Q_SLOTS:
         QCOMPARE(Prompt::shown().at(0).kind, QString("save"));
         QCOMPARE(Prompt::shown().at(0).title, QString("Export Production Log"));
         QCOMPARE(Prompt::shown().at(1).kind, QString("information"));
-        QCOMPARE(Prompt::shown().at(1).text, QString("2 run(s) exported."));
+        QCOMPARE(Prompt::shown().at(1).text, QStringLiteral("2 run(s) exported to %1.").arg(QDir::toNativeSeparators(path)));
         QVERIFY(Find::child<QPushButton>(log, "exportBtn")->isEnabled());
 
         QFile file(path);

@@ -1,5 +1,6 @@
 // Profile files through the real main window: save, load, the round trip into a new window and every refusal.
 #include "app/MainWindow.h"
+#include "link/DriverSession.h"
 #include "link/LinkClock.h"
 #include "support-gui/SimulatedWindow.h"
 #include "support/SimulatedTool.h"
@@ -248,11 +249,17 @@ void enterCustomSettings(MainWindow &window)
     }
 }
 
+bool isSaveConfirmation(const Prompt::Shown &shown)
+{
+    return shown.kind == QLatin1String("information") && shown.title == QLatin1String("Save Profile");
+}
+
+// The boxes shown, less the file dialogs and the confirmation of a save.
 QList<Prompt::Shown> warningsShown()
 {
     QList<Prompt::Shown> warnings;
     for (const Prompt::Shown &shown : Prompt::shown()) {
-        if (shown.kind != QLatin1String("save") && shown.kind != QLatin1String("open"))
+        if (shown.kind != QLatin1String("save") && shown.kind != QLatin1String("open") && !isSaveConfirmation(shown))
             warnings << shown;
     }
     return warnings;
@@ -332,20 +339,9 @@ private Q_SLOTS:
         const QString path = folder.filePath(QStringLiteral("defaults.txt"));
         const auto window = openWindow();
 
-        const qint64 before = QDateTime::currentSecsSinceEpoch();
         saveTo(*window, path);
-        const qint64 after = QDateTime::currentSecsSinceEpoch();
 
-        const QList<Prompt::Shown> shown = Prompt::shown();
-        QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown.at(0).kind, QString("save"));
-        QCOMPARE(shown.at(0).title, QString("Choose or Enter Path of File"));
-        const QRegularExpressionMatch proposal =
-            QRegularExpression(QStringLiteral("^Save  Profile_(\\d+)\\.txt$")).match(shown.at(0).text);
-        QVERIFY2(proposal.hasMatch(), qPrintable(shown.at(0).text));
-        const qint64 seconds = proposal.captured(1).toLongLong();
-        QVERIFY(seconds >= before && seconds <= after);
-
+        QCOMPARE(kindsShown(), (QStringList{"save", "information"}));
         const QByteArray content = contentOf(path);
         QVERIFY(!content.contains('\n') && !content.contains('\r'));
         QCOMPARE(QString::fromUtf8(content), kDefaultProfile);
@@ -354,6 +350,124 @@ private Q_SLOTS:
         QCOMPARE(fields.last(), QString());
         QCOMPARE(fields.mid(8, 8), (QStringList{"0", "10", "20", "40", "60", "80", "90", "100"}));
         QCOMPARE(fields.mid(16, 8), (QStringList{"100", "100", "100", "100", "100", "100", "100", "100"}));
+    }
+
+    // The proposal names the model shown (none for the first record, which is no model) and the
+    // minute; the save then says where the file went.
+    void proposedNameIsTheModelAndTheMinuteAndTheSaveIsConfirmed_data()
+    {
+        QTest::addColumn<int>("product");
+        QTest::addColumn<QString>("model");
+        QTest::newRow("no model") << 0 << "";
+        QTest::newRow("4102") << 2 << "4102 ";
+        QTest::newRow("4301") << 6 << "4301 ";
+    }
+
+    void proposedNameIsTheModelAndTheMinuteAndTheSaveIsConfirmed()
+    {
+        QFETCH(int, product);
+        QFETCH(QString, model);
+        QTemporaryDir folder;
+        const auto window = openWindow();
+        selectProduct(*window, product);
+        const QString path = folder.filePath(QStringLiteral("chosen name.txt"));
+
+        const QDateTime before = QDateTime::currentDateTime();
+        saveTo(*window, path);
+        const QDateTime after = QDateTime::currentDateTime();
+
+        const QList<Prompt::Shown> shown = Prompt::shown();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.at(0).kind, QString("save"));
+        QCOMPARE(shown.at(0).title, QString("Choose or Enter Path of File"));
+        const QRegularExpressionMatch proposal =
+            QRegularExpression(QStringLiteral("^Profile %1(\\d{4}-\\d\\d-\\d\\d \\d{4})\\.txt$").arg(model))
+                .match(shown.at(0).text);
+        QVERIFY2(proposal.hasMatch(), qPrintable(shown.at(0).text));
+        QVERIFY(!shown.at(0).text.contains(QStringLiteral("  ")));
+        const QDateTime minute = QDateTime::fromString(proposal.captured(1), QStringLiteral("yyyy-MM-dd HHmm"));
+        QVERIFY(minute.isValid());
+        const QDateTime firstMinute(before.date(), QTime(before.time().hour(), before.time().minute()));
+        QVERIFY2(minute >= firstMinute && minute <= after, qPrintable(proposal.captured(1)));
+
+        QVERIFY(isSaveConfirmation(shown.at(1)));
+        QCOMPARE(shown.at(1).text, QStringLiteral("The profile is saved in %1.").arg(QDir::toNativeSeparators(path)));
+        QCOMPARE(fieldsOf(path).value(0), QString::number(window->products().at(product).modelCode));
+    }
+
+    // Saved under a relative name, the confirmation names the whole path.
+    void confirmationNamesTheWholePath()
+    {
+        QTemporaryDir folder;
+        const auto window = openWindow();
+        {
+            const auto here = enterFolder(folder.path());
+            saveTo(*window, QStringLiteral("relative.txt"));
+        }
+        QCOMPARE(Prompt::shown().value(1).text,
+                 QStringLiteral("The profile is saved in %1.")
+                     .arg(QDir::toNativeSeparators(QDir(folder.path()).absoluteFilePath("relative.txt"))));
+        QVERIFY(QFile::exists(folder.filePath(QStringLiteral("relative.txt"))));
+    }
+
+    // Files keep loading whatever they are called, also under the names proposed before.
+    void fileUnderAnOldProposedNameLoads()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("Save  Profile_1797183246.txt"));
+        QVERIFY(writeFile(path, kCustomProfile.toUtf8()));
+        const auto window = openWindow();
+
+        loadFrom(*window, path);
+
+        QVERIFY(warningsShown().isEmpty());
+        QCOMPARE(Find::child<QComboBox>(*window, "driverComboBox")->currentIndex(), 3);
+        QCOMPARE(Find::child<QSpinBox>(*window, "customSpinBox")->value(), 1234);
+    }
+
+    // With a driver on the tool, a profile of another model turns Read, Program and Reset off and
+    // says why and how to have them back; a profile of the driver's model turns them on again.
+    void profileOfAnotherModelThanTheDriverSaysWhy()
+    {
+        QTemporaryDir folder;
+        const QString other = folder.filePath(QStringLiteral("4201.txt"));
+        const QString own = folder.filePath(QStringLiteral("4102.txt"));
+        QVERIFY(writeFile(other, withField(kCustomProfile, 0, "4201").toUtf8()));
+        QVERIFY(writeFile(own, withField(kCustomProfile, 0, "4102").toUtf8()));
+        SimulatedTool driver({"--model", "4102", "--set", "fwVersion", "7"});
+        const auto window = SimulatedWindow::create(driver);
+        QVERIFY(TraceRecorder::waitUntil([&] { return window->fwRevision() == 7; }, 60000));
+        QVERIFY(TraceRecorder::waitUntil(
+            [&] { return window->driverSession().state() == DriverSession::State::DriverShown; }, 60000));
+        auto actionsOn = [&window] {
+            QStringList states;
+            for (const char *name : {"programAction", "readAction", "resetAction"})
+                states << QStringLiteral("%1=%2").arg(name).arg(Find::child<QAction>(*window, QLatin1String(name))->isEnabled());
+            return states.join(QLatin1Char(' '));
+        };
+        QCOMPARE(actionsOn(), QString("programAction=1 readAction=1 resetAction=1"));
+        Prompt::clearShown();
+
+        loadFrom(*window, other);
+
+        QCOMPARE(actionsOn(), QString("programAction=0 readAction=0 resetAction=0"));
+        QVERIFY(TraceRecorder::waitUntil([] { return !warningsShown().isEmpty(); }, 10000));
+        const QList<Prompt::Shown> told = warningsShown();
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.at(0).kind, QString("information"));
+        QCOMPARE(told.at(0).title, QString("Load Profile"));
+        QCOMPARE(told.at(0).text,
+                 QString("This profile is for SL-100-2800 100W Street Light Driver; the driver on the tool is "
+                         "SL-060-1400 60W Street Light Driver. Read, Program and Reset stay off until they match: "
+                         "load a profile for SL-060-1400 60W Street Light Driver, or choose SL-060-1400 60W Street "
+                         "Light Driver as the LED Driver Module to read the driver again."));
+        QVERIFY(Find::child<QComboBox>(*window, "driverComboBox")->isEnabled());
+
+        Prompt::clearShown();
+        loadFrom(*window, own);
+        QCOMPARE(actionsOn(), QString("programAction=1 readAction=1 resetAction=1"));
+        QCoreApplication::processEvents();
+        QVERIFY(warningsShown().isEmpty());
     }
 
     void customSettingsSurviveARestart()

@@ -19,11 +19,14 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include <memory>
 
@@ -154,6 +157,85 @@ private Q_SLOTS:
         for (int i = 0; i < presets->count(); ++i)
             listed << presets->itemData(i).toInt();
         QCOMPARE(listed, record.presetCurrents());
+    }
+
+    // A value an input does not take is answered where it was typed, with the input's range for
+    // the product shown, and the input keeps the value it had; hovering it names the range too.
+    void valueOutOfRangeIsAnsweredWithTheRange_data()
+    {
+        QTest::addColumn<int>("product");
+        QTest::addColumn<bool>("inDimDialog");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("onEnter");   // refused when the editing ends, not at a key
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("start dim 9 V on a 4101") << 1 << false << "startDimDoubleSpinBox" << "9" << false
+                                                 << "9 is out of range: this input takes 5.0 to 8.5." << "Range: 5.0 to 8.5";
+        QTest::newRow("start dim 4 V, refused on Enter") << 1 << false << "startDimDoubleSpinBox" << "4" << true
+                                                         << "4 is out of range: this input takes 5.0 to 8.5."
+                                                         << "Range: 5.0 to 8.5";
+        QTest::newRow("end dim 3 V on a 4103, in the dialog")
+            << 3 << true << "endDimDoubleSpinBox" << "3" << false << "3 is out of range: this input takes 0.7 to 2.0."
+            << "Range: 0.7 to 2.0";
+        QTest::newRow("min dim 95 %") << 1 << false << "minDimSpinBox" << "95" << false
+                                      << "95 is out of range: this input takes 10 to 90." << "Range: 10 to 90";
+        QTest::newRow("custom current 2000 mA on a 4101") << 1 << false << "customSpinBox" << "2000" << false
+                                                          << "2000 is out of range: this input takes 350 to 1050."
+                                                          << "Range: 350 to 1050";
+        QTest::newRow("a letter") << 1 << false << "startDimDoubleSpinBox" << "x" << false
+                                  << "Type a number from 5.0 to 8.5." << "Range: 5.0 to 8.5";
+    }
+
+    void valueOutOfRangeIsAnsweredWithTheRange()
+    {
+        QFETCH(int, product);
+        QFETCH(bool, inDimDialog);
+        QFETCH(QString, input);
+        QFETCH(QString, typed);
+        QFETCH(bool, onEnter);
+        QFETCH(QString, notice);
+        QFETCH(QString, tip);
+        const auto window = openWindow(product);
+        Find::child<QRadioButton>(window.get(), "currentRadioBtn_2")->click();
+        QWidget *form = window.get();
+        if (inDimDialog)
+            form = Find::topLevel<dimcurve>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        auto *box = Find::child<QAbstractSpinBox>(form, input);
+        auto value = [box] {
+            if (auto *whole = qobject_cast<QSpinBox *>(box))
+                return double(whole->value());
+            return qobject_cast<QDoubleSpinBox *>(box)->value();
+        };
+        const double kept = value();
+
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, typed);
+        if (onEnter) {
+            QVERIFY(!form->findChild<QLabel *>("rangeNotice"));
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+
+        QCOMPARE(value(), kept);
+        auto *shown = Find::child<QLabel>(form, "rangeNotice");
+        QVERIFY(shown->isVisible());
+        QCOMPARE(shown->text(), notice);
+        QCOMPARE(shown->textFormat(), Qt::PlainText);
+        // Just below the input, inside the form.
+        const QRect under = QRect(box->mapTo(form, QPoint()), box->size());
+        QVERIFY(qAbs(shown->y() - under.bottom()) <= 4 || qAbs(shown->geometry().bottom() - under.top()) <= 4);
+        QVERIFY(form->rect().contains(shown->geometry()));
+
+        QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), box->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(box, &hover);
+        QCOMPARE(box->toolTip(), tip);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), tip);
+        QToolTip::hideText();
+        form->hide();
     }
 
     void settingsAtTheEdgesOfTheWindowPassTheProfileCheck_data()

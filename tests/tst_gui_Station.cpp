@@ -12,6 +12,7 @@
 #include "records/ProductionRecord.h"
 #include "station/StationDesk.h"
 #include "support-gui/Find.h"
+#include "support-gui/ModalAnswerer.h"
 #include "support-gui/SimulatedWindow.h"
 #include "support/FactoryPassword.h"
 #include "support/PrintedLabels.h"
@@ -21,6 +22,7 @@
 #include "support/SimulatedTool.h"
 #include "support/TraceRecorder.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QCryptographicHash>
@@ -29,7 +31,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -247,6 +251,68 @@ private Q_SLOTS:
         QCOMPARE(events(station.record->settings().file),
                  (QStringList{"Bo Lee | signed in | ", "Bo Lee | work order opened | WO-7",
                               "Bo Lee | work order closed | WO-7"}));
+    }
+
+    // Text from outside (an operator's name, an order number, a scanned label) is shown as it was
+    // typed, never read as markup: a scan that looks like a heading is refused in words, whole.
+    void outsideTextIsShownAsTyped()
+    {
+        useSettings({});
+        Station station = openStation("markup.sqlite");
+        MainWindow &window = *station.window;
+        QVERIFY(TraceRecorder::waitUntil([&] { return window.fwRevision() == 3; }, kWaitMs));
+        QVERIFY(signIn(window, "<u>Ann</u>"));
+        auto *line = Find::child<QLabel>(window, "stationStatusLabel");
+        QCOMPARE(line->textFormat(), Qt::PlainText);
+        QCOMPARE(line->text(), QString("Operator <u>Ann</u>"));
+
+        const QString refused = openOrder(window, "<b>WO</b>", orderProfile(), 1);
+        QVERIFY2(refused.startsWith("The work order number \"<b>WO</b>\" is not one"), qPrintable(refused));
+        QCOMPARE(Find::child<QLabel>(Find::topLevel<WorkOrderView>(), "errorLabel")->textFormat(), Qt::PlainText);
+
+        QCOMPARE(openOrder(window, "WO-9", orderProfile(), 1), QString());
+        Find::child<QAction>(window, "programAction")->trigger();
+        QVERIFY(waitForBatchState(window, 4));
+        const QString scan = QStringLiteral("<h1>PASSED</h1><img src=x>");
+        typeAndEnter(serialField(), scan);
+        QCOMPARE(window.currentBatchState(), 4);
+        auto *unit = Find::child<QLabel>(Find::topLevel<programView>(), "unitLabel");
+        QCOMPARE(unit->textFormat(), Qt::PlainText);
+        QVERIFY2(unit->text().startsWith(scan + QStringLiteral(" refused: ")), qPrintable(unit->text()));
+        QVERIFY2(unit->toolTip().contains(QStringLiteral("&lt;h1&gt;PASSED&lt;/h1&gt;&lt;img src=x&gt;")),
+                 qPrintable(unit->toolTip()));
+        auto *order = Find::child<QLabel>(Find::topLevel<programView>(), "orderLabel");
+        QCOMPARE(order->textFormat(), Qt::PlainText);
+        QVERIFY2(order->text().startsWith("Operator <u>Ann</u> · Work order WO-9"), qPrintable(order->text()));
+        QTest::keyClick(Find::topLevel<programView>(), Qt::Key_Escape);
+    }
+
+    // The message boxes show their texts as they are too; a question still returns the button pressed.
+    void boxesShowTheirTextsAsTheyAre()
+    {
+        Prompt::setScripted(false);
+        const auto scripted = qScopeGuard([] { Prompt::setScripted(true); });
+        ModalAnswerer answerer;
+        QStringList seen;
+        const auto look = [&seen](QMessageBox *box) {
+            seen << QStringLiteral("%1 %2").arg(box->textFormat() == Qt::PlainText ? "plain" : "markup", box->text());
+        };
+        answerer.expect<QMessageBox>([&look](QMessageBox *box) {
+            look(box);
+            box->button(QMessageBox::Ok)->click();
+        });
+        answerer.expect<QMessageBox>([&look](QMessageBox *box) {
+            look(box);
+            box->button(QMessageBox::Cancel)->click();
+        });
+
+        Prompt::warning(nullptr, "Station", "<h1>PASSED</h1> refused: not a serial");
+        const QMessageBox::StandardButton answer = Prompt::question(
+            nullptr, "Station", "<u>Ann</u>?", QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+
+        QCOMPARE(answer, QMessageBox::Cancel);
+        QCOMPARE(seen, (QStringList{"plain <h1>PASSED</h1> refused: not a serial", "plain <u>Ann</u>?"}));
+        QVERIFY(answerer.unexpected.isEmpty());
     }
 
     // A work order is refused in the dialog, in words, and nothing is locked.
