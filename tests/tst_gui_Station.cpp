@@ -260,14 +260,14 @@ private Q_SLOTS:
         useSettings({});
         Station station = openStation("markup.sqlite");
         MainWindow &window = *station.window;
-        QVERIFY(TraceRecorder::waitUntil([&] { return window.fwRevision() == 3; }, kWaitMs));
+        QVERIFY(TraceRecorder::waitUntil([&] { return window.fwRevision() == 3 && window.driverSession().state() != DriverSession::State::Reading; }, kWaitMs));
         QVERIFY(signIn(window, "<u>Ann</u>"));
         auto *line = Find::child<QLabel>(window, "stationStatusLabel");
         QCOMPARE(line->textFormat(), Qt::PlainText);
         QCOMPARE(line->text(), QString("Operator <u>Ann</u>"));
 
         const QString refused = openOrder(window, "<b>WO</b>", orderProfile(), 1);
-        QVERIFY2(refused.startsWith("The work order number \"<b>WO</b>\" is not one"), qPrintable(refused));
+        QVERIFY2(refused.startsWith("\"<b>WO</b>\" is not a work order number"), qPrintable(refused));
         QCOMPARE(Find::child<QLabel>(Find::topLevel<WorkOrderView>(), "errorLabel")->textFormat(), Qt::PlainText);
 
         QCOMPARE(openOrder(window, "WO-9", orderProfile(), 1), QString());
