@@ -421,6 +421,14 @@ void measurePublisherIdle(const Engine &engine)
         const bool read = outbox.waiting(50, 0, &entries);
         say(QStringLiteral("MES outbox look-up (nothing waits): %1%2").arg(seconds(clock.nsecsElapsed() / 1e9),
                                                                           read ? QString() : QStringLiteral(" (failed)")));
+        // The same look-up driven from the runs, as it was before: every run probed in the outbox.
+        QSqlQuery fromRuns(db);
+        clock.restart();
+        fromRuns.exec(QStringLiteral("SELECT runs.id FROM runs JOIN cfx_outbox ON cfx_outbox.run_id = runs.id "
+                                     "WHERE runs.id > 0 ORDER BY runs.id LIMIT 50"));
+        while (fromRuns.next()) {
+        }
+        say(QStringLiteral("the same driven from the runs (before): %1").arg(seconds(clock.nsecsElapsed() / 1e9)));
     }
     QSqlDatabase::removeDatabase(engine.connection);
     const int ms = 5000;
@@ -464,6 +472,8 @@ int main(int argc, char **argv)
                       QStringLiteral("Also on the PostgreSQL server named by LEDCONFIG_TEST_PG_HOST, _PORT, _DATABASE "
                                      "and _USER (its password in PGPASSFILE); its tables are made anew.")});
     parser.addOption({QStringLiteral("no-sqlite"), QStringLiteral("Leave out the SQLite file (with --postgres).")});
+    parser.addOption({QStringLiteral("publisher-only"),
+                      QStringLiteral("Measure only the MES publisher's look into the outbox and its idle CPU.")});
     parser.process(application);
     Prompt::setScripted(true);
     const qint64 count = qMax<qint64>(1, parser.value(QStringLiteral("runs")).toLongLong());
@@ -511,7 +521,8 @@ int main(int argc, char **argv)
             continue;
         }
         QSqlDatabase::removeDatabase(engine.connection);
-        measure(engine, cli, count, days);
+        if (!parser.isSet(QStringLiteral("publisher-only")))
+            measure(engine, cli, count, days);
         measurePublisherIdle(engine);
     }
     return allBuilt ? 0 : 1;
