@@ -66,6 +66,8 @@ Where runsWhere(const RecordFilter &filter)
 // from the runs (RecordQuery::spanOf): a month costs its hours, not its runs.
 using Span = RecordQuery::Span;
 
+constexpr qint64 maxFilledHours = 24 * 366 * 10;
+
 QDateTime hourFromText(const QString &hour)
 {
     return QDateTime::fromString(hour + QStringLiteral(":00:00Z"), Qt::ISODate).toUTC();
@@ -197,11 +199,21 @@ void LineFiguresQuery::addRows(const QVector<HourRow> &rows, LineFigures *out)
     std::sort(out->groups.begin(), out->groups.end(), [](const FigureGroup &a, const FigureGroup &b) {
         return a.station != b.station ? a.station < b.station : a.modelCode < b.modelCode;
     });
-    if (hours.isEmpty())
+    // A time that is no time (a damaged file) has no place among the hours; it still counts.
+    QVector<HourFigures> listed;
+    for (const HourFigures &hour : qAsConst(hours))
+        if (hour.hour.isValid())
+            listed.append(hour);
+    if (listed.isEmpty())
         return;
-    // Every hour between the first and the last, the quiet ones with zeros.
-    const QDateTime last = hours.last().hour;
-    for (QDateTime hour = hours.first().hour; hour <= last; hour = hour.addSecs(3600)) {
+    // Every hour between the first and the last, the quiet ones with zeros; over a span longer
+    // than any record keeps (a damaged time, a clock set decades off) only the hours with runs.
+    const QDateTime last = listed.last().hour;
+    if (listed.first().hour.secsTo(last) / 3600 > maxFilledHours) {
+        out->hours = listed;
+        return;
+    }
+    for (QDateTime hour = listed.first().hour; hour <= last; hour = hour.addSecs(3600)) {
         const auto found = hours.constFind(RunRecord::hourText(hour));
         HourFigures figures = found != hours.constEnd() ? *found : HourFigures();
         figures.hour = hour;

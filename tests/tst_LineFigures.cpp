@@ -191,6 +191,34 @@ private Q_SLOTS:
         QCOMPARE(lookup.models[0].first, 4101);
     }
 
+    // A damaged file's times: an hour a thousand years off is listed with the others and the
+    // quiet hours between are not filled in; an hour that is no time is left out of the hours.
+    void damagedTimesNeitherHangNorFillCenturies()
+    {
+        const QString file = folder.filePath(QStringLiteral("damaged.sqlite"));
+        QVERIFY(QFile::copy(sqliteFile, file));
+        {
+            RecordDatabase db(file);
+            for (const char *table : {"runs", "run_hours"}) {
+                const QString column = QLatin1String(table) == QLatin1String("runs") ? "time" : "hour";
+                QVERIFY(db.exec(QStringLiteral("UPDATE %1 SET %2 = '1024' || substr(%2, 5) WHERE %2 LIKE '2024-05-01T08%'")
+                                    .arg(QLatin1String(table), column)));
+                QVERIFY(db.exec(QStringLiteral("UPDATE %1 SET %2 = 'x' || substr(%2, 2) WHERE %2 LIKE '2024-05-01T09%'")
+                                    .arg(QLatin1String(table), column)));
+            }
+        }
+        RecordSettings settings;
+        settings.file = file;
+        ProductionRecord record(settings);
+        const FiguresLookup lookup = record.figuresOf(RecordFilter(), waitMs);
+        QVERIFY2(lookup.error.isEmpty(), qPrintable(lookup.error));
+        QCOMPARE(lookup.figures.runs, 11);
+        QStringList hours;
+        for (const HourFigures &hour : lookup.figures.hours)
+            hours << RunRecord::hourText(hour.hour);
+        QCOMPARE(hours, (QStringList{"1024-05-01T08", "2024-05-01T10"}));
+    }
+
     // A quiet hour between two with runs is listed with zeros, so a chart's hours are evenly spaced.
     void quietHoursAreListedWithZeros()
     {

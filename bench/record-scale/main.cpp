@@ -443,6 +443,7 @@ void measurePublisherIdle(const Engine &engine)
     {
         CfxPublisher publisher(settings);
         publisher.start();
+        idleShare(3000);   // its start and first tries to connect are not idling
         with = idleShare(ms);
     }
     say(QStringLiteral("idle CPU over %1 s: without a publisher %2 %, with one (nothing waiting) %3 %  "
