@@ -83,7 +83,7 @@ bool readProfile(const QCommandLineParser &options, Profile *profile)
     case ProfileFile::LoadResult::Loaded:
         return true;
     case ProfileFile::LoadResult::CannotRead:
-        err(QStringLiteral("Cannot read the profile %1: %2").arg(path, errorText));   // path is not empty (above)
+        err(QStringLiteral("Cannot read the profile %1: %2").arg(path, errorText));
         return false;
     case ProfileFile::LoadResult::NotAProfile:
         if (parts == Profile::partCount)

@@ -394,7 +394,7 @@ private Q_SLOTS:
         QCOMPARE(window.chosenProductIndex(), qint16(6));
 
         QVERIFY(tool.send("silent off"));
-        QVERIFY(TraceRecorder::waitUntil([&] { return window.fwRevision() == 9 && window.driverSession().state() != DriverSession::State::Reading; }, 15000));
+        QVERIFY(TraceRecorder::waitUntil([&] { return SimulatedWindow::readEnded(window, 9); }, 15000));
         QCOMPARE(window.readProgress(), 12);
         QVERIFY(!isBlinking(Find::child<QLabel>(&window, "driverLedLabel")));
         QCOMPARE(driverActionStates(window), (QStringList{"programAction=1", "readAction=1", "resetAction=1"}));
@@ -441,7 +441,7 @@ private Q_SLOTS:
         window.show();
         auto *box = Find::child<QComboBox>(&window, "driverComboBox");
         // The firmware revision is the last value of the read the driver's answer starts.
-        QVERIFY(TraceRecorder::waitUntil([&] { return window.fwRevision() == 7 && window.driverSession().state() != DriverSession::State::Reading; }, 60000));
+        QVERIFY(TraceRecorder::waitUntil([&] { return SimulatedWindow::readEnded(window, 7); }, 60000));
         QCOMPARE(window.chosenProductIndex(), qint16(6));
         QVERIFY(!isBlinking(Find::child<QLabel>(&window, "driverLedLabel")));
         QCOMPARE(box->currentIndex(), 6);

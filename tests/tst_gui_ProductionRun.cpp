@@ -84,7 +84,7 @@ private Q_SLOTS:
         MainWindow::Link link = SimulatedWindow::linkOf(driver);
         link.record = &record;
         MainWindow window(link);
-        QVERIFY(TraceRecorder::waitUntil([&] { return window.fwRevision() == 3 && window.driverSession().state() != DriverSession::State::Reading; }, kWaitMs));
+        QVERIFY(TraceRecorder::waitUntil([&] { return SimulatedWindow::readEnded(window, 3); }, kWaitMs));
         Find::child<QRadioButton>(window, "currentRadioBtn_2")->click();
         Find::child<QSpinBox>(window, "customSpinBox")->setValue(1250);
 
@@ -136,7 +136,7 @@ private Q_SLOTS:
         MainWindow::Link link = SimulatedWindow::linkOf(driver);
         link.record = &record;
         MainWindow window(link);
-        QVERIFY(TraceRecorder::waitUntil([&] { return window.fwRevision() == 3 && window.driverSession().state() != DriverSession::State::Reading; }, kWaitMs));
+        QVERIFY(TraceRecorder::waitUntil([&] { return SimulatedWindow::readEnded(window, 3); }, kWaitMs));
         Find::child<QRadioButton>(window, "currentRadioBtn_2")->click();
         Find::child<QSpinBox>(window, "customSpinBox")->setValue(900);
 
@@ -179,7 +179,7 @@ private Q_SLOTS:
         MainWindow::Link link = SimulatedWindow::linkOf(driver);
         link.record = &record;
         MainWindow window(link);
-        QVERIFY(TraceRecorder::waitUntil([&] { return window.fwRevision() == 3 && window.driverSession().state() != DriverSession::State::Reading; }, kWaitMs));
+        QVERIFY(TraceRecorder::waitUntil([&] { return SimulatedWindow::readEnded(window, 3); }, kWaitMs));
         QVERIFY(TraceRecorder::waitUntil([&] { return window.driverSession().state() == DriverSession::State::DriverShown; },
                                          kWaitMs));
 
@@ -239,7 +239,7 @@ private Q_SLOTS:
         MainWindow::Link link = SimulatedWindow::linkOf(driver);
         link.record = &broken;
         MainWindow window(link);
-        QVERIFY(TraceRecorder::waitUntil([&] { return window.fwRevision() == 3 && window.driverSession().state() != DriverSession::State::Reading; }, kWaitMs));
+        QVERIFY(TraceRecorder::waitUntil([&] { return SimulatedWindow::readEnded(window, 3); }, kWaitMs));
         QLabel *status = Find::child<QLabel>(window, "recordStatusLabel");
         // The record works on its own thread in real time: these waits are real ones.
         QVERIFY(!broken.flush(10000));
@@ -270,7 +270,7 @@ private Q_SLOTS:
         QFETCH(int, state);
         SimulatedTool driver({"--model", "4102"});
         MainWindow window(SimulatedWindow::linkOf(driver));
-        QVERIFY(TraceRecorder::waitUntil([&] { return window.fwRevision() == 3 && window.driverSession().state() != DriverSession::State::Reading; }, kWaitMs));
+        QVERIFY(TraceRecorder::waitUntil([&] { return SimulatedWindow::readEnded(window, 3); }, kWaitMs));
         if (state == 2)
             QVERIFY(driver.send("refuse all"));
         Find::child<QAction>(window, "programAction")->trigger();
@@ -309,7 +309,7 @@ private Q_SLOTS:
     {
         SimulatedTool driver({"--model", "4102", "--refuse", "all"});
         MainWindow window(SimulatedWindow::linkOf(driver));
-        QVERIFY(TraceRecorder::waitUntil([&] { return window.fwRevision() == 3 && window.driverSession().state() != DriverSession::State::Reading; }, kWaitMs));
+        QVERIFY(TraceRecorder::waitUntil([&] { return SimulatedWindow::readEnded(window, 3); }, kWaitMs));
         Find::child<QAction>(window, "programAction")->trigger();
         programView *view = Find::topLevel<programView>();
         QCOMPARE(window.currentBatchState(), 0);
@@ -340,7 +340,7 @@ private Q_SLOTS:
             QVERIFY(verify->isChecked());
             verify->trigger();
             QVERIFY(!window.driverSession().verifiesAfterProgramming());
-            QVERIFY(TraceRecorder::waitUntil([&] { return window.fwRevision() == 3 && window.driverSession().state() != DriverSession::State::Reading; }, kWaitMs));
+            QVERIFY(TraceRecorder::waitUntil([&] { return SimulatedWindow::readEnded(window, 3); }, kWaitMs));
             Find::child<QAction>(window, "programAction")->trigger();
             QVERIFY(waitForBatchState(window, 1));
             Find::child<QPushButton>(*Find::topLevel<programView>(), "doneBtn")->click();

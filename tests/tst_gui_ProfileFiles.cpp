@@ -436,7 +436,7 @@ private Q_SLOTS:
         QVERIFY(writeFile(own, withField(kCustomProfile, 0, "4102").toUtf8()));
         SimulatedTool driver({"--model", "4102", "--set", "fwVersion", "7"});
         const auto window = SimulatedWindow::create(driver);
-        QVERIFY(TraceRecorder::waitUntil([&] { return window->fwRevision() == 7 && window->driverSession().state() != DriverSession::State::Reading; }, 60000));
+        QVERIFY(TraceRecorder::waitUntil([&] { return SimulatedWindow::readEnded(*window, 7); }, 60000));
         QVERIFY(TraceRecorder::waitUntil(
             [&] { return window->driverSession().state() == DriverSession::State::DriverShown; }, 60000));
         auto actionsOn = [&window] {

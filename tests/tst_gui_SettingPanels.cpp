@@ -754,7 +754,7 @@ private Q_SLOTS:
         MainWindow window(SimulatedWindow::linkOf(driver));
         window.show();
         // The firmware revision is the last value of the read the driver's answer starts.
-        QVERIFY(TraceRecorder::waitUntil([&] { return window.fwRevision() == 7 && window.driverSession().state() != DriverSession::State::Reading; }, 60000));
+        QVERIFY(TraceRecorder::waitUntil([&] { return SimulatedWindow::readEnded(window, 7); }, 60000));
         QCOMPARE(window.driverHours(), 12000);
         QCOMPARE(Find::child<QLabel>(&window, "cloTimeLabel")->text(), QString("Operation Time = 3456 hours"));
         QCOMPARE(Find::child<QLabel>(&window, "cloLevelLabel")->text(), QString("100% = 1050 mA"));

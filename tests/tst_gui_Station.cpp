@@ -158,7 +158,7 @@ private:
     // for the first unit.
     bool beginSeries(MainWindow &window, const QString &number, int quantity)
     {
-        if (!TraceRecorder::waitUntil([&] { return window.fwRevision() == 3 && window.driverSession().state() != DriverSession::State::Reading; }, kWaitMs) || !signIn(window, "Ann")
+        if (!TraceRecorder::waitUntil([&] { return SimulatedWindow::readEnded(window, 3); }, kWaitMs) || !signIn(window, "Ann")
             || !openOrder(window, number, orderProfile(), quantity).isEmpty())
             return false;
         Find::child<QAction>(window, "programAction")->trigger();
@@ -195,7 +195,7 @@ private Q_SLOTS:
         useSettings({{"station/operators", QStringList{"Ann Smith", "B-7=Bo Lee"}}});
         Station station = openStation("series.sqlite");
         MainWindow &window = *station.window;
-        QVERIFY(TraceRecorder::waitUntil([&] { return window.fwRevision() == 3 && window.driverSession().state() != DriverSession::State::Reading; }, kWaitMs));
+        QVERIFY(TraceRecorder::waitUntil([&] { return SimulatedWindow::readEnded(window, 3); }, kWaitMs));
 
         QVERIFY(!signIn(window, "Mallory"));
         QCOMPARE(Find::child<QLabel>(Find::topLevel<SignInView>(), "errorLabel")->text(),
@@ -260,7 +260,7 @@ private Q_SLOTS:
         useSettings({});
         Station station = openStation("markup.sqlite");
         MainWindow &window = *station.window;
-        QVERIFY(TraceRecorder::waitUntil([&] { return window.fwRevision() == 3 && window.driverSession().state() != DriverSession::State::Reading; }, kWaitMs));
+        QVERIFY(TraceRecorder::waitUntil([&] { return SimulatedWindow::readEnded(window, 3); }, kWaitMs));
         QVERIFY(signIn(window, "<u>Ann</u>"));
         auto *line = Find::child<QLabel>(window, "stationStatusLabel");
         QCOMPARE(line->textFormat(), Qt::PlainText);
@@ -361,7 +361,7 @@ private Q_SLOTS:
         useSettings({});
         Station station = openStation("unlock.sqlite");
         MainWindow &window = *station.window;
-        QVERIFY(TraceRecorder::waitUntil([&] { return window.fwRevision() == 3 && window.driverSession().state() != DriverSession::State::Reading; }, kWaitMs));
+        QVERIFY(TraceRecorder::waitUntil([&] { return SimulatedWindow::readEnded(window, 3); }, kWaitMs));
         QVERIFY(signIn(window, "Ann"));
         const QString profile = orderProfile();
         QCOMPARE(openOrder(window, "WO-8", profile, 3), QString());

@@ -15,3 +15,8 @@ MainWindow::Link SimulatedWindow::linkOf(SimulatedTool &tool)
     link.clock = &tool.clock();
     return link;
 }
+
+bool SimulatedWindow::readEnded(MainWindow &window, int fwRevision)
+{
+    return window.fwRevision() == fwRevision && window.driverSession().state() != DriverSession::State::Reading;
+}
