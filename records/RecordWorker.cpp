@@ -2,12 +2,12 @@
 
 #include "records/CsvExport.h"
 #include "records/MesOutboxNews.h"
+#include "records/RecordConnection.h"
 #include "records/RecordQuery.h"
 #include "records/RecordSchema.h"
 #include "records/RunsTable.h"
 #include "records/SqlSteps.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QSaveFile>
@@ -15,13 +15,6 @@
 namespace {
 // Runs sent to the server in one transaction.
 constexpr int sendBatch = 100;
-// How long opening a server connection may take before the runs wait for the next try.
-constexpr int serverConnectSeconds = 10;
-
-QString connectionName(const char *kind, const void *worker)
-{
-    return QStringLiteral("production-record-%1-%2").arg(QLatin1String(kind)).arg(quintptr(worker), 0, 16);
-}
 }
 
 RecordStatus::Snapshot RecordStatus::snapshot() const
@@ -37,8 +30,8 @@ void RecordStatus::set(const Snapshot &snapshot)
 }
 
 RecordWorker::RecordWorker(const RecordSettings &settings, RecordStatus *status)
-    : settings(settings), status(status), fileConnection(connectionName("file", this)),
-      serverConnection(connectionName("server", this)), retryTimer(this)
+    : settings(settings), status(status), fileConnection(RecordConnection::name("file", this)),
+      serverConnection(RecordConnection::name("server", this)), retryTimer(this)
 {
     retryTimer.setSingleShot(true);
     retryTimer.setInterval(settings.retrySeconds * 1000);
@@ -122,18 +115,15 @@ RecordWorker::Store RecordWorker::openFile()
         fileProblem = StoreProblem::driverMissing(QStringLiteral("QSQLITE"));
         return file;
     }
-    QSqlDatabase db = QSqlDatabase::contains(fileConnection) ? fileDb()
-                                                             : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), fileConnection);
+    QSqlDatabase db = RecordConnection::named(QStringLiteral("QSQLITE"), fileConnection);
+    RecordConnection::setUpFile(db, settings);
     const QFileInfo info(settings.file);
-    QDir().mkpath(info.absolutePath());
-    db.setDatabaseName(settings.file);
     if (info.exists() && !info.isWritable()) {
         openFileReadOnly(db);
         file = Store::ReadOnly;
         fileProblem = StoreProblem::notWritable(settings.file);
         return file;
     }
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(settings.lockWaitMs));
     if (!db.open()) {
         fileFailed(StoreProblem::ofFile(settings.file, db.lastError()));
         return file;
@@ -177,7 +167,7 @@ void RecordWorker::fileFailed(const StoreProblem &problem)
 
 QString RecordWorker::serverName() const
 {
-    return QStringLiteral("%1:%2/%3").arg(settings.serverHost).arg(settings.serverPort).arg(settings.serverDatabase);
+    return RecordConnection::serverName(settings);
 }
 
 bool RecordWorker::serverAway() const
@@ -193,18 +183,8 @@ RecordWorker::Store RecordWorker::openServer()
         serverProblem = StoreProblem::driverMissing(QStringLiteral("QPSQL"));
         return server;
     }
-    QSqlDatabase db = QSqlDatabase::contains(serverConnection)
-                          ? serverDb()
-                          : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), serverConnection);
-    db.setHostName(settings.serverHost);
-    db.setPort(settings.serverPort);
-    db.setDatabaseName(settings.serverDatabase);
-    db.setUserName(settings.serverUser);
-    // No password: the PostgreSQL client library takes it from PGPASSFILE, ~/.pgpass or PGPASSWORD.
-    // The server's notices (a table that is there already) are not news for anyone.
-    db.setConnectOptions(QStringLiteral("connect_timeout=%1;application_name=ledconfig;"
-                                        "options='-c client_min_messages=warning'")
-                             .arg(serverConnectSeconds));
+    QSqlDatabase db = RecordConnection::named(QStringLiteral("QPSQL"), serverConnection);
+    RecordConnection::setUpServer(db, settings);
     if (!db.open()) {
         serverFailed(StoreProblem::ofServer(serverName(), db.lastError()));
         return server;
