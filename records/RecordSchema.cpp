@@ -69,6 +69,29 @@ const QStringList &stepTo(int version)
     // messages the broker accepted.
     static const QStringList toVersion7{
         QStringLiteral("CREATE TABLE cfx_outbox (run_id BIGINT PRIMARY KEY, accepted INTEGER NOT NULL DEFAULT 0)")};
+    // A unit is claimed by the head that programs it before its driver is touched, so that no
+    // two heads (or stations) take the same serial; each order's units made are counted by
+    // unit. Both are filled from the units that passed before.
+    static const QStringList toVersion8{
+        QStringLiteral("CREATE TABLE unit_claims (unit_serial TEXT PRIMARY KEY, state TEXT NOT NULL, "
+                       "station TEXT NOT NULL, head TEXT NOT NULL, holder TEXT NOT NULL, work_order TEXT NOT NULL, "
+                       "rework INTEGER NOT NULL, offline INTEGER NOT NULL DEFAULT 0, time TEXT NOT NULL)"),
+        QStringLiteral("CREATE INDEX unit_claims_work_order ON unit_claims (work_order, state, rework)"),
+        QStringLiteral("CREATE TABLE order_units (work_order TEXT NOT NULL, unit_serial TEXT NOT NULL, "
+                       "rework INTEGER NOT NULL, PRIMARY KEY (work_order, unit_serial))"),
+        // The latest ok program run of each serial names the station and time it passed.
+        QStringLiteral("INSERT INTO unit_claims (unit_serial, state, station, head, holder, work_order, rework, "
+                       "offline, time) SELECT passed.unit_serial, 'passed', passed.station, '', '', "
+                       "passed.work_order, passed.rework, 0, passed.time FROM runs passed "
+                       "WHERE passed.action = 'program' AND passed.result = 'ok' AND passed.unit_serial <> '' "
+                       "AND passed.id = (SELECT latest.id FROM runs latest WHERE latest.unit_serial = "
+                       "passed.unit_serial AND latest.action = 'program' AND latest.result = 'ok' "
+                       "ORDER BY latest.time DESC, latest.id DESC LIMIT 1)"),
+        // A unit made in an order and reworked in the same order is one unit of it, made
+        // without rework.
+        QStringLiteral("INSERT INTO order_units (work_order, unit_serial, rework) "
+                       "SELECT work_order, unit_serial, MIN(rework) FROM runs WHERE action = 'program' "
+                       "AND result = 'ok' AND unit_serial <> '' AND work_order <> '' GROUP BY work_order, unit_serial")};
     static const QStringList none;
     switch (version) {
     case 1:
@@ -85,6 +108,8 @@ const QStringList &stepTo(int version)
         return toVersion6;
     case 7:
         return toVersion7;
+    case 8:
+        return toVersion8;
     default:
         return none;
     }
@@ -174,6 +199,8 @@ QStringList RecordSchema::tablesOf(int version)
         tables << QStringLiteral("station_events");
     if (version >= 7)
         tables << QStringLiteral("cfx_outbox");
+    if (version >= 8)
+        tables << QStringLiteral("unit_claims") << QStringLiteral("order_units");
     return tables;
 }
 

@@ -11,6 +11,9 @@
 //   cfx_outbox (run_id, accepted)  runs of this station's file whose IPC-CFX messages the
 //                             MES broker has not all accepted yet; accepted holds a bit for
 //                             each message of the run the broker has taken (see MesOutbox)
+//   unit_claims (unit_serial) each unit serial claimed by a head or passed, with where, by whom
+//                             and for which work order (see UnitClaims)
+//   order_units (work_order, unit_serial)  the units each work order made
 // A database of a newer version than this tool knows is never written or altered.
 #pragma once
 
@@ -22,7 +25,7 @@ class QSqlDatabase;
 class RecordSchema
 {
 public:
-    static constexpr int currentVersion = 7;
+    static constexpr int currentVersion = 8;
 
     // Damaged: the version says tables are there that are not (*error names the missing one).
     enum class Outcome { Ready, Newer, Failed, Damaged };
