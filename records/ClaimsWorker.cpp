@@ -224,7 +224,7 @@ bool ClaimsWorker::onFile(const StoreWork &work, QString *problem)
 
 bool ClaimsWorker::openServer(ServerTry serverTry, QString *problem)
 {
-    if (serverOpen)
+    if (serverOpen && serverDb().isOpen())
         return true;
     if (serverTry == ServerTry::UnlessFailedLately && serverFailedAt.isValid()
         && !serverFailedAt.hasExpired(qint64(settings.retrySeconds) * 1000)) {

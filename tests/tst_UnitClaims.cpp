@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <thread>
@@ -150,39 +151,32 @@ qint64 endedPid()
     return pid;
 }
 
-// Both claim the same serials in the same order, each from a thread of its own, round after
-// round with both starting together; gives how often each serial was claimed.
-QHash<QString, int> claimTogether(UnitClaims &first, UnitClaims &second, int rounds, int serials, QString *failure)
+// The claims of one station in a race: what it asks for its unit-th claim.
+using ClaimOf = std::function<UnitClaim(int unit)>;
+
+// Both stations make their claims, each from a thread of its own, starting together; gives
+// the answers of each.
+QVector<QVector<ClaimAnswer>> claimTogether(UnitClaims &first, UnitClaims &second, const ClaimOf &firstClaim,
+                                            const ClaimOf &secondClaim, int claims)
 {
-    QHash<QString, int> claimed;
-    for (int round = 0; round < rounds; ++round) {
-        QStringList names;
-        for (int unit = 0; unit < serials; ++unit)
-            names << QStringLiteral("R%1-%2").arg(round).arg(unit);
-        std::promise<void> go;
-        const std::shared_future<void> started = go.get_future().share();
-        auto claimAll = [&names, started](UnitClaims *claims, const QString &head) {
-            started.wait();
-            QVector<ClaimAnswer> answers;
-            for (const QString &serial : names)
-                answers << claims->claim(unitClaim(serial, QStringLiteral("RACE"), 1000000, false, head), waitMs);
-            return answers;
-        };
-        auto firstAnswers = std::async(std::launch::async, claimAll, &first, QStringLiteral("HEAD-1"));
-        auto secondAnswers = std::async(std::launch::async, claimAll, &second, QStringLiteral("HEAD-2"));
-        go.set_value();
-        for (const QVector<ClaimAnswer> &answers : {firstAnswers.get(), secondAnswers.get()}) {
-            for (int unit = 0; unit < answers.size(); ++unit) {
-                const ClaimAnswer &answer = answers.at(unit);
-                int &times = claimed[names.at(unit)];
-                if (answer.verdict == Verdict::Claimed)
-                    ++times;
-                else if (answer.verdict != Verdict::InHand)
-                    *failure = answer.text;
-            }
-        }
-    }
-    return claimed;
+    std::promise<void> go;
+    const std::shared_future<void> started = go.get_future().share();
+    auto claimAll = [started, claims](UnitClaims *station, const ClaimOf &claimOf) {
+        started.wait();
+        QVector<ClaimAnswer> answers;
+        for (int unit = 0; unit < claims; ++unit)
+            answers << station->claim(claimOf(unit), waitMs);
+        return answers;
+    };
+    auto firstAnswers = std::async(std::launch::async, claimAll, &first, firstClaim);
+    auto secondAnswers = std::async(std::launch::async, claimAll, &second, secondClaim);
+    go.set_value();
+    return {firstAnswers.get(), secondAnswers.get()};
+}
+
+QString raceSerial(int round, int unit)
+{
+    return QStringLiteral("R%1-%2").arg(round).arg(unit);
 }
 }
 
@@ -393,6 +387,7 @@ private Q_SLOTS:
         UnitClaims first(fileSettings(path, QStringLiteral("Bench 1")));
         UnitClaims second(fileSettings(path, QStringLiteral("Bench 2")));
         checkRace(first, second);
+        checkOrderRace(first, second);
     }
 
     void twoStationsRaceOnTheServer()
@@ -403,8 +398,9 @@ private Q_SLOTS:
         UnitClaims first(serverSettings(newFile(), QStringLiteral("Bench 1")));
         UnitClaims second(serverSettings(newFile(), QStringLiteral("Bench 2")));
         checkRace(first, second);
+        checkOrderRace(first, second);
         RecordDatabase server(serverSettings(QString(), QString()));
-        QCOMPARE(server.count("unit_claims"), rounds * serials);
+        QCOMPARE(server.count("unit_claims"), 2 * rounds * serials);
     }
 
     void aServerAwayFailsClosedUnlessOfflineIsAllowed_data()
@@ -586,14 +582,53 @@ private:
     static constexpr int rounds = 10;
     static constexpr int serials = 30;
 
+    // Round after round, both claim the same serials in the same order: each is claimed once,
+    // and the other station is told it is in hand.
     static void checkRace(UnitClaims &first, UnitClaims &second)
     {
-        QString failure;
-        const QHash<QString, int> claimed = claimTogether(first, second, rounds, serials, &failure);
-        QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        QCOMPARE(claimed.size(), rounds * serials);
-        for (auto unit = claimed.cbegin(); unit != claimed.cend(); ++unit)
-            QVERIFY2(unit.value() == 1, qPrintable(QStringLiteral("%1 claimed %2 times").arg(unit.key()).arg(unit.value())));
+        for (int round = 0; round < rounds; ++round) {
+            const auto claimOf = [round](const QString &head) {
+                return [round, head](int unit) {
+                    return unitClaim(raceSerial(round, unit), QStringLiteral("RACE"), 1000000, false, head);
+                };
+            };
+            const auto answers = claimTogether(first, second, claimOf(QStringLiteral("HEAD-1")),
+                                               claimOf(QStringLiteral("HEAD-2")), serials);
+            for (int unit = 0; unit < serials; ++unit) {
+                const Verdict firstVerdict = answers.at(0).at(unit).verdict;
+                const Verdict secondVerdict = answers.at(1).at(unit).verdict;
+                const QString where = QStringLiteral("%1: %2 / %3")
+                                          .arg(raceSerial(round, unit), answers.at(0).at(unit).text,
+                                               answers.at(1).at(unit).text);
+                QVERIFY2((firstVerdict == Verdict::Claimed && secondVerdict == Verdict::InHand)
+                             || (firstVerdict == Verdict::InHand && secondVerdict == Verdict::Claimed),
+                         qPrintable(where));
+            }
+        }
+    }
+
+    // Round after round, each claims units of its own for an order of as many units as one
+    // station claims: the order's units are given out exactly, the rest refused as complete.
+    static void checkOrderRace(UnitClaims &first, UnitClaims &second)
+    {
+        for (int round = 0; round < rounds; ++round) {
+            const QString order = QStringLiteral("ORDER-%1").arg(round);
+            const auto claimOf = [&order](const QString &prefix) {
+                return [order, prefix](int unit) {
+                    return unitClaim(QStringLiteral("%1-%2-%3").arg(prefix, order, QString::number(unit)), order, serials, false);
+                };
+            };
+            const auto answers = claimTogether(first, second, claimOf(QStringLiteral("A")), claimOf(QStringLiteral("B")),
+                                               serials);
+            int claimed = 0;
+            for (const QVector<ClaimAnswer> &station : answers)
+                for (const ClaimAnswer &answer : station) {
+                    QVERIFY2(answer.verdict == Verdict::Claimed || answer.verdict == Verdict::OrderComplete,
+                             qPrintable(answer.text));
+                    claimed += answer.verdict == Verdict::Claimed ? 1 : 0;
+                }
+            QCOMPARE(claimed, serials);
+        }
     }
 };
 
