@@ -69,7 +69,8 @@ QString shown(const QString &stored)
 
 QString timeOf(RecordDatabase &database, const QString &serial)
 {
-    return database.value(QStringLiteral("SELECT time FROM unit_claims WHERE unit_serial = '%1'").arg(serial)).toString();
+    const QString statement = QStringLiteral("SELECT time FROM unit_claims WHERE unit_serial = '%1'").arg(serial);
+    return database.value(statement).toString();
 }
 
 // One step of a sequence at one of two stations on one file: a claim with its expected answer
@@ -215,9 +216,9 @@ private Q_SLOTS:
         QTest::newRow("in hand at another station")
             << Steps{claimAt(0, "U1", Verdict::Claimed),
                      claimAt(1, "U1", Verdict::InHand, "unit U1 is being programmed at Bench 1 (HEAD-1) since %T")};
-        QTest::newRow("in hand at this station's other head")
-            << Steps{claimAt(1, "U1", Verdict::Claimed), claimAt(1, "U1", Verdict::InHand,
-                                                               "unit U1 is being programmed at Bench 2 (HEAD-2) since %T")};
+        QTest::newRow("in hand at this station")
+            << Steps{claimAt(1, "U1", Verdict::Claimed),
+                     claimAt(1, "U1", Verdict::InHand, "unit U1 is being programmed at Bench 2 (HEAD-2) since %T")};
         QTest::newRow("rework of a unit never programmed")
             << Steps{reworkAt(0, "U9", Verdict::NeverProgrammed,
                               "unit U9 was never programmed: there is nothing to rework")};
@@ -615,11 +616,12 @@ private:
             const QString order = QStringLiteral("ORDER-%1").arg(round);
             const auto claimOf = [&order](const QString &prefix) {
                 return [order, prefix](int unit) {
-                    return unitClaim(QStringLiteral("%1-%2-%3").arg(prefix, order, QString::number(unit)), order, serials, false);
+                    const QString serial = QStringLiteral("%1-%2-%3").arg(prefix, order, QString::number(unit));
+                    return unitClaim(serial, order, serials, false);
                 };
             };
-            const auto answers = claimTogether(first, second, claimOf(QStringLiteral("A")), claimOf(QStringLiteral("B")),
-                                               serials);
+            const auto answers =
+                claimTogether(first, second, claimOf(QStringLiteral("A")), claimOf(QStringLiteral("B")), serials);
             int claimed = 0;
             for (const QVector<ClaimAnswer> &station : answers)
                 for (const ClaimAnswer &answer : station) {
