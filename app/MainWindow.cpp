@@ -22,7 +22,6 @@
 #include "link/LinkClock.h"
 #include "link/ToolLocator.h"
 #include "records/ProductionRecord.h"
-#include "records/RunRecordOf.h"
 #include "station/StationDesk.h"
 
 #include <QAction>
@@ -43,8 +42,6 @@ const int kAdvanceClicks = 5;
 const QString kDetectLed = QStringLiteral(":/image/detectLED.gif");
 const QString kConnectedLed = QStringLiteral(":/image/connectedLED.png");
 const QString kNoLink = QStringLiteral("---------------");
-// How long the window waits for the record to store a run before telling its ending in a box.
-const int kRecordBeforeBoxMs = 3000;
 }
 
 // ---------------------------------------------------------------------------
@@ -355,9 +352,14 @@ void MainWindow::connectSession()
     DriverSession *s = session;
     connect(s, &DriverSession::interfaceLinked, this, &MainWindow::showInterfaceLinked);
     connect(s, &DriverSession::interfaceLost, this, &MainWindow::showInterfaceLost);
-    connect(s, &DriverSession::productShown, this,
-            [this](int index, bool linked) { applyProduct(linked, static_cast<qint16>(index)); });
-    connect(s, &DriverSession::protectionCleared, this, &MainWindow::clearProtectionSwitches);
+    // The locked panels keep the work order's recipe, whatever driver is on the tool.
+    connect(s, &DriverSession::productShown, this, [this](int index, bool linked) {
+        applyProduct(linked, desk->settingsLocked() ? qint16(-1) : static_cast<qint16>(index));
+    });
+    connect(s, &DriverSession::protectionCleared, this, [this] {
+        if (!desk->settingsLocked())
+            clearProtectionSwitches();
+    });
     connect(s, &DriverSession::driverLost, this,
             [this] { showBlinkingLed(driverDetectMovie, ui->driverLedLabel); });
     connect(s, &DriverSession::driverActionsEnabled, this, &MainWindow::setDriverActionsEnabled);
@@ -377,16 +379,22 @@ void MainWindow::connectRuns()
     connect(s, &DriverSession::readStarted, this, &MainWindow::startReadProgress);
     connect(s, &DriverSession::readProgress, this, &MainWindow::showReadProgress);
     connect(s, &DriverSession::readEnded, this, [this] { progressDialog->hide(); });
-    connect(s, &DriverSession::answerRead, this,
-            [this](int commandWord, const DriverValues &values) { panels->showReadAnswer(commandWord, values); });
-    connect(s, &DriverSession::currentProgrammed, this, [this](int mA) { panels->showOutputCurrent(mA); });
+    connect(s, &DriverSession::answerRead, this, [this](int commandWord, const DriverValues &values) {
+        if (!desk->settingsLocked())
+            panels->showReadAnswer(commandWord, values);
+    });
+    connect(s, &DriverSession::currentProgrammed, this, [this](int mA) {
+        if (!desk->settingsLocked())
+            panels->showOutputCurrent(mA);
+    });
     connect(s, &DriverSession::batchOpened, this, &MainWindow::showBatchView);
     connect(s, &DriverSession::batchStateChanged, this, [this](int state) { batchView()->setState(state); });
     connect(s, &DriverSession::batchDriverFound, this,
             [this] { showLinkedLed(driverDetectMovie, ui->driverLedLabel); });
     connect(s, &DriverSession::batchModelMismatch, this,
             [this](int found, int expected) { batchView()->showModelMismatch(found, expected); });
-    connect(s, &DriverSession::runFinished, this, &MainWindow::recordAndTell);
+    connect(desk, &StationDesk::runRecorded, this, &MainWindow::recordAndTell);
+    connect(desk, &StationDesk::runStored, this, &MainWindow::tellWhenStored);
     // The record's problem stays in the window's status line until a store takes the runs.
     connect(record, &ProductionRecord::errorOccurred, this, &MainWindow::showRecordStatus);
     connect(record, &ProductionRecord::errorCleared, this, [this] { showRecordStatus(QString()); });
@@ -753,22 +761,20 @@ void MainWindow::showBatchView()
     batchView()->show();
 }
 
+// The station records every run: the batch view notes it at once, and a box that may stay up
+// for long opens once the run is in a store (a tool closed or killed meanwhile loses nothing),
+// the window never waiting for it.
 void MainWindow::recordAndTell(const RunOutcome &outcome)
 {
-    RunRecord run = RunRecordOf::outcome(outcome);
-    desk->stamp(run);
-    record->add(run);
     // Only a program run notes in the batch view, and a program run has built it.
     if (programDialog)
         RunMessages::batchNote(programDialog, outcome);
-    desk->runEnded(outcome);
-    if (!RunMessages::opensBox(outcome))
-        return;
-    // A box may stay up for long: the run is in a store before it opens (a tool closed or
-    // killed meanwhile loses nothing), and it opens once the session has finished reporting,
-    // with the link watched again.
-    record->flush(kRecordBeforeBoxMs);
-    QMetaObject::invokeMethod(this, [this, outcome] { tellRunOutcome(outcome); }, Qt::QueuedConnection);
+}
+
+void MainWindow::tellWhenStored(const RunOutcome &outcome)
+{
+    if (RunMessages::opensBox(outcome))
+        tellRunOutcome(outcome);
 }
 
 void MainWindow::tellRunOutcome(const RunOutcome &outcome)
@@ -780,6 +786,8 @@ void MainWindow::tellRunOutcome(const RunOutcome &outcome)
 
 void MainWindow::showNfcCurrentRead(int milliampere)
 {
+    if (desk->settingsLocked())
+        return;
     panels->showOutputCurrent(milliampere);
     panels->lockProtectionSwitches(false);
 }

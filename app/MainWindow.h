@@ -180,6 +180,7 @@ private:
     void showReadProgress(int value, const QString &label);
     void showBatchView();
     void recordAndTell(const RunOutcome &outcome);
+    void tellWhenStored(const RunOutcome &outcome);
     void tellRunOutcome(const RunOutcome &outcome);
     void showNfcCurrentRead(int milliampere);
     void showNfcCurrentWritten(int milliampere);

@@ -7,6 +7,7 @@
 #include "dialogs/WorkOrderView.h"
 #include "dialogs/programView.h"
 #include "station/StationDesk.h"
+#include "station/StationPipeline.h"
 
 #include <QAction>
 #include <QMenu>
@@ -26,6 +27,12 @@ StationControls::StationControls(StationDesk &desk, const Window &window, QObjec
         showUnitMessage(scan.isEmpty() ? reason : tr("%1 refused: %2").arg(scan, reason), true);
     });
     connect(&desk, &StationDesk::stationProblem, this, [this](const QString &text) { showUnitMessage(text, true); });
+    connect(&desk, &StationDesk::unitEnded, this, [this](const UnitEnd &end) {
+        showUnitMessage(end.passed ? tr("Unit %1 passed.").arg(end.serial)
+                                   : tr("Unit %1 did not pass: %2. Its serial may be scanned again.").arg(end.serial, end.reason),
+                        !end.passed);
+    });
+    connect(&desk, &StationDesk::orderComplete, this, [this](const QString &text) { showUnitMessage(text, false); });
 }
 
 StationControls::~StationControls()
@@ -117,9 +124,10 @@ QString StationControls::stationLine() const
     QStringList parts;
     parts << (desk.isSignedIn() ? tr("Operator %1").arg(desk.signedInOperator()) : tr("No operator signed in"));
     if (desk.hasOrder()) {
+        // The count comes from the record in the background: "…" until it has.
         parts << tr("Work order %1: %2 of %3 units%4")
                      .arg(desk.order().number)
-                     .arg(desk.unitsMade())
+                     .arg(desk.unitsMade() < 0 ? QStringLiteral("…") : QString::number(desk.unitsMade()))
                      .arg(desk.order().quantity)
                      .arg(desk.isRework() ? tr(", rework") : QString());
         parts << (desk.settingsLocked() ? tr("settings locked") : tr("settings unlocked"));
@@ -163,8 +171,9 @@ void StationControls::showUnitMessage(const QString &text, bool problem)
 
 void StationControls::tellSignedOutWhenIdle(const QString &name)
 {
-    // Nobody is at the station: its series ends, and the next operator signs in.
-    if (batchDialog && desk.isSeriesOpen())
+    // Nobody is at the station: the desk has ended its series; its view goes, and the next
+    // operator signs in.
+    if (batchDialog)
         batchDialog->done(QDialog::Rejected);
     Prompt::information(window.widget, tr("Station"),
                         tr("%1 was signed out after a time without activity. Sign in to go on.").arg(name));

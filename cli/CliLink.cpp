@@ -87,8 +87,7 @@ CliLink::CliLink(const QList<ProductRecord> &products, const QString &portPath, 
     driverSession->setProducts(products);
     // The run goes to the record before anyone hears it has finished: what they then say of
     // it (a line printed, a store awaited, the next unit checked) finds it there.
-    connect(driverSession, &DriverSession::runFinished, this, [this, record](const RunOutcome &ended) {
-        const RunOutcome outcome = asSeen(ended);
+    connect(driverSession, &DriverSession::runFinished, this, [this, record](const RunOutcome &outcome) {
         if (record) {
             RunRecord run = RunRecordOf::outcome(outcome);
             if (runStamp)
@@ -154,6 +153,9 @@ QString CliLink::exitCodesText()
         {ModelMismatch, "model mismatch"},
         {RecordUnavailable, "the production record cannot store runs (checked before a driver is touched) or a run "
                             "could not be stored"},
+        {UnitsNotPassed, "batch of a work order: a unit was refused or did not pass"},
+        {OrderComplete, "batch of a work order: every unit passed and the order is complete"},
+        {ScannerGone, "batch of a work order: the scanner's port went away"},
     };
     QStringList parts;
     for (const auto &meaning : meanings)
@@ -175,16 +177,6 @@ RunOutcome CliLink::turnedAway(int foundModelCode, int expectedModelCode)
     outcome.attempts = 0;
     outcome.startedByUser = true;
     return outcome;
-}
-
-// A run that timed out because the tool was pulled out is the tool gone, as the window
-// records it: one event, one name.
-RunOutcome CliLink::asSeen(const RunOutcome &outcome)
-{
-    RunOutcome seen = outcome;
-    if (outcome.result == RunOutcome::Result::Timeout && toolGone(outcome))
-        seen.result = RunOutcome::Result::PortError;
-    return seen;
 }
 
 bool CliLink::toolGone(const RunOutcome &outcome)
@@ -221,25 +213,5 @@ QString CliLink::describe(const RunOutcome &outcome)
         return permissionProblem;
     if (toolGone(outcome))
         return QStringLiteral("the programming tool is gone");
-    switch (outcome.result) {
-    case RunOutcome::Result::Ok:
-        return QStringLiteral("ok");
-    case RunOutcome::Result::Failed:
-        if (outcome.action == RunOutcome::Action::Read && outcome.modelCode >= 0 && outcome.modelName.isEmpty())
-            return QStringLiteral("the driver reports model %1, which is not in the product list").arg(outcome.modelCode);
-        if (outcome.action == RunOutcome::Action::Read)
-            return QStringLiteral("the driver's answers are spoilt or not understood");
-        return QStringLiteral("the driver refused a write after %1 attempts").arg(outcome.attempts);
-    case RunOutcome::Result::VerifyFailed:
-        return QStringLiteral("read-back check failed: %1").arg(outcome.reason());
-    case RunOutcome::Result::ModelMismatch:
-        return QStringLiteral("model mismatch: %1 (expected %2)")
-            .arg(outcome.modelName.isEmpty() ? QString::number(outcome.modelCode) : outcome.modelName,
-                 outcome.expectedModelName);
-    case RunOutcome::Result::Timeout:
-        return QStringLiteral("no driver answers");
-    case RunOutcome::Result::PortError:
-        return QStringLiteral("the programming tool is gone");
-    }
-    return QString();
+    return outcome.endingText();
 }

@@ -56,7 +56,10 @@ public:
         Refused = 5,
         VerifyFailed = 6,
         ModelMismatch = 7,
-        RecordUnavailable = 8
+        RecordUnavailable = 8,
+        UnitsNotPassed = 9,
+        OrderComplete = 10,
+        ScannerGone = 11
     };
     // "Exit codes: 0 success; 1 ...": every exit code with what it means, for --help.
     static QString exitCodesText();
@@ -90,7 +93,6 @@ Q_SIGNALS:
 private:
     std::function<void(RunRecord &)> runStamp;
     bool toolGone(const RunOutcome &outcome);
-    RunOutcome asSeen(const RunOutcome &outcome);
 
     std::unique_ptr<ToolLocator> locator;
     NamedPortLocator *namedPort = nullptr;

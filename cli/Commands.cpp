@@ -1,11 +1,11 @@
 #include "cli/Commands.h"
 #include "cli/StopSignals.h"
 
+#include "cli/CliCommon.h"
 #include "cli/CliLink.h"
 #include "cli/DashboardJson.h"
 #include "cli/DashboardRequest.h"
 #include "cli/Progress.h"
-#include "station/StationUnits.h"
 #include "station/OperatorList.h"
 #include "labels/LabelTemplate.h"
 #include "cli/ValueText.h"
@@ -35,11 +35,7 @@
 #include <limits>
 #include <memory>
 
-namespace {
-const int kReadLimitMs = 120000;
-const int kProgramLimitMs = 300000;
-const int kRecordFlushMs = 10000;
-const int kRecordLimitMs = 30000;
+namespace CliCommon {
 
 void out(const QString &text)
 {
@@ -263,10 +259,6 @@ QString retryLine(const DriverSession &session)
     return QStringLiteral("%1, retry %2 ...").arg(why).arg(session.retryCount());
 }
 
-// The progress of program runs. A batch says each time it waits for the next driver; a single
-// program run has ended when the session waits, so it says nothing of a wait.
-enum class Waits { Told, NotTold };
-
 void showProgramProgress(CliLink &link, Progress &progress, Waits waits)
 {
     auto previous = std::make_shared<int>(-1);
@@ -305,6 +297,8 @@ QString modelNameOf(const QList<ProductRecord> &products, quint16 modelCode)
     return index >= 0 ? products.at(index).name : QString();
 }
 }
+
+using namespace CliCommon;
 
 // ---------------------------------------------------------------------------
 
@@ -418,280 +412,6 @@ int Commands::program(const QCommandLineParser &options)
     if (outcome.result != RunOutcome::Result::Ok)
         err(QStringLiteral("Program: %1").arg(link.describe(outcome)));
     return finish(record, link.exitCodeFor(outcome));
-}
-
-namespace {
-struct BatchCounts
-{
-    int drivers = 0;
-    int ok = 0;
-    int lastFailureCode = CliLink::Success;
-};
-
-QString batchLine(const RunOutcome &outcome)
-{
-    const QString model = outcome.modelName.isEmpty() ? QString::number(outcome.modelCode) : outcome.modelName;
-    const QString reason = outcome.reason();
-    return QStringLiteral("%1\t%2\t%3\t%4%5\n")
-        .arg(RunRecord::localTimeText(QDateTime::currentDateTimeUtc()), model, RunOutcome::resultText(outcome.result))
-        .arg(outcome.attempts)
-        .arg(reason.isEmpty() ? QString() : QLatin1Char('\t') + reason);
-}
-
-// The options of station mode mean nothing without a work order: given alone, they are refused
-// rather than passed over (a technician who names a label queue expects labels).
-bool stationOptionsNeedAnOrder(const QCommandLineParser &options)
-{
-    for (const char *name : {"quantity", "operator", "scanner", "scanner-baud", "serial-pattern", "rework",
-                             "label-queue", "label-template"}) {
-        if (options.isSet(QLatin1String(name))) {
-            err(QStringLiteral("--%1 needs --work-order NUMBER: it is an option of station mode").arg(QLatin1String(name)));
-            return false;
-        }
-    }
-    return true;
-}
-
-// The layout of the labels a station prints: the built-in one, or the --label-template file,
-// read here, before any driver is touched. A layout without a queue to print on is refused.
-bool labelLayoutOf(const QCommandLineParser &options, LabelTemplate *layout)
-{
-    *layout = LabelTemplate::builtIn();
-    if (options.isSet(QStringLiteral("label-queue")) && options.value(QStringLiteral("label-queue")).trimmed().isEmpty()) {
-        sayBadValue(QStringLiteral("label-queue"), QStringLiteral("the name of a CUPS queue"), QString());
-        return false;
-    }
-    if (!options.isSet(QStringLiteral("label-template")))
-        return true;
-    if (!options.isSet(QStringLiteral("label-queue"))) {
-        err(QStringLiteral("--label-template needs --label-queue QUEUE: the layout is used only for labels printed "
-                           "on a queue"));
-        return false;
-    }
-    QString problem;
-    if (layout->load(options.value(QStringLiteral("label-template")), &problem))
-        return true;
-    err(problem);
-    return false;
-}
-
-// A station's settings from the options: the work order with its recipe, the serial rule,
-// the operator, the label layout. False with one line said when something is missing or wrong.
-bool openStation(const QCommandLineParser &options, WorkOrder *order, SerialRule *rule, QString *operatorName,
-                 LabelTemplate *labelLayout)
-{
-    if (!options.isSet(QStringLiteral("quantity"))) {
-        err(QStringLiteral("--work-order needs --quantity N, the units it makes"));
-        return false;
-    }
-    int quantity = 0;
-    if (!numberOption(options, QStringLiteral("quantity"), QStringLiteral("the number of units the work order makes, "
-                                                                           "1 or more"), 1, &quantity))
-        return false;
-    int scannerBaud = 0;   // checked here, used when the scanner's port opens
-    if (!numberOption(options, QStringLiteral("scanner-baud"), QStringLiteral("the scanner port's speed in baud, such "
-                                                                               "as 9600"), 1, &scannerBaud))
-        return false;
-    QString problem;
-    if (!WorkOrder::open(options.value(QStringLiteral("work-order")), options.value(QStringLiteral("profile")),
-                         quantity, order, &problem)) {
-        err(problem);
-        return false;
-    }
-    if (!options.isSet(QStringLiteral("operator"))) {
-        err(QStringLiteral("--work-order needs --operator NAME: each run records who made it"));
-        return false;
-    }
-    if (options.value(QStringLiteral("operator")).trimmed().isEmpty()) {
-        sayBadValue(QStringLiteral("operator"), QStringLiteral("a name or a badge"), QString());
-        return false;
-    }
-    if (!OperatorList(ToolSettings::operators()).signIn(options.value(QStringLiteral("operator")), operatorName,
-                                                        &problem)) {
-        err(problem);
-        return false;
-    }
-    QString pattern = options.isSet(QStringLiteral("serial-pattern")) ? options.value(QStringLiteral("serial-pattern"))
-                                                                       : ToolSettings::serialPattern();
-    if (pattern.isEmpty())
-        pattern = SerialRule::defaultPattern();
-    *rule = SerialRule(pattern);
-    if (!rule->isValid()) {
-        err(rule->patternError());
-        return false;
-    }
-    return labelLayoutOf(options, labelLayout);
-}
-
-// A station's line for a unit: time, serial, model, result, attempts, reason.
-QString unitLine(const QString &serial, const QString &model, const QString &result, int attempts,
-                 const QString &reason)
-{
-    return QStringLiteral("%1\t%2\t%3\t%4\t%5%6\n")
-        .arg(RunRecord::localTimeText(QDateTime::currentDateTimeUtc()), oneLine(serial), model, result)
-        .arg(attempts)
-        .arg(reason.isEmpty() ? QString() : QLatin1Char('\t') + oneLine(reason));
-}
-
-QString unitJson(const QString &serial, const QString &result, const QString &reason, const RunRecord *run)
-{
-    QJsonObject object = run ? runJson(*run) : QJsonObject();
-    object.insert(QStringLiteral("unit_serial"), serial);
-    object.insert(QStringLiteral("result"), result);
-    object.insert(QStringLiteral("reason"), reason);
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + QLatin1Char('\n');
-}
-}
-
-int Commands::batch(const QCommandLineParser &options)
-{
-    Profile profile;
-    QList<ProductRecord> products;
-    if (!readProfile(options, &profile) || !readProducts(&products))
-        return CliLink::Usage;
-    int count = 0;   // 0: until stopped
-    if (options.isSet(QStringLiteral("count"))
-        && !numberOption(options, QStringLiteral("count"), QStringLiteral("a whole number of drivers, 1 or more"), 1,
-                         &count))
-        return CliLink::Usage;
-    const bool atStation = options.isSet(QStringLiteral("work-order"));
-    const bool json = options.isSet(QStringLiteral("json"));
-    WorkOrder order;
-    SerialRule rule;
-    QString operatorName;
-    LabelTemplate labelLayout;
-    if (atStation ? !openStation(options, &order, &rule, &operatorName, &labelLayout)
-                  : !stationOptionsNeedAnOrder(options))
-        return CliLink::Usage;
-    const int index = productIndexOf(products, profile);
-    if (index <= 0) {
-        err(QStringLiteral("The profile's model %1 is not in the product list").arg(profile.modelCode));
-        return CliLink::NoDriver;
-    }
-    DriverSettings settings;
-    QString problem;
-    if (!SettingsProfile::toSettings(profile, products.at(index), DriverSettings(), &settings, &problem)) {
-        err(QStringLiteral("The profile cannot be programmed: %1").arg(problem));
-        return CliLink::Usage;
-    }
-    ProductionRecord record;
-    if (!recordTakesRuns(record))
-        return CliLink::RecordUnavailable;
-    CliLink link(products, options.value(QStringLiteral("port")), false, &record);
-    if (!link.link())
-        return noInterface(options, link, record);
-    Progress progress;
-    showProgramProgress(link, progress, Waits::Told);
-    // Ctrl-C and SIGTERM end a batch after the driver in hand.
-    StopSignals::watch();
-
-    BatchCounts counts;
-    bool stopAsked = false;
-    int exitCode = -1;
-    QEventLoop loop;
-    // Ends the batch now, or after the driver in hand when one is being programmed.
-    const auto stop = [&] {
-        stopAsked = true;
-        if (link.session().state() != DriverSession::State::Programming)
-            loop.quit();
-    };
-    QSocketNotifier stopNotifier(StopSignals::readEnd(), QSocketNotifier::Read);
-    QObject::connect(&stopNotifier, &QSocketNotifier::activated, &loop, [&] {
-        StopSignals::take();
-        progress.line(QStringLiteral("stopping after the driver in hand ..."));
-        stop();
-    });
-
-    std::unique_ptr<StationUnits> units;
-    if (atStation) {
-        units = std::make_unique<StationUnits>(order, rule, options.isSet(QStringLiteral("rework")), operatorName,
-                                               record, link.session());
-        StationUnits *station = units.get();
-        link.setRunStamp([station](RunRecord &run) { station->stamp(run); });
-        link.session().setUnitGate(true);
-        QObject::connect(station, &StationUnits::accepted, &loop, [&](const QString &serial) {
-            progress.line(QStringLiteral("unit %1: put its driver on the tool").arg(serial));
-        });
-        QObject::connect(station, &StationUnits::refused, &loop, [&](const QString &scan, const QString &reason) {
-            out(json ? unitJson(scan, QStringLiteral("refused"), reason, nullptr)
-                     : unitLine(scan, QStringLiteral("-"), QStringLiteral("refused"), 0, reason));
-        });
-        QObject::connect(station, &StationUnits::notice, &loop, [](const QString &text) { err(text); });
-        QObject::connect(station, &StationUnits::labelFailed, &loop, [](const QString &serial, const QString &why) {
-            err(QStringLiteral("The label of unit %1 was not printed: %2").arg(serial, why));
-        });
-        if (options.isSet(QStringLiteral("label-queue")))
-            station->printLabels(options.value(QStringLiteral("label-queue")), labelLayout, settings.outputCurrent);
-        QObject::connect(station, &StationUnits::orderComplete, &loop, [&](const QString &text) {
-            progress.line(text);
-            stop();
-        });
-        QObject::connect(station, &StationUnits::recordUnreadable, &loop, [&](const QString &text) {
-            err(QStringLiteral("Cannot check the unit against the production record: %1").arg(text));
-            exitCode = CliLink::RecordUnreadable;
-            stop();
-        });
-        QObject::connect(station, &StationUnits::scansEnded, &loop, stop);
-        QString scannerProblem;
-        if (options.isSet(QStringLiteral("scanner"))) {
-            if (!station->scanner().openPort(options.value(QStringLiteral("scanner")),
-                                             options.value(QStringLiteral("scanner-baud")).trimmed().toInt(),
-                                             &scannerProblem)) {
-                err(scannerProblem);
-                return finish(record, CliLink::Usage);
-            }
-        } else {
-            station->scanner().openStandardInput();
-        }
-    }
-
-    QObject::connect(&link, &CliLink::finished, &loop, [&](const RunOutcome &outcome) {
-        if (outcome.action != RunOutcome::Action::Program)
-            return;
-        if (link.exitCodeFor(outcome) == CliLink::NoInterface) {
-            err(QStringLiteral("The programming tool is gone"));
-            exitCode = CliLink::NoInterface;
-            loop.quit();
-            return;
-        }
-        // A driver lost in the middle of its run counts as failed; the batch waits for the next.
-        ++counts.drivers;
-        if (outcome.result == RunOutcome::Result::Ok)
-            ++counts.ok;
-        else
-            counts.lastFailureCode = link.exitCodeFor(outcome);
-        // A driver's line says it is done: the run is in a store first, so a batch killed
-        // right after the line has lost nothing it reported.
-        if (!record.store(kRecordFlushMs))
-            err(QStringLiteral("This run is not stored yet: %1").arg(record.lastError()));
-        if (units) {
-            const RunRecord &run = units->lastStamped();   // this run, as it went to the record
-            const QString model = outcome.modelName.isEmpty() ? QString::number(outcome.modelCode) : outcome.modelName;
-            out(json ? unitJson(run.unitSerial, run.result, outcome.reason(), &run)
-                     : unitLine(run.unitSerial, model, run.result, outcome.attempts, outcome.reason()));
-        } else {
-            out(json ? QString::fromUtf8(QJsonDocument(runJson(RunRecordOf::outcome(outcome))).toJson(QJsonDocument::Compact))
-                           + QLatin1Char('\n')
-                     : batchLine(outcome));
-        }
-        if (stopAsked || (count > 0 && counts.drivers >= count)) {
-            loop.quit();
-            return;
-        }
-        if (units)
-            units->unitDone();
-    });
-    QObject::connect(&link.session(), &DriverSession::portPermissionDenied, &loop, [&] {
-        err(link.linkProblem());
-        exitCode = CliLink::NoInterface;
-        loop.quit();
-    });
-    link.session().chooseProduct(index);
-    link.session().startBatch(settings);
-    loop.exec();
-    progress.finish();
-    out(QStringLiteral("drivers %1, ok %2, failed %3\n").arg(counts.drivers).arg(counts.ok).arg(counts.drivers - counts.ok));
-    return finish(record, exitCode >= 0 ? exitCode : counts.lastFailureCode);
 }
 
 int Commands::resetHours(const QCommandLineParser &options)

@@ -58,7 +58,11 @@ const QList<Command> &commands()
           {QStringLiteral("no-verify"), QStringLiteral("Do not read back and compare what was written.")}},
          &Commands::program},
         {"batch", "Program one driver after another with a profile's settings until stopped (Ctrl-C).",
-         {profileOption(), portOption(),
+         {profileOption(),
+          {QStringLiteral("port"),
+           QStringLiteral("A programming tool's serial port (default: the one found); give it once for each tool "
+                          "of the station, each a head of its own (HEAD-1, HEAD-2, ... in the order given)."),
+           QStringLiteral("PATH")},
           {QStringLiteral("count"), QStringLiteral("Stop after this many drivers (1 or more)."), QStringLiteral("N")},
           {QStringLiteral("work-order"),
            QStringLiteral("Station mode: program the units of this work order, each only after its serial is "
@@ -87,8 +91,9 @@ const QList<Command> &commands()
            QStringLiteral("The label's layout (a JSON file; default: built in); needs --label-queue."),
            QStringLiteral("FILE")},
           {QStringLiteral("json"),
-           QStringLiteral("One JSON object a line on standard output for each driver, or each unit in station mode "
-                          "(the record's columns of its run), then the summary line.")}},
+           QStringLiteral("Only JSON on standard output, one object a line for each event: unit-passed and "
+                          "unit-failed (the record's columns of its run, its head and reason), scan-refused, "
+                          "label-not-printed, order-complete, and the summary last.")}},
          &Commands::batch},
         {"reset-hours", "Reset the LED module working hours of the attached driver.",
          {portOption(), {QStringLiteral("yes"), QStringLiteral("Do not ask first.")}}, &Commands::resetHours},

@@ -144,6 +144,11 @@ QStringList LabelPrinter::queues()
     return names;
 }
 
+QString LabelPrinter::queueProblem(const QString &queue)
+{
+    return QPrinterInfo::printerInfo(queue).isNull() ? unknownQueueText(queue) : QString();
+}
+
 QString LabelPrinter::problemWith(const LabelData &data) const
 {
     const QString layoutProblem = m_layout.problem();

@@ -41,6 +41,9 @@ public:
 
     // The print queues the system's CUPS knows, by name.
     static QStringList queues();
+    // Why labels cannot go to the queue of that name (CUPS does not know it), or an empty text:
+    // asked before the first unit, so a wrong queue is found before any driver is touched.
+    static QString queueProblem(const QString &queue);
 
 private:
     // What stops the label from being drawn for data, or an empty text.

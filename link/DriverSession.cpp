@@ -183,6 +183,7 @@ void DriverSession::connectionLost()
 {
     interfaceKind = Interface::None;
     driverSendsChecksums = false;
+    setAwaitingUnit(false);
     inFlight = 0;
     heldBack = 0;
     const bool watching = watchTimer->isActive();
@@ -347,6 +348,7 @@ void DriverSession::handleUnrecognisedAnswer()
 // No answer to the watch's model query: the driver is off the tool.
 void DriverSession::handleWatchTimeout()
 {
+    setAwaitingUnit(false);
     settleAfterLostDriver();
     retries = 0;
     setState(restingState());
@@ -378,6 +380,7 @@ void DriverSession::handleWatchAnswer(quint16 modelCode)
 void DriverSession::handleSeriesAnswer(quint16 modelCode)
 {
     if (modelCode == 0) {
+        setAwaitingUnit(false);
         setSeries(Series::Waiting);
         setBatchState(BatchState::Waiting);
         return;
@@ -390,9 +393,12 @@ void DriverSession::handleSeriesAnswer(quint16 modelCode)
         return;
     }
     // A station programs a unit only once its serial is accepted: the driver waits on the tool.
-    if (unitGate && !unitAdmitted)
+    if (unitGate && !unitAdmitted) {
+        setAwaitingUnit(true);
         return;
+    }
     unitAdmitted = false;
+    setAwaitingUnit(false);
     driverShown = true;
     shownModelCode = modelCode;
     emit batchDriverFound();
@@ -466,6 +472,11 @@ void DriverSession::finish(RunOutcome::Result result)
     if (!run)
         return;
     const std::unique_ptr<DriverRun> ended = std::move(run);
+    // A run that timed out because the tool itself was pulled out ended with the tool, not
+    // with the driver: one event, one name, wherever it is told.
+    if (result == RunOutcome::Result::Timeout && runInterface == Interface::ProgrammingTool && tools
+        && !tools->isPresent(serialPortInfo))
+        result = RunOutcome::Result::PortError;
     const RunOutcome outcome = describe(*ended, result);
     retries = 0;
     if (result != RunOutcome::Result::Ok)
@@ -677,10 +688,19 @@ void DriverSession::enableDriverActions(bool enable)
     emit driverActionsEnabled(enable);
 }
 
+void DriverSession::setAwaitingUnit(bool awaiting)
+{
+    if (awaiting == awaitingUnit)
+        return;
+    awaitingUnit = awaiting;
+    emit driverAwaitingUnitChanged(awaiting);
+}
+
 void DriverSession::setUnitGate(bool gated)
 {
     unitGate = gated;
     unitAdmitted = false;
+    setAwaitingUnit(false);
 }
 
 void DriverSession::admitUnit()

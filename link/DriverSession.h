@@ -156,6 +156,9 @@ Q_SIGNALS:
     void batchModelMismatch(int foundModelCode, int expectedModelCode);
     // A driver of the chosen model arrived while the batch view waited for one.
     void batchDriverFound();
+    // With the unit gate on, a driver of the chosen model is on the tool and waits for its
+    // unit's serial (true), or no longer does: taken off, admitted, the tool gone (false).
+    void driverAwaitingUnitChanged(bool awaiting);
     // Over NFC: the current read from the tag, the current the tag took and read back.
     void nfcCurrentRead(int milliampere);
     void nfcCurrentWritten(int milliampere);
@@ -176,6 +179,7 @@ private:
     void startWatch();
     void followSeriesWithWatch();
     void setBatchState(BatchState state);
+    void setAwaitingUnit(bool awaiting);
 
     void showNoDriver();
     void send(int commandWord);
@@ -244,6 +248,7 @@ private:
     bool unitGate = false;
     bool driverActionsOn = false;
     bool unitAdmitted = false;
+    bool awaitingUnit = false;
     int retries = 0;
     // The driver on the tool has ended an answer with its CRC: it always does, so an answer of
     // it that ends at its payload was cut short (taken off mid-answer). Forgotten when the

@@ -13,6 +13,30 @@ QString RunOutcome::reason() const
     }
 }
 
+QString RunOutcome::endingText() const
+{
+    switch (result) {
+    case Result::Ok:
+        return QStringLiteral("ok");
+    case Result::Failed:
+        if (action == Action::Read && modelCode >= 0 && modelName.isEmpty())
+            return QStringLiteral("the driver reports model %1, which is not in the product list").arg(modelCode);
+        if (action == Action::Read)
+            return QStringLiteral("the driver's answers are spoilt or not understood");
+        return QStringLiteral("the driver refused a write after %1 attempts").arg(attempts);
+    case Result::VerifyFailed:
+        return QStringLiteral("read-back check failed: %1").arg(reason());
+    case Result::ModelMismatch:
+        return QStringLiteral("model mismatch: %1 (expected %2)")
+            .arg(modelName.isEmpty() ? QString::number(modelCode) : modelName, expectedModelName);
+    case Result::Timeout:
+        return QStringLiteral("no driver answers");
+    case Result::PortError:
+        return QStringLiteral("the programming tool is gone");
+    }
+    return QString();
+}
+
 QString RunOutcome::actionText(Action action)
 {
     switch (action) {

@@ -38,6 +38,9 @@ struct RunOutcome
     // Why the run failed, in a line for the record and the user: the values that did not read
     // back as written, or the model found instead of the one expected; empty otherwise.
     QString reason() const;
+    // How the run ended, in a line for a person: "ok", "no driver answers", "the programming
+    // tool is gone", "read-back check failed: ...".
+    QString endingText() const;
 
     // "program", "read", "reset"
     static QString actionText(Action action);

@@ -1,5 +1,7 @@
 #include "records/ProductionRecord.h"
 
+#include "base/BackgroundWork.h"
+
 #include "records/RecordWorker.h"
 
 #include <QThread>
@@ -54,7 +56,7 @@ ProductionRecord::~ProductionRecord()
     delete status;
 }
 
-void ProductionRecord::add(RunRecord run)
+RunRecord ProductionRecord::add(RunRecord run)
 {
     if (run.uid.isEmpty())
         run.uid = RunRecord::newUid();
@@ -68,6 +70,7 @@ void ProductionRecord::add(RunRecord run)
         run.appVersion = RecordSettings::appVersion();
     RecordWorker *target = worker;
     QMetaObject::invokeMethod(worker, [target, run] { target->store(run); }, Qt::QueuedConnection);
+    return run;
 }
 
 void ProductionRecord::addEvent(StationEvent event)
@@ -144,6 +147,21 @@ int ProductionRecord::unsavedCount() const
 int ProductionRecord::unsentCount() const
 {
     return status->snapshot().unsent;
+}
+
+quint64 ProductionRecord::requestStore()
+{
+    const quint64 ticket = ++lastTicket;
+    RecordWorker *target = worker;
+    QMetaObject::invokeMethod(
+        worker,
+        [this, target, ticket, work = BackgroundWork::begin()] {
+            const bool stored = target->drain(RecordWorker::ServerTry::UnlessAway);
+            QMetaObject::invokeMethod(this, [this, ticket, stored, work] { Q_EMIT storeEnded(ticket, stored); },
+                                      Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+    return ticket;
 }
 
 quint64 ProductionRecord::requestLookUp(const RecordFilter &filter, int limit)

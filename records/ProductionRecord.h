@@ -36,7 +36,8 @@ public:
 
     // Stores the run in the background. A blank uid, time, station, operator or version is
     // filled in here: a new uid, now, and the settings' station, operator and this version.
-    void add(RunRecord run);
+    // Returns the run as it goes to the record.
+    RunRecord add(RunRecord run);
     // Adds a station's event (its time, station and operator filled in when empty) to the
     // station's file; like a run, it is kept in memory until the file takes it.
     void addEvent(StationEvent event);
@@ -47,6 +48,10 @@ public:
     // The same without waiting on a server that failed the last time (its runs stay in the
     // file's outbox): before a run is reported as done, the report never waits on the line.
     bool store(int timeoutMs);
+
+    // store() in the background, answered with storeEnded: what waits on a run being in a store
+    // (a box that may stay up for long) need not wait on the record.
+    quint64 requestStore();
 
     // Whether a run added now would be stored, waiting at most timeoutMs: empty when it
     // would, else why not in words (checked before a driver is touched).
@@ -95,6 +100,7 @@ Q_SIGNALS:
     void errorCleared();
     void readOnlyChanged(bool readOnly, const QString &reason);
     void runsStored();
+    void storeEnded(quint64 ticket, bool stored);
     void lookedUp(quint64 ticket, const RecordLookup &lookup);
     void pageRead(quint64 lookupTicket, const RecordLookup &page);
     void exportProgress(quint64 ticket, int written, int total);

@@ -11,6 +11,8 @@ const QString StationEvent::idleSignedOut = QStringLiteral("signed out when idle
 const QString StationEvent::orderOpened = QStringLiteral("work order opened");
 const QString StationEvent::orderClosed = QStringLiteral("work order closed");
 const QString StationEvent::settingsUnlocked = QStringLiteral("settings unlocked");
+const QString StationEvent::labelPrinted = QStringLiteral("label printed");
+const QString StationEvent::labelNotPrinted = QStringLiteral("label not printed");
 
 bool StationEvent::operator==(const StationEvent &other) const
 {

@@ -18,6 +18,8 @@ struct StationEvent
     static const QString orderOpened;
     static const QString orderClosed;
     static const QString settingsUnlocked;
+    static const QString labelPrinted;
+    static const QString labelNotPrinted;
 
     QDateTime time;          // UTC
     QString station;

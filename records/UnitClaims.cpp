@@ -1,5 +1,7 @@
 #include "records/UnitClaims.h"
 
+#include "base/BackgroundWork.h"
+
 #include "records/ClaimsWorker.h"
 
 #include <QThread>
@@ -61,9 +63,9 @@ quint64 UnitClaims::requestClaim(const UnitClaim &claim)
     ClaimsWorker *target = worker;
     QMetaObject::invokeMethod(
         worker,
-        [this, target, ticket, claim] {
+        [this, target, ticket, claim, work = BackgroundWork::begin()] {
             const ClaimAnswer answer = target->claim(claim);
-            QMetaObject::invokeMethod(this, [this, ticket, answer] { Q_EMIT claimAnswered(ticket, answer); },
+            QMetaObject::invokeMethod(this, [this, ticket, answer, work] { Q_EMIT claimAnswered(ticket, answer); },
                                       Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
@@ -89,11 +91,11 @@ quint64 UnitClaims::requestUnitsMade(const QString &workOrder, bool rework)
     ClaimsWorker *target = worker;
     QMetaObject::invokeMethod(
         worker,
-        [this, target, ticket, workOrder, rework] {
+        [this, target, ticket, workOrder, rework, work = BackgroundWork::begin()] {
             QString error;
             const int made = target->unitsMade(workOrder, rework, &error);
             QMetaObject::invokeMethod(
-                this, [this, ticket, made, error] { Q_EMIT unitsMadeRead(ticket, made, error); },
+                this, [this, ticket, made, error, work] { Q_EMIT unitsMadeRead(ticket, made, error); },
                 Qt::QueuedConnection);
         },
         Qt::QueuedConnection);

@@ -8,28 +8,43 @@
 #include "records/ProductionRecord.h"
 #include "station/OperatorList.h"
 #include "station/SerialRule.h"
-#include "station/StationUnits.h"
-#include "station/UnitCheck.h"
+#include "records/UnitClaims.h"
+#include "station/ScannerInput.h"
+#include "station/StationHead.h"
+#include "station/StationPipeline.h"
 
 namespace {
-// How long the window waits for the record to count an order's units.
-const int recordLimitMs = 30000;
 const double millisecondsPerMinute = 60000;
 }
 
 StationDesk::StationDesk(ProductionRecord &record, DriverSession &session, LinkClock &clock, QObject *parent)
     : QObject(parent), record(record), session(session), settings(StationSettings::load()),
-      idleTimer(clock.createTimer(QStringLiteral("stationIdleTimer"), this))
+      idleTimer(clock.createTimer(QStringLiteral("stationIdleTimer"), this)),
+      claims(std::make_unique<UnitClaims>(record.settings())), line(new StationPipeline(record, claims.get(), this))
 {
+    line->addHead(session, QString());
     connect(idleTimer, &LinkTimer::timeout, this, &StationDesk::idleTimeout);
     // The series ends with the batch view (Done, Escape, closed) or when the link is lost.
     connect(&session, &DriverSession::seriesChanged, this, [this](DriverSession::Series series) {
         if (series == DriverSession::Series::Closed)
-            endSeries();
+            line->end();
     });
+    connect(claims.get(), &UnitClaims::unitsMadeRead, this, [this](quint64 ticket, int count, const QString &error) {
+        if (ticket != madeTicket)
+            return;
+        if (!error.isEmpty())
+            emit stationProblem(tr("Cannot count the work order's units in the production record: %1").arg(error));
+        else
+            setMade(count);
+    });
+    connectPipeline();
 }
 
-StationDesk::~StationDesk() = default;
+// The pipeline goes first: it lets go of its claims while they can still be let go.
+StationDesk::~StationDesk()
+{
+    delete line;
+}
 
 void StationDesk::reloadSettings()
 {
@@ -44,6 +59,7 @@ bool StationDesk::signIn(const QString &nameOrBadge, QString *error)
     if (isSignedIn() && name != operatorName)
         signOut();
     operatorName = name;
+    line->setOperator(operatorName);
     addEvent(StationEvent::signedIn);
     restartIdleTimer();
     emit operatorChanged(operatorName);
@@ -56,6 +72,7 @@ void StationDesk::signOut()
         return;
     addEvent(StationEvent::signedOut);
     operatorName.clear();
+    line->setOperator(QString());
     idleTimer->stopIfActive();
     emit operatorChanged(QString());
 }
@@ -85,7 +102,10 @@ void StationDesk::idleTimeout()
     const QString name = operatorName;
     addEvent(StationEvent::idleSignedOut,
              QStringLiteral("no activity for %1 minutes").arg(settings.idleMinutes));
+    // Nobody is at the station: its series ends (a driver being programmed is finished first).
+    line->end();
     operatorName.clear();
+    line->setOperator(QString());
     emit operatorChanged(QString());
     emit signedOutWhenIdle(name);
 }
@@ -100,12 +120,6 @@ bool StationDesk::openOrder(const QString &number, const QString &profilePath, i
     WorkOrder opened;
     if (!WorkOrder::open(number, profilePath, quantity, &opened, error))
         return false;
-    QString readError;
-    const int unitsSoFar = UnitCheck::unitsMade(record, opened, recordLimitMs, &readError);
-    if (!readError.isEmpty()) {
-        *error = tr("Cannot count the work order's units in the production record: %1").arg(readError);
-        return false;
-    }
     DriverSettings recipeSettings;
     if (!recipeOf(opened, &recipeSettings, error))
         return false;
@@ -114,7 +128,7 @@ bool StationDesk::openOrder(const QString &number, const QString &profilePath, i
     orderOpen = true;
     rework = asRework;
     unlocked = false;
-    made = unitsSoFar;
+    made = -1;
     addEvent(StationEvent::orderOpened, QStringLiteral("profile %1, %2 units%3, recipe %4")
                                             .arg(profilePath)
                                             .arg(quantity)
@@ -122,7 +136,8 @@ bool StationDesk::openOrder(const QString &number, const QString &profilePath, i
                                             .arg(opened.recipeHash));
     emit orderChanged();
     emit settingsLockChanged(true);
-    emit unitsMadeChanged(made, currentOrder.quantity);
+    // Counted in the background: the order is open at once, its count shown when it comes.
+    madeTicket = claims->requestUnitsMade(currentOrder.number, rework);
     return true;
 }
 
@@ -130,13 +145,15 @@ void StationDesk::closeOrder()
 {
     if (!orderOpen)
         return;
+    line->end();
     if (session.isBatchOpen())
         session.endBatch();
-    endSeries();
-    addEvent(StationEvent::orderClosed, QStringLiteral("%1 of %2 units made").arg(made).arg(currentOrder.quantity));
+    addEvent(StationEvent::orderClosed, QStringLiteral("%1 of %2 units made").arg(qMax(made, 0)).arg(currentOrder.quantity));
     orderOpen = false;
     unlocked = false;
     rework = false;
+    made = -1;
+    madeTicket = 0;
     currentOrder = WorkOrder();
     emit orderChanged();
     emit settingsLockChanged(false);
@@ -189,101 +206,97 @@ bool StationDesk::startSeries(const DriverSettings &panelSettings, QString *erro
         *error = tr("Sign in before programming units.");
         return false;
     }
-    const SerialRule rule(settings.serialPattern.isEmpty() ? SerialRule::defaultPattern() : settings.serialPattern);
-    if (!rule.isValid()) {
-        *error = rule.patternError();
+    SeriesPlan plan;
+    plan.rule = SerialRule(settings.serialPattern.isEmpty() ? SerialRule::defaultPattern() : settings.serialPattern);
+    if (!plan.rule.isValid()) {
+        *error = plan.rule.patternError();
         return false;
     }
-    LabelTemplate layout = LabelTemplate::builtIn();
-    if (!settings.labelTemplate.isEmpty() && !layout.load(settings.labelTemplate, error))
+    plan.labelLayout = LabelTemplate::builtIn();
+    if (!settings.labelTemplate.isEmpty() && !plan.labelLayout.load(settings.labelTemplate, error))
         return false;
-    DriverSettings programmed = panelSettings;
-    WorkOrder seriesOrder = currentOrder;
+    plan.labelQueue = settings.labelQueue;
+    plan.order = currentOrder;
+    plan.rework = rework;
+    plan.settings = panelSettings;
     if (unlocked) {
         // What this series programs is what the panels hold: its runs say so by its hash.
-        seriesOrder.recipe = SettingsProfile::fromSettings(panelSettings, currentOrder.modelCode()).toText().toUtf8();
-        seriesOrder.recipeHash = WorkOrder::hashOf(seriesOrder.recipe);
-    } else if (!recipeOf(currentOrder, &programmed, error)) {
+        plan.order.recipe = SettingsProfile::fromSettings(panelSettings, currentOrder.modelCode()).toText().toUtf8();
+        plan.order.recipeHash = WorkOrder::hashOf(plan.order.recipe);
+    } else if (!recipeOf(currentOrder, &plan.settings, error)) {
         return false;
     }
-    units = std::make_unique<StationUnits>(seriesOrder, rule, rework, operatorName, record, session);
-    connectUnits();
-    if (!settings.labelQueue.isEmpty())
-        units->printLabels(settings.labelQueue, layout, programmed.outputCurrent);
-    if (!settings.scannerPort.isEmpty()) {
-        QString portProblem;
-        if (!units->scanner().openPort(settings.scannerPort, settings.scannerBaud, &portProblem))
-            emit stationProblem(tr("The scanner on %1 cannot be used: %2. Scan into the serial field.")
-                                    .arg(settings.scannerPort, portProblem));
-    }
-    session.setUnitGate(true);
-    const int product = productIndexOf(currentOrder);
-    if (product > 0)
-        session.chooseProduct(product);
-    session.startBatch(programmed);
+    plan.productIndex = qMax(productIndexOf(currentOrder), 0);
+    if (!line->start(plan, error))
+        return false;
+    openScanner();
     return true;
 }
 
-void StationDesk::connectUnits()
+bool StationDesk::isSeriesOpen() const
 {
-    StationUnits *series = units.get();
-    connect(series, &StationUnits::accepted, this, &StationDesk::unitAccepted);
-    connect(series, &StationUnits::refused, this, &StationDesk::unitRefused);
-    connect(series, &StationUnits::orderComplete, this, [this](const QString &text) { emit unitRefused(QString(), text); });
-    connect(series, &StationUnits::recordUnreadable, this, [this](const QString &text) {
-        emit stationProblem(tr("Cannot check the unit against the production record: %1").arg(text));
+    return line->isOpen();
+}
+
+void StationDesk::openScanner()
+{
+    delete scanner;
+    scanner = nullptr;
+    if (settings.scannerPort.isEmpty())
+        return;
+    scanner = new ScannerInput(this);
+    connect(scanner, &ScannerInput::scanned, this, &StationDesk::scan);
+    // The scanner's port went away: the keyboard field still takes scans.
+    connect(scanner, &ScannerInput::ended, this, [this] {
+        emit stationProblem(tr("The scanner on %1 is gone. Scan into the serial field.").arg(settings.scannerPort));
     });
-    connect(series, &StationUnits::labelFailed, this, [this](const QString &serial, const QString &why) {
+    QString portProblem;
+    if (!scanner->openPort(settings.scannerPort, settings.scannerBaud, &portProblem))
+        emit stationProblem(tr("The scanner on %1 cannot be used: %2. Scan into the serial field.")
+                                .arg(settings.scannerPort, portProblem));
+}
+
+void StationDesk::connectPipeline()
+{
+    connect(line, &StationPipeline::runRecorded, this,
+            [this](StationHead *, const RunOutcome &outcome) { emit runRecorded(outcome); });
+    connect(line, &StationPipeline::runStored, this,
+            [this](StationHead *, const RunOutcome &outcome) { emit runStored(outcome); });
+    connect(line, &StationPipeline::unitAdmitted, this,
+            [this](StationHead *, const QString &serial) { emit unitAccepted(serial); });
+    connect(line, &StationPipeline::unitEnded, this, &StationDesk::unitEnded);
+    connect(line, &StationPipeline::scanRefused, this, &StationDesk::unitRefused);
+    connect(line, &StationPipeline::driverTurnedAway, this,
+            [this](StationHead *, const QString &text) { emit stationProblem(text); });
+    connect(line, &StationPipeline::stationProblem, this, &StationDesk::stationProblem);
+    connect(line, &StationPipeline::labelNotPrinted, this, [this](const QString &serial, const QString &why) {
         emit stationProblem(tr("The label of unit %1 was not printed: %2").arg(serial, why));
     });
-    connect(series, &StationUnits::notice, this, &StationDesk::stationProblem);
-    // The scanner's port went away: the keyboard field still takes scans.
-    connect(series, &StationUnits::scansEnded, this, [this] {
-        if (!settings.scannerPort.isEmpty())
-            emit stationProblem(tr("The scanner on %1 is gone. Scan into the serial field.").arg(settings.scannerPort));
+    connect(line, &StationPipeline::unitsMadeChanged, this, [this](int count) {
+        if (orderOpen)
+            setMade(count);
+    });
+    connect(line, &StationPipeline::orderComplete, this, &StationDesk::orderComplete);
+    connect(line, &StationPipeline::seriesEnded, this, [this] {
+        delete scanner;
+        scanner = nullptr;
     });
 }
 
-void StationDesk::endSeries()
+void StationDesk::setMade(int count)
 {
-    if (!units)
-        return;
-    units.reset();
-    session.setUnitGate(false);
+    made = count;
+    emit unitsMadeChanged(made, currentOrder.quantity);
 }
 
 void StationDesk::scan(const QString &text)
 {
     noteActivity();
-    if (!units) {
-        emit unitRefused(text, tr("No series is open: open a work order and press Program."));
-        return;
-    }
     if (!isSignedIn()) {
         emit unitRefused(text, tr("Sign in before scanning units."));
         return;
     }
-    units->scan(text);
-}
-
-void StationDesk::stamp(RunRecord &run)
-{
-    if (units && run.action == QLatin1String("program"))
-        units->stamp(run);
-    else if (isSignedIn())
-        run.operatorName = operatorName;
-}
-
-void StationDesk::runEnded(const RunOutcome &outcome)
-{
-    if (!units || outcome.action != RunOutcome::Action::Program)
-        return;
-    const RunRecord &run = units->lastStamped();
-    if (run.result == QLatin1String("ok") && !run.unitSerial.isEmpty() && !run.rework) {
-        ++made;
-        emit unitsMadeChanged(made, currentOrder.quantity);
-    }
-    units->unitDone();
+    line->scan(text);
 }
 
 void StationDesk::addEvent(const QString &event, const QString &detail)

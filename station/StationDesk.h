@@ -1,8 +1,9 @@
 // The station as the window works it: the operator's shift (signed in by name or badge, signed
 // out by hand or after an idle time), the work order that is open with its recipe, the lock on
-// the settings while it is open, and the series of units that programs the recipe, one scanned
-// and checked unit at a time. Everything that happens goes to the record: runs carry the unit,
-// operator, order and recipe; sign-ins, orders and unlocks are station events.
+// the settings while it is open, and the series that programs the recipe through the station's
+// pipeline. Everything that happens goes to the record: every run of the session (through the
+// pipeline) with the operator, and in a series the unit, order and recipe; sign-ins, orders and
+// unlocks are station events. Nothing here waits on the record.
 #pragma once
 
 #include "link/DriverSettings.h"
@@ -18,9 +19,13 @@ class DriverSession;
 class LinkClock;
 class LinkTimer;
 class ProductionRecord;
-class StationUnits;
+class ScannerInput;
+class StationHead;
+class StationPipeline;
+class UnitClaims;
 struct RunOutcome;
 struct RunRecord;
+struct UnitEnd;
 
 class StationDesk : public QObject
 {
@@ -49,7 +54,9 @@ public:
     bool hasOrder() const { return orderOpen; }
     const WorkOrder &order() const { return currentOrder; }
     bool isRework() const { return rework; }
+    // The order's units made, as last read from the record; -1 until the first count came.
     int unitsMade() const { return made; }
+    bool isOrderComplete() const { return orderOpen && made >= currentOrder.quantity; }
     bool settingsLocked() const { return orderOpen && !unlocked; }
     // The service password was given: the settings may be changed for this order. Runs from
     // now on carry the hash of the settings they programmed, not the order's recipe.
@@ -59,14 +66,11 @@ public:
     // scanned and accepted. panelSettings are programmed only when the settings are unlocked;
     // locked, the order's recipe is. False (and *error) when no series can start.
     bool startSeries(const DriverSettings &panelSettings, QString *error);
-    bool isSeriesOpen() const { return units != nullptr; }
+    bool isSeriesOpen() const;
     // A scanned label, from the window's field (a keyboard scanner) or the scanner's port.
     void scan(const QString &text);
 
-    // What a run's record carries at this station; called just before the run is added.
-    void stamp(RunRecord &run);
-    // A run ended (after it went to the record): a program run releases the unit in hand.
-    void runEnded(const RunOutcome &outcome);
+    StationPipeline &pipeline() { return *line; }
 
 Q_SIGNALS:
     void operatorChanged(const QString &name);   // empty: signed out
@@ -75,18 +79,26 @@ Q_SIGNALS:
     void settingsLockChanged(bool locked);
     void unitsMadeChanged(int made, int quantity);
     void unitAccepted(const QString &serial);
+    // A unit ended at a head, passed or not, with its reason.
+    void unitEnded(const UnitEnd &end);
+    // A run of the session went to the record (every run, in a series or not), and is in a store.
+    void runRecorded(const RunOutcome &outcome);
+    void runStored(const RunOutcome &outcome);
+    // The order has all its units: the screen offers to close it.
+    void orderComplete(const QString &text);
     // A scan not taken, a label not printed, the record not answering: one line for the operator.
     void unitRefused(const QString &scan, const QString &reason);
     void stationProblem(const QString &text);
 
 private:
     void addEvent(const QString &event, const QString &detail = QString());
-    void endSeries();
     void restartIdleTimer();
     void idleTimeout();
     int productIndexOf(const WorkOrder &order) const;
     bool recipeOf(const WorkOrder &order, DriverSettings *recipeSettings, QString *error) const;
-    void connectUnits();
+    void connectPipeline();
+    void openScanner();
+    void setMade(int count);
 
     ProductionRecord &record;
     DriverSession &session;
@@ -97,6 +109,9 @@ private:
     bool orderOpen = false;
     bool rework = false;
     bool unlocked = false;
-    int made = 0;
-    std::unique_ptr<StationUnits> units;
+    int made = -1;
+    quint64 madeTicket = 0;
+    std::unique_ptr<UnitClaims> claims;
+    StationPipeline *line;
+    ScannerInput *scanner = nullptr;
 };

@@ -453,7 +453,14 @@ private Q_SLOTS:
         QCOMPARE(object.value("action").toString(), QString("program"));
         QCOMPARE(object.value("result").toString(), QString("ok"));
         QCOMPARE(object.value("attempts").toInt(), 1);
-        QCOMPARE(lines.at(1), QString("drivers 1, ok 1, failed 0"));
+        QCOMPARE(object.value("event").toString(), QString("unit-passed"));
+        QCOMPARE(object.value("head").toString(), QString("HEAD-1"));
+        QVERIFY(!object.value("uid").toString().isEmpty());
+        QVERIFY(!object.value("time").toString().isEmpty());
+        const QJsonObject summary = QJsonDocument::fromJson(lines.at(1).toUtf8()).object();
+        QCOMPARE(summary.value("event").toString(), QString("summary"));
+        QCOMPARE(summary.value("drivers").toInt(), 1);
+        QCOMPARE(summary.value("ok").toInt(), 1);
     }
 
     void recordThatCannotTakeRunsRefusesBeforeAnyDriverIsTouched_data()
@@ -743,14 +750,16 @@ private Q_SLOTS:
         process.closeWriteChannel();
         QVERIFY(process.waitForFinished(kRunMs));
         const QString out = QString::fromUtf8(process.readAllStandardOutput());
-        QCOMPARE(process.exitCode(), 0);
+        // Two scans refused: a script learns it from the exit code.
+        QCOMPARE(process.exitCode(), 9);
         const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 5);
-        QVERIFY2(QRegularExpression("\tSN-0001\t.*\tok\t1$").match(lines.at(0)).hasMatch(), qPrintable(out));
-        QVERIFY2(lines.at(1).contains("\tSN-0001\t-\trefused\t0\tunit SN-0001 passed before"), qPrintable(out));
-        QVERIFY2(lines.at(2).contains("\tbad serial!\t-\trefused\t0\t\"bad serial!\" is not a serial"), qPrintable(out));
+        // A scan of the unit in hand is refused at once; the next unit waits for the head.
+        QVERIFY2(lines.at(0).contains("\tSN-0001\t-\trefused\t0\tunit SN-0001 is already on HEAD-1"), qPrintable(out));
+        QVERIFY2(lines.at(1).contains("\tbad serial!\t-\trefused\t0\t\"bad serial!\" is not a serial"), qPrintable(out));
+        QVERIFY2(QRegularExpression("\tSN-0001\t.*\tok\t1$").match(lines.at(2)).hasMatch(), qPrintable(out));
         QVERIFY2(QRegularExpression("\tSN-0002\t.*\tok\t1$").match(lines.at(3)).hasMatch(), qPrintable(out));
-        QCOMPARE(lines.at(4), QString("drivers 2, ok 2, failed 0"));
+        QCOMPARE(lines.at(4), QString("drivers 2, ok 2, failed 0, refused 2"));
 
         QFile profile(recipe);
         QVERIFY(profile.open(QIODevice::ReadOnly));
@@ -769,10 +778,13 @@ private Q_SLOTS:
         again.write("SN-0003\n");
         again.closeWriteChannel();
         QVERIFY(again.waitForFinished(kRunMs));
-        QCOMPARE(again.exitCode(), 0);
+        QCOMPARE(again.exitCode(), 10);
         QVERIFY2(QString::fromUtf8(again.readAllStandardError()).contains("work order WO-1 is complete: 2 of 2 units made"),
                  "no word of the complete order");
-        QCOMPARE(QString::fromUtf8(again.readAllStandardOutput()), QString("drivers 0, ok 0, failed 0\n"));
+        const QStringList againLines = QString::fromUtf8(again.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(againLines.size(), 2);
+        QVERIFY2(againLines.at(0).contains("\tSN-0003\t-\trefused\t0\twork order WO-1 is complete"), qPrintable(againLines.at(0)));
+        QCOMPARE(againLines.at(1), QString("drivers 0, ok 0, failed 0, refused 0"));
         QCOMPARE(record.value("SELECT COUNT(*) FROM runs WHERE action = 'program'").toInt(), 2);
     }
 
@@ -783,8 +795,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("given");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("recorded");
-        QTest::newRow("name") << "dora" << 0 << "Dora";
-        QTest::newRow("badge") << "B-0042" << 0 << "Ed Fox";
+        // An order of one unit: it ends complete.
+        QTest::newRow("name") << "dora" << 10 << "Dora";
+        QTest::newRow("badge") << "B-0042" << 10 << "Ed Fox";
         QTest::newRow("stranger") << "Mallory" << 2 << "";
     }
 
@@ -808,7 +821,7 @@ private Q_SLOTS:
         process.closeWriteChannel();
         QVERIFY(process.waitForFinished(kRunMs));
         QCOMPARE(process.exitCode(), exitCode);
-        if (exitCode != 0) {
+        if (recorded.isEmpty()) {
             QVERIFY(QString::fromUtf8(process.readAllStandardError())
                         .contains("Mallory is not an operator of this station"));
             QVERIFY(driver.receivedFrames().filter(QRegularExpression("^0302")).isEmpty());
@@ -860,9 +873,9 @@ private Q_SLOTS:
                  (QStringList{"SN-77 Bo ok 0", "SN-77 Bo ok 1"}));
     }
 
-    // A unit that passes gets its label on the line's CUPS queue: the code on it reads back to
-    // its serial and model, and its run says the label was printed. A queue that is not there
-    // is said, and the run records why no label was printed.
+    // A unit that passes gets its label on the line's CUPS queue, printed once its run is in the
+    // record: the code on it reads back to its serial and model, and a station event says it was
+    // printed. A queue that is not there is said before any driver is touched.
     void stationPrintsALabelForEachUnitThatPasses()
     {
         if (PrintedLabels::queue().isEmpty())
@@ -876,19 +889,18 @@ private Q_SLOTS:
         const QString recipe = profileFile("labels.txt", SampleProfiles::model4102());
         const QStringList earlier = PrintedLabels::pdfsIn(PrintedLabels::outputFolder());
         for (const QString &queue : {PrintedLabels::queue(), QStringLiteral("NoSuchQueue")}) {
-            const QString serial = queue == PrintedLabels::queue() ? QStringLiteral("LB-0001") : QStringLiteral("LB-0002");
+            const bool known = queue == PrintedLabels::queue();
             QProcess process;
             CliProcess::start(process, home.path(),
                               {"batch", "--port", port, "--profile", recipe, "--work-order", "WO-9", "--quantity", "5",
                                "--operator", "Cy", "--label-queue", queue, "--count", "1"});
             QVERIFY(process.waitForStarted());
-            process.write((serial + "\n").toUtf8());
+            process.write(known ? "LB-0001\n" : "LB-0002\n");
             process.closeWriteChannel();
             QVERIFY(process.waitForFinished(kRunMs));
-            QCOMPARE(process.exitCode(), 0);
             const QString said = QString::fromUtf8(process.readAllStandardError());
-            QCOMPARE(said.contains(QStringLiteral("The label of unit %1 was not printed").arg(serial)),
-                     queue != PrintedLabels::queue());
+            QCOMPARE(process.exitCode(), known ? 0 : 2);
+            QVERIFY2(known != said.contains("There is no print queue \"NoSuchQueue\""), qPrintable(said));
         }
         QString pdf;
         QVERIFY(PrintedLabels::waitUntil(
@@ -897,10 +909,135 @@ private Q_SLOTS:
         QCOMPARE(PrintedLabels::codeOnPage(pdf, folder.filePath("page"), 300), QString("S:LB-0001;P:4102"));
         QFile::remove(pdf);
         RecordDatabase record(file);
-        const QStringList labels = record.column("SELECT unit_serial || ' ' || label FROM runs WHERE action = 'program' ORDER BY id");
-        QCOMPARE(labels.size(), 2);
-        QCOMPARE(labels.at(0), QString("LB-0001 printed"));
-        QVERIFY2(labels.at(1).startsWith("LB-0002 ") && labels.at(1).size() > 10, qPrintable(labels.at(1)));
+        QCOMPARE(record.column("SELECT unit_serial || ' ' || label FROM runs WHERE action = 'program' ORDER BY id"),
+                 QStringList{"LB-0001 queued"});
+        QCOMPARE(record.column("SELECT event || ' ' || detail FROM station_events WHERE event LIKE 'label%'"),
+                 QStringList{"label printed LB-0001"});
+    }
+
+    // A station of two heads, a tool each: a head's label sends the next unit there, both units
+    // are programmed, and standard output holds only JSON, one event a line, the order's end and
+    // the summary last; each run records its own tool.
+    void stationWithTwoHeadsWritesOneJsonEventALine()
+    {
+        QTemporaryDir folder;
+        const QString file = folder.filePath("heads.sqlite");
+        useSettings({{"record/file", file}});
+        VirtualDriverProcess first;
+        VirtualDriverProcess second;
+        const QString port1 = started(first, {"--model", "4102"});
+        const QString port2 = started(second, {"--model", "4102"});
+        QVERIFY(!port1.isEmpty() && !port2.isEmpty());
+        QProcess process;
+        CliProcess::start(process, home.path(),
+                          {"batch", "--port", port1, "--port", port2, "--profile",
+                           profileFile("heads.txt", SampleProfiles::model4102()), "--work-order", "WO-H", "--quantity",
+                           "2", "--operator", "Bo", "--json"});
+        QVERIFY(process.waitForStarted());
+        process.write("HEAD-2\nSN-H1\nSN-H2\nSN-H3\n");
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished(kRunMs));
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        QCOMPARE(process.exitCode(), 10);
+        QStringList events;
+        QStringList units;
+        for (const QString &line : out.split('\n', Qt::SkipEmptyParts)) {
+            QJsonParseError error;
+            const QJsonObject object = QJsonDocument::fromJson(line.toUtf8(), &error).object();
+            QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(line));
+            events << object.value("event").toString();
+            if (object.value("event") == QLatin1String("unit-passed")) {
+                units << object.value("head").toString() + " " + object.value("unit_serial").toString();
+                for (const char *column : {"time", "station", "uid", "tool_serial"})
+                    QVERIFY2(!object.value(QLatin1String(column)).toString().isEmpty(), column);
+            }
+        }
+        units.sort();
+        QCOMPARE(units, (QStringList{"HEAD-1 SN-H2", "HEAD-2 SN-H1"}));
+        QCOMPARE(events.count("unit-passed"), 2);
+        QCOMPARE(events.count("order-complete"), 1);
+        QCOMPARE(events.count("scan-refused"), 1);   // SN-H3: the order had its two
+        QCOMPARE(events.last(), QString("summary"));
+        QCOMPARE(first.dump().value("outputCurrent"), QString("950"));
+        QCOMPARE(second.dump().value("outputCurrent"), QString("950"));
+        RecordDatabase record(file);
+        QCOMPARE(record.value("SELECT COUNT(DISTINCT tool_serial) FROM runs WHERE action = 'program' AND result = 'ok'")
+                     .toInt(),
+                 2);
+    }
+
+    // How a station's batch ends, for a script: refused or failed units, a complete order, a
+    // rework of a unit never programmed, a label queue that is not there (before any driver).
+    void stationBatchExitCodes_data()
+    {
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QByteArray>("scans");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("every scan refused") << QStringList{} << QByteArray("no!\nbad serial\n") << 9 << "";
+        QTest::newRow("order complete") << QStringList{} << QByteArray("SN-E1\n") << 10
+                                        << "Work order WO-E is complete: 1 of 1 units made.";
+        QTest::newRow("rework of a unit never programmed")
+            << QStringList{"--rework"} << QByteArray("SN-NEVER\n") << 9 << "unit SN-NEVER was never programmed";
+        QTest::newRow("no such label queue") << QStringList{"--label-queue", "NoSuchQueue"} << QByteArray("SN-E2\n")
+                                             << 2 << "There is no print queue \"NoSuchQueue\"";
+    }
+
+    void stationBatchExitCodes()
+    {
+        QFETCH(QStringList, extra);
+        QFETCH(QByteArray, scans);
+        QFETCH(int, exitCode);
+        QFETCH(QString, said);
+        QTemporaryDir folder;
+        useSettings({{"record/file", folder.filePath("exits.sqlite")}});
+        VirtualDriverProcess driver;
+        const QString port = started(driver, {"--model", "4102"});
+        QVERIFY(!port.isEmpty());
+        QProcess process;
+        CliProcess::start(process, home.path(),
+                          QStringList{"batch", "--port", port, "--profile", profileFile("exits.txt", SampleProfiles::model4102()),
+                                      "--work-order", "WO-E", "--quantity", "1", "--operator", "Bo", "--quiet"}
+                              + extra);
+        QVERIFY(process.waitForStarted());
+        process.write(scans);
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished(kRunMs));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QCOMPARE(process.exitCode(), exitCode);
+        QVERIFY2(err.contains(said), qPrintable(err));
+        if (exitCode == 2)
+            QVERIFY(driver.receivedFrames().filter(QRegularExpression("^03")).isEmpty());
+    }
+
+    // The tool pulled out in the middle of a unit's run: the unit has its line, counted as not
+    // passed with why, and the batch ends with the tool gone.
+    void stationToolPulledOutMidRunShowsTheUnit()
+    {
+        QTemporaryDir folder;
+        const QString file = folder.filePath("pulled.sqlite");
+        useSettings({{"record/file", file}});
+        VirtualDriverProcess driver;
+        const QString port = started(driver, {"--model", "4102", "--pace", "on"});
+        QVERIFY(!port.isEmpty());
+        QProcess process;
+        CliProcess::start(process, home.path(),
+                          {"batch", "--port", port, "--profile", profileFile("pulled.txt", SampleProfiles::model4102()),
+                           "--work-order", "WO-P", "--quantity", "3", "--operator", "Bo"});
+        QVERIFY(process.waitForStarted());
+        process.write("SN-P1\n");
+        QVERIFY(QTest::qWaitFor([&] { return !driver.receivedFrames().filter(QRegularExpression("^03")).isEmpty(); },
+                                kRunMs));
+        driver.stop();
+        QVERIFY(process.waitForFinished(kRunMs));
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        QCOMPARE(process.exitCode(), 3);
+        QVERIFY2(out.contains("\tSN-P1\t") && out.contains("\tport-error\t") && out.contains("the programming tool is gone"),
+                 qPrintable(out));
+        QVERIFY2(out.contains("drivers 1, ok 0, failed 1, refused 0"), qPrintable(out));
+        RecordDatabase record(file);
+        QCOMPARE(record.column("SELECT unit_serial || ' ' || result FROM runs WHERE action = 'program'"),
+                 QStringList{"SN-P1 port-error"});
     }
 
     // A scan that holds a control character is no serial, whatever the pattern takes: it is
@@ -934,7 +1071,7 @@ private Q_SLOTS:
         process.closeWriteChannel();
         QVERIFY(process.waitForFinished(kRunMs));
         const QString out = QString::fromUtf8(process.readAllStandardOutput());
-        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(process.exitCode(), 9);
         const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 3);
         QVERIFY2(lines.at(0).contains("\t-\trefused\t0\t" + said), qPrintable(out));

@@ -6,7 +6,7 @@
 #include "records/ProductionRecord.h"
 #include "records/RecordQuery.h"
 #include "records/RecordSchema.h"
-#include "station/UnitCheck.h"
+#include "records/UnitClaims.h"
 #include "station/WorkOrder.h"
 #include "support/CsvText.h"
 #include "support/RecordDatabase.h"
@@ -348,32 +348,26 @@ private Q_SLOTS:
         first.station = QStringLiteral("Station A");
         RecordSettings second = TestServer::settings(newFile());
         second.station = QStringLiteral("Station B");
-        ProductionRecord stationA(first);
-        ProductionRecord stationB(second);
-        RunRecord passed = makeRun("at A");
-        passed.station.clear();   // the station's own name, as a station's runs carry it
-        passed.unitSerial = QStringLiteral("SN-42");
-        passed.workOrder = order.number;
-        stationA.add(passed);
-        // On the server, where the other station looks (not waiting in this station's outbox).
-        QTRY_VERIFY_WITH_TIMEOUT(stationA.flush(waitMs) && stationA.unsentCount() == 0, waitMs);
-        // The other station has reached the server too: a station that has not (a first
-        // connection slow under load) checks its own file only, and says so in a notice.
-        QTRY_VERIFY_WITH_TIMEOUT(stationB.flush(waitMs) && stationB.lastError().isEmpty(), waitMs);
+        UnitClaims stationA(first);
+        UnitClaims stationB(second);
+        const auto claim = [&](UnitClaims &station, const QString &serial, bool rework) {
+            return station.claim(UnitClaim{serial, order.number, order.quantity, rework, QStringLiteral("HEAD-1")}, waitMs);
+        };
+        QCOMPARE(claim(stationA, "SN-42", false).verdict, ClaimAnswer::Verdict::Claimed);
+        stationA.settle(QStringLiteral("SN-42"), true);
 
-        const UnitCheck::Outcome again = UnitCheck::check(stationB, order, "SN-42", false, waitMs);
-        QVERIFY2(again.notice.isEmpty(), qPrintable(again.notice));
-        QVERIFY2(again.verdict == UnitCheck::Verdict::ProgrammedBefore, qPrintable(again.text + again.notice));
+        const ClaimAnswer again = claim(stationB, "SN-42", false);
+        QVERIFY2(again.verdict == ClaimAnswer::Verdict::PassedBefore, qPrintable(again.text));
         QVERIFY2(again.text.contains("Station A"), qPrintable(again.text));
-        QCOMPARE(UnitCheck::check(stationB, order, "SN-42", true, waitMs).verdict, UnitCheck::Verdict::Accepted);
-        QCOMPARE(UnitCheck::check(stationB, order, "SN-43", false, waitMs).verdict, UnitCheck::Verdict::Accepted);
-
-        RunRecord other = makeRun("at B");
-        other.unitSerial = QStringLiteral("SN-43");
-        other.workOrder = order.number;
-        stationB.add(other);
-        QTRY_VERIFY_WITH_TIMEOUT(stationB.flush(waitMs) && stationB.unsentCount() == 0, waitMs);
-        QCOMPARE(UnitCheck::check(stationA, order, "SN-44", false, waitMs).verdict, UnitCheck::Verdict::OrderComplete);
+        QCOMPARE(claim(stationB, "SN-42", true).verdict, ClaimAnswer::Verdict::Claimed);
+        stationB.settle(QStringLiteral("SN-42"), false);
+        QCOMPARE(claim(stationB, "SN-43", false).verdict, ClaimAnswer::Verdict::Claimed);
+        stationB.settle(QStringLiteral("SN-43"), true);
+        QString error;
+        QCOMPARE(stationB.unitsMade(order.number, false, waitMs, &error), 2);   // after the settle, in order
+        const ClaimAnswer complete = claim(stationA, "SN-44", false);
+        QVERIFY2(complete.verdict == ClaimAnswer::Verdict::OrderComplete, qPrintable(complete.text));
+        QCOMPARE(complete.unitsMade, 2);
     }
 
     // A listing longer than the pages the server is read in comes whole, once each, newest

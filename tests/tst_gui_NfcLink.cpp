@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "link/DriverSession.h"
 #include "link/LinkClock.h"
+#include "base/BackgroundWork.h"
 #include "base/Trace.h"
 #include "dialogs/Prompt.h"
 #include "dialogs/programView.h"
@@ -100,8 +101,10 @@ private:
 
     // The boxes a run opens come once it has ended and been recorded, at the next turn of
     // the event loop.
+    // The boxes shown so far; one that tells a run's end opens once the run is in the record.
     static QStringList messages(const QString &kind)
     {
+        TraceRecorder::waitUntil([] { return BackgroundWork::pending() == 0; }, 10000);
         QCoreApplication::processEvents();
         QStringList texts;
         for (const Prompt::Shown &shown : Prompt::shown()) {

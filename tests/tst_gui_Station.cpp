@@ -209,8 +209,11 @@ private Q_SLOTS:
         for (const char *panel : {"currentGroupBox", "dimGroupBox", "MTPGroupBox", "CLOGroupBox"})
             QVERIFY2(!Find::child<QGroupBox>(window, panel)->isEnabled(), panel);
         QVERIFY(!Find::child<QAction>(window, "loadAction")->isEnabled());
-        QCOMPARE(Find::child<QLabel>(window, "stationStatusLabel")->text(),
-                 QString("Operator Bo Lee · Work order WO-7: 0 of 2 units · settings locked"));
+        // The order's count comes from the record in the background.
+        QVERIFY(TraceRecorder::waitUntil([&] {
+            return Find::child<QLabel>(window, "stationStatusLabel")->text()
+                   == QString("Operator Bo Lee · Work order WO-7: 0 of 2 units · settings locked");
+        }, kWaitMs));
 
         // The driver on the tool waits for its unit's scan.
         Find::child<QAction>(window, "programAction")->trigger();
@@ -224,17 +227,22 @@ private Q_SLOTS:
         QCOMPARE(serialField()->text(), QString());
         QVERIFY(nextDriver(*station.driver, window));
         typeAndEnter(serialField(), "SN-0001");
-        QVERIFY2(unitMessage().startsWith("SN-0001 refused: unit SN-0001 passed before, on "), qPrintable(unitMessage()));
+        QVERIFY2(TraceRecorder::waitUntil([&] { return unitMessage().startsWith("SN-0001 refused: unit SN-0001 passed before, on "); },
+                                          kWaitMs),
+                 qPrintable(unitMessage()));
         typeAndEnter(serialField(), "not a serial!");
         QVERIFY2(unitMessage().startsWith("not a serial! refused: "), qPrintable(unitMessage()));
         QCOMPARE(window.currentBatchState(), 4);
         typeAndEnter(serialField(), "SN-0002");
         QVERIFY(waitForBatchState(window, 1));
         QVERIFY(nextDriver(*station.driver, window));
+        QVERIFY(TraceRecorder::waitUntil([&] {
+            return Find::child<QLabel>(window, "stationStatusLabel")->text()
+                   == QString("Operator Bo Lee · Work order WO-7: 2 of 2 units · settings locked");
+        }, kWaitMs));
+        QCOMPARE(unitMessage(), QString("Work order WO-7 is complete: 2 of 2 units made."));
         typeAndEnter(serialField(), "SN-0003");
-        QCOMPARE(unitMessage(), QString("work order WO-7 is complete: 2 of 2 units made"));
-        QCOMPARE(Find::child<QLabel>(window, "stationStatusLabel")->text(),
-                 QString("Operator Bo Lee · Work order WO-7: 2 of 2 units · settings locked"));
+        QCOMPARE(unitMessage(), QString("SN-0003 refused: Work order WO-7 is complete: no more units are taken."));
 
         QTest::keyClick(Find::topLevel<programView>(), Qt::Key_Escape);
         QVERIFY(!window.driverSession().isBatchOpen());
@@ -444,7 +452,7 @@ private Q_SLOTS:
         QVERIFY(nextDriver(forgetful, window));
         typeAndEnter(serialField(), "SN-0200");
         QVERIFY(waitForBatchState(window, 1));
-        QCOMPARE(window.stationDesk().unitsMade(), 1);
+        QVERIFY(TraceRecorder::waitUntil([&] { return window.stationDesk().unitsMade() == 1; }, kWaitMs));
         QTest::keyClick(Find::topLevel<programView>(), Qt::Key_Escape);
 
         QVERIFY2(station.record->flush(10000), qPrintable(station.record->lastError()));
@@ -491,11 +499,13 @@ private Q_SLOTS:
 
         const QString currentBefore = station.driver->dump().value("outputCurrent");
         typeAndEnter(serialField(), "SN-0300");
-        QVERIFY2(unitMessage().startsWith("Cannot check the unit against the production record: "),
+        QVERIFY2(TraceRecorder::waitUntil(
+                     [&] { return unitMessage().startsWith("Cannot check the unit against the production record: "); },
+                     kWaitMs),
                  qPrintable(unitMessage()));
         QVERIFY(!TraceRecorder::waitUntil([&] { return window.currentBatchState() != 4; }, 5000));
         QCOMPARE(station.driver->dump().value("outputCurrent"), currentBefore);   // the recipe's 950 never written
-        QCOMPARE(window.stationDesk().unitsMade(), 0);
+        QVERIFY(window.stationDesk().unitsMade() < 1);
     }
 
     // A scanner on a serial port feeds the same series as the field; pulled out, the view says
@@ -532,7 +542,7 @@ private Q_SLOTS:
     }
 
     // With a label queue set, a unit that passes gets its label from the window: the printed
-    // code reads back as the unit's serial and product, and the run says it was printed.
+    // code reads back as the unit's serial and product, and a station event says it was printed.
     void passedUnitGetsItsLabelPrinted()
     {
         if (PrintedLabels::queue().isEmpty())
@@ -551,7 +561,11 @@ private Q_SLOTS:
         QCOMPARE(PrintedLabels::codeOnPage(pdf, folder.filePath("label"), 300), QString("S:SN-LABEL-1;P:4102"));
         QVERIFY2(station.record->flush(10000), qPrintable(station.record->lastError()));
         RecordDatabase record(station.record->settings().file);
-        QCOMPARE(record.value("SELECT label FROM runs WHERE unit_serial = 'SN-LABEL-1'").toString(), QString("printed"));
+        QCOMPARE(record.value("SELECT label FROM runs WHERE unit_serial = 'SN-LABEL-1'").toString(), QString("queued"));
+        QVERIFY(TraceRecorder::waitUntil([&] {
+            return record.value("SELECT detail FROM station_events WHERE event = 'label printed'").toString()
+                   == QLatin1String("SN-LABEL-1");
+        }, kWaitMs));
     }
 };
 

@@ -1,6 +1,10 @@
 #include "VirtualClock.h"
 
+#include "base/BackgroundWork.h"
+
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 
 namespace {
 VirtualClock *clockInUse = nullptr;
@@ -75,10 +79,17 @@ bool VirtualClock::fireNextUntil(qint64 deadline)
 bool VirtualClock::runUntil(const std::function<bool()> &done, qint64 limitMs)
 {
     const qint64 deadline = current + limitMs;
+    QDeadlineTimer realLimit(backgroundLimitMs);
     for (;;) {
         QCoreApplication::processEvents();
         if (done())
             return true;
+        // An answer from another thread is on its way: virtual time waits for it, as real
+        // time would not jump while it comes.
+        if (BackgroundWork::pending() > 0 && !realLimit.hasExpired()) {
+            QThread::msleep(1);
+            continue;
+        }
         if (!fireNextUntil(deadline)) {
             current = deadline;
             QCoreApplication::processEvents();

@@ -27,7 +27,10 @@ public:
     void schedule(qint64 delayMs, std::function<void()> action);
 
     // Lets time run, event after event (Qt's pending events are processed in between),
-    // until done() holds or limitMs of virtual time have passed. Returns done().
+    // until done() holds or limitMs of virtual time have passed. Returns done(). While work
+    // handed to another thread awaits its answer (BackgroundWork), virtual time stands still
+    // and real time passes, up to backgroundLimitMs in all.
+    static constexpr int backgroundLimitMs = 60000;
     bool runUntil(const std::function<bool()> &done, qint64 limitMs = 60000);
     // Lets exactly ms of virtual time pass.
     void advance(qint64 ms);
