@@ -13,6 +13,7 @@ const QString StationEvent::orderClosed = QStringLiteral("work order closed");
 const QString StationEvent::settingsUnlocked = QStringLiteral("settings unlocked");
 const QString StationEvent::labelPrinted = QStringLiteral("label printed");
 const QString StationEvent::labelNotPrinted = QStringLiteral("label not printed");
+const QString StationEvent::offlineAllowed = QStringLiteral("working offline allowed");
 
 bool StationEvent::operator==(const StationEvent &other) const
 {

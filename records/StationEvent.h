@@ -20,6 +20,7 @@ struct StationEvent
     static const QString settingsUnlocked;
     static const QString labelPrinted;
     static const QString labelNotPrinted;
+    static const QString offlineAllowed;
 
     QDateTime time;          // UTC
     QString station;

@@ -168,6 +168,15 @@ void StationDesk::unlockSettings()
     emit settingsLockChanged(false);
 }
 
+void StationDesk::allowWorkingOffline()
+{
+    if (offlineAllowed)
+        return;
+    offlineAllowed = true;
+    claims->setOfflineAllowed(true);
+    addEvent(StationEvent::offlineAllowed);
+}
+
 // The product list's entry for the order's profile; -1 when the list has none (entry 0 is
 // the list's "no product").
 int StationDesk::productIndexOf(const WorkOrder &order) const

@@ -61,6 +61,10 @@ public:
     // The service password was given: the settings may be changed for this order. Runs from
     // now on carry the hash of the settings they programmed, not the order's recipe.
     void unlockSettings();
+    // The service password was given: with the line's server away, units are claimed in this
+    // station's file (checked against the line once it is back) instead of being refused.
+    void allowWorkingOffline();
+    bool isOfflineAllowed() const { return offlineAllowed; }
 
     // Opens the series of the order: each unit's driver waits on the tool until its serial is
     // scanned and accepted. panelSettings are programmed only when the settings are unlocked;
@@ -109,6 +113,7 @@ private:
     bool orderOpen = false;
     bool rework = false;
     bool unlocked = false;
+    bool offlineAllowed = false;
     int made = -1;
     quint64 madeTicket = 0;
     std::unique_ptr<UnitClaims> claims;
