@@ -109,11 +109,12 @@ bool ClaimStore::claim(const UnitClaim &claim, Offline offline, ClaimAnswer *ans
 bool ClaimStore::claimNew(const UnitClaim &claim, Offline offline, ClaimAnswer *answer)
 {
     bool complete = false;
-    if (!orderComplete(claim, &answer->unitsMade, &complete))
+    int inHand = 0;
+    if (!orderComplete(claim, &answer->unitsMade, &inHand, &complete))
         return false;
     if (complete) {
         answer->verdict = ClaimAnswer::Verdict::OrderComplete;
-        answer->text = orderCompleteText(claim.workOrder, answer->unitsMade, claim.quantity);
+        answer->text = orderCompleteText(claim.workOrder, answer->unitsMade, inHand, claim.quantity);
         return true;
     }
     QSqlQuery insert(db);
@@ -159,11 +160,12 @@ bool ClaimStore::claimRework(const UnitClaim &claim, Offline offline, ClaimAnswe
         return true;
     }
     bool complete = false;
-    if (present.state == passedState && !orderComplete(claim, &answer->unitsMade, &complete))
+    int inHand = 0;
+    if (present.state == passedState && !orderComplete(claim, &answer->unitsMade, &inHand, &complete))
         return false;
     if (complete) {
         answer->verdict = ClaimAnswer::Verdict::OrderComplete;
-        answer->text = orderCompleteText(claim.workOrder, answer->unitsMade, claim.quantity);
+        answer->text = orderCompleteText(claim.workOrder, answer->unitsMade, inHand, claim.quantity);
         return true;
     }
     // Taken only from "passed": a head that got it first holds it, and this one is told so.
@@ -195,21 +197,21 @@ bool ClaimStore::claimRework(const UnitClaim &claim, Offline offline, ClaimAnswe
 // On a server the order is locked for the rest of the transaction, so that two stations
 // claiming its last unit at the same moment do not both get it; SQLite's write lock, taken
 // when the transaction began, does the same for a file.
-bool ClaimStore::orderComplete(const UnitClaim &claim, int *made, bool *complete)
+bool ClaimStore::orderComplete(const UnitClaim &claim, int *made, int *inHand, bool *complete)
 {
     *made = 0;
+    *inHand = 0;
     *complete = false;
     if (claim.workOrder.isEmpty())
         return true;
-    int inHand = 0;
     if (!lockOrder(claim.workOrder)
         || !countOf(QStringLiteral("SELECT COUNT(*) FROM order_units WHERE work_order = ? AND rework = ?"),
                     claim.workOrder, claim.rework, made)
         || !countOf(QStringLiteral("SELECT COUNT(*) FROM unit_claims WHERE work_order = ? AND rework = ? "
                                    "AND state = 'claimed'"),
-                    claim.workOrder, claim.rework, &inHand))
+                    claim.workOrder, claim.rework, inHand))
         return false;
-    *complete = *made + inHand >= claim.quantity;
+    *complete = *made + *inHand >= claim.quantity;
     return true;
 }
 
@@ -418,8 +420,14 @@ QString ClaimStore::neverProgrammedText(const QString &serial)
     return QStringLiteral("unit %1 was never programmed: there is nothing to rework").arg(serial);
 }
 
-QString ClaimStore::orderCompleteText(const QString &workOrder, int made, int quantity)
+QString ClaimStore::orderCompleteText(const QString &workOrder, int made, int inHand, int quantity)
 {
+    if (inHand > 0)
+        return QStringLiteral("work order %1 has all its units: %2 made and %3 being programmed, of %4")
+            .arg(workOrder)
+            .arg(made)
+            .arg(inHand)
+            .arg(quantity);
     return QStringLiteral("work order %1 is complete: %2 of %3 units made").arg(workOrder).arg(made).arg(quantity);
 }
 

@@ -62,15 +62,17 @@ public:
     static QString passedBeforeText(const ClaimRow &row);
     static QString inHandText(const ClaimRow &row);
     static QString neverProgrammedText(const QString &serial);
-    static QString orderCompleteText(const QString &workOrder, int made, int quantity);
+    // inHand: units of the order being programmed now, which may still fail.
+    static QString orderCompleteText(const QString &workOrder, int made, int inHand, int quantity);
     static QString passedTwiceText(const ClaimRow &there);
     static QString now();
 
 private:
     bool claimNew(const UnitClaim &claim, Offline offline, ClaimAnswer *answer);
     bool claimRework(const UnitClaim &claim, Offline offline, ClaimAnswer *answer, ClaimRow *before);
-    // Whether the order has all its units, made and in hand; *made gets those made.
-    bool orderComplete(const UnitClaim &claim, int *made, bool *complete);
+    // Whether the order has all its units, made and in hand; *made gets those made, *inHand
+    // those claimed and not yet settled.
+    bool orderComplete(const UnitClaim &claim, int *made, int *inHand, bool *complete);
     bool lockOrder(const QString &workOrder);
     bool countOf(const QString &statement, const QString &workOrder, bool rework, int *count);
     bool read(const QString &serial, ClaimRow *row);

@@ -291,7 +291,8 @@ void StationPipeline::claimAnswered(quint64 ticket, const ClaimAnswer &answer)
     head->serial.clear();
     const bool beyondOrder = answer.verdict == ClaimAnswer::Verdict::OrderComplete;
     refuse(serial, answer.text, head, !beyondOrder);
-    if (beyondOrder && !orderCompleteTold) {
+    // Full with units still in hand is not complete yet: one of them may fail.
+    if (beyondOrder && answer.unitsMade >= seriesPlan.order.quantity && !orderCompleteTold) {
         orderCompleteTold = true;
         emit orderComplete(answer.text);
     }

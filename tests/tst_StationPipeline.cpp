@@ -327,7 +327,8 @@ private Q_SLOTS:
         QVERIFY(station.runUntil([&] { return !complete.isEmpty() && !station.pipeline.awaitsRecord(); }));
         QCOMPARE(station.endsOf(true).size(), 2);
         QCOMPARE(station.refusals.size(), 1);
-        QVERIFY2(station.refusals.first().contains("is complete"), qPrintable(station.refusals.first()));
+        QVERIFY2(station.refusals.first().endsWith("has all its units: 0 made and 2 being programmed, of 2"),
+                 qPrintable(station.refusals.first()));
         QCOMPARE(station.pipeline.unitsMade(), 2);
     }
 

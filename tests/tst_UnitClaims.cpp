@@ -239,13 +239,13 @@ private Q_SLOTS:
             << Steps{claimAt(0, "U1", Verdict::Claimed, QString(), 0, "WO-1", 3), settleAt(0, "U1", true),
                      claimAt(1, "U2", Verdict::Claimed, QString(), 1, "WO-1", 3),
                      claimAt(0, "U3", Verdict::Claimed, QString(), 1, "WO-1", 3),
-                     claimAt(1, "U4", Verdict::OrderComplete, "work order WO-1 is complete: 1 of 3 units made", 1,
+                     claimAt(1, "U4", Verdict::OrderComplete, "work order WO-1 has all its units: 1 made and 2 being programmed, of 3", 1,
                              "WO-1", 3),
                      settleAt(0, "U3", false), claimAt(1, "U4", Verdict::Claimed, QString(), 1, "WO-1", 3)};
         QTest::newRow("rework order complete")
             << Steps{claimAt(0, "U1", Verdict::Claimed), settleAt(0, "U1", true), claimAt(0, "U2", Verdict::Claimed),
                      settleAt(0, "U2", true), reworkAt(1, "U1", Verdict::Claimed, QString(), 0, "RW-1", 1),
-                     reworkAt(1, "U2", Verdict::OrderComplete, "work order RW-1 is complete: 0 of 1 units made", 0,
+                     reworkAt(1, "U2", Verdict::OrderComplete, "work order RW-1 has all its units: 0 made and 1 being programmed, of 1", 0,
                               "RW-1", 1)};
         QTest::newRow("failed run releases the unit")
             << Steps{claimAt(0, "U1", Verdict::Claimed), settleAt(0, "U1", false), claimAt(1, "U1", Verdict::Claimed)};
