@@ -6,6 +6,7 @@
 #include "link/DriverSession.h"
 #include "link/SerialTransport.h"
 #include "link/RunOutcome.h"
+#include "link/NamedPortLocator.h"
 #include "link/ToolLocator.h"
 #include "nfc/NfcReaderLibrary.h"
 
@@ -18,21 +19,6 @@
 #include <memory>
 
 class ProductionRecord;
-
-// A programming tool named on the command line: any serial port at that path. A path that is
-// there but is no terminal device (a file, /dev/null) is not taken, and says so.
-class NamedPortLocator : public ToolLocator
-{
-public:
-    explicit NamedPortLocator(const QString &path);
-    SerialPortEntry findTool() override;
-    bool isPresent(const SerialPortEntry &tool) override;
-    QString problem() const { return notUsable; }
-
-private:
-    QString path;
-    QString notUsable;
-};
 
 // No programming tool is looked for (the NFC reader is used).
 class NoToolLocator : public ToolLocator

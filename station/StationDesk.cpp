@@ -9,6 +9,7 @@
 #include "station/OperatorList.h"
 #include "station/SerialRule.h"
 #include "records/UnitClaims.h"
+#include "station/HeadLink.h"
 #include "station/ScannerInput.h"
 #include "station/StationHead.h"
 #include "station/StationPipeline.h"
@@ -20,7 +21,8 @@ const double millisecondsPerMinute = 60000;
 StationDesk::StationDesk(ProductionRecord &record, DriverSession &session, LinkClock &clock, QObject *parent)
     : QObject(parent), record(record), session(session), settings(StationSettings::load()),
       idleTimer(clock.createTimer(QStringLiteral("stationIdleTimer"), this)),
-      claims(std::make_unique<UnitClaims>(record.settings())), line(new StationPipeline(record, claims.get(), this))
+      claims(std::make_unique<UnitClaims>(record.settings())), line(new StationPipeline(record, claims.get(), this)),
+      clock(clock)
 {
     line->addHead(session, QString());
     connect(idleTimer, &LinkTimer::timeout, this, &StationDesk::idleTimeout);
@@ -44,6 +46,7 @@ StationDesk::StationDesk(ProductionRecord &record, DriverSession &session, LinkC
 StationDesk::~StationDesk()
 {
     delete line;
+    furtherHeads.clear();
 }
 
 void StationDesk::reloadSettings()
@@ -236,10 +239,25 @@ bool StationDesk::startSeries(const DriverSettings &panelSettings, QString *erro
         return false;
     }
     plan.productIndex = qMax(productIndexOf(currentOrder), 0);
+    addFurtherHeads();
     if (!line->start(plan, error))
         return false;
     openScanner();
     return true;
+}
+
+// The settings' further tools join the window's own as heads, once, with its product list.
+void StationDesk::addFurtherHeads()
+{
+    for (const QString &port : settings.heads) {
+        const bool known = std::any_of(furtherHeads.begin(), furtherHeads.end(),
+                                       [&](const std::unique_ptr<HeadLink> &head) { return head->port() == port; });
+        if (known)
+            continue;
+        furtherHeads.push_back(std::make_unique<HeadLink>(port, session.products(), clock));
+        furtherHeads.back()->session().setVerifyAfterProgramming(session.verifiesAfterProgramming());
+        line->addHead(furtherHeads.back()->session(), port);
+    }
 }
 
 bool StationDesk::isSeriesOpen() const

@@ -14,8 +14,10 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class DriverSession;
+class HeadLink;
 class LinkClock;
 class LinkTimer;
 class ProductionRecord;
@@ -103,6 +105,7 @@ private:
     void connectPipeline();
     void openScanner();
     void setMade(int count);
+    void addFurtherHeads();
 
     ProductionRecord &record;
     DriverSession &session;
@@ -118,5 +121,7 @@ private:
     quint64 madeTicket = 0;
     std::unique_ptr<UnitClaims> claims;
     StationPipeline *line;
+    LinkClock &clock;
+    std::vector<std::unique_ptr<HeadLink>> furtherHeads;
     ScannerInput *scanner = nullptr;
 };

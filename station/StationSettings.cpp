@@ -20,5 +20,8 @@ StationSettings StationSettings::load()
         settings.scannerBaud = baud;
     settings.labelQueue = stored.value(QStringLiteral("station/labelQueue")).toString();
     settings.labelTemplate = stored.value(QStringLiteral("station/labelTemplate")).toString();
+    settings.heads = stored.value(QStringLiteral("station/heads")).toStringList();
+    settings.heads.removeAll(QString());
+    settings.heads.removeDuplicates();
     return settings;
 }

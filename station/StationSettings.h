@@ -17,6 +17,9 @@ struct StationSettings
     int scannerBaud = defaultScannerBaud;      // station/scannerBaud
     QString labelQueue;        // station/labelQueue: the CUPS queue labels print on; empty: none
     QString labelTemplate;     // station/labelTemplate: the label layout file; empty: the built-in one
+    // station/heads: the ports of further programming tools, each a head of its own besides the
+    // window's tool (by USB position, /dev/serial/by-path/..., or adapter, /dev/serial/by-id/...)
+    QStringList heads;
 
     static StationSettings load();
 };
