@@ -1010,6 +1010,37 @@ private Q_SLOTS:
             QVERIFY(driver.receivedFrames().filter(QRegularExpression("^03")).isEmpty());
     }
 
+    // The scanner's port going away ends the series with its own exit code and a word of it.
+    void stationScannerGoneEndsWithEleven()
+    {
+        QTemporaryDir folder;
+        useSettings({{"record/file", folder.filePath("scanner-gone.sqlite")}});
+        VirtualDriverProcess driver;
+        const QString port = started(driver, {"--model", "4102"});
+        QVERIFY(!port.isEmpty());
+        // Not handed on to the program: its end closed here is the scanner gone.
+        const int scanner = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        QVERIFY(scanner >= 0 && ::grantpt(scanner) == 0 && ::unlockpt(scanner) == 0);
+        const QString scannerPath = QString::fromLocal8Bit(::ptsname(scanner));
+        QProcess process;
+        CliProcess::start(process, home.path(),
+                          {"batch", "--port", port, "--profile", profileFile("gone.txt", SampleProfiles::model4102()),
+                           "--work-order", "WO-G", "--quantity", "5", "--operator", "Bo", "--scanner", scannerPath});
+        QVERIFY(process.waitForStarted());
+        QString said;
+        QVERIFY(QTest::qWaitFor([&] {
+            said += QString::fromUtf8(process.readAllStandardError());
+            return said.contains("waiting for the next driver");
+        }, kRunMs));
+        ::close(scanner);
+        QVERIFY(process.waitForFinished(kRunMs));
+        said += QString::fromUtf8(process.readAllStandardError());
+        QCOMPARE(process.exitCode(), 11);
+        QVERIFY2(said.contains(QStringLiteral("The scanner on %1 is gone").arg(scannerPath)), qPrintable(said));
+        QVERIFY2(QString::fromUtf8(process.readAllStandardOutput()).contains("drivers 0, ok 0, failed 0, refused 0"),
+                 "no summary");
+    }
+
     // The tool pulled out in the middle of a unit's run: the unit has its line, counted as not
     // passed with why, and the batch ends with the tool gone.
     void stationToolPulledOutMidRunShowsTheUnit()

@@ -10,10 +10,12 @@
 #include "station/StationHead.h"
 #include "station/StationPipeline.h"
 #include "support/RecordDatabase.h"
+#include "support/TestServer.h"
 #include "SimulatedLink.h"
 #include "VirtualClock.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -77,8 +79,9 @@ struct SimulatedHead
 class Station
 {
 public:
-    explicit Station(int headCount, const QString &stationName = QStringLiteral("Line 1 / station 1"))
-        : use(clock), settings(settingsFor(stationName)), record(settings), claims(settings),
+    explicit Station(int headCount, const QString &stationName = QStringLiteral("Line 1 / station 1"),
+                     bool onServer = false)
+        : use(clock), settings(settingsFor(stationName, onServer)), record(settings), claims(settings),
           pipeline(record, &claims)
     {
         for (int i = 1; i <= headCount; ++i) {
@@ -95,12 +98,16 @@ public:
                          [this](StationHead *head, const QString &) { turnedAway << head->name(); });
     }
 
-    static RecordSettings settingsFor(const QString &stationName)
+    // One record file for every station of a test; on the line's server, a file each.
+    static RecordSettings settingsFor(const QString &stationName, bool onServer)
     {
         RecordSettings settings;
+        if (onServer)
+            settings = TestServer::settings(folder().filePath(stationName.right(5).trimmed() + QStringLiteral(".sqlite")));
+        else
+            settings.file = folder().filePath(QStringLiteral("record.sqlite"));
         settings.station = stationName;
         settings.operatorName = QStringLiteral("Ann");
-        settings.file = folder().filePath(QStringLiteral("record.sqlite"));
         return settings;
     }
 
@@ -159,10 +166,12 @@ public:
     QStringList turnedAway;
 };
 
+// Serials no earlier run of the test used: the line's server keeps its claims between runs.
 QString nextSerial()
 {
+    static const QString run = QString::number(QDateTime::currentMSecsSinceEpoch(), 36).toUpper();
     static int next = 0;
-    return QStringLiteral("SN-%1").arg(++next, 5, 10, QLatin1Char('0'));
+    return QStringLiteral("SN-%1-%2").arg(run).arg(++next, 3, 10, QLatin1Char('0'));
 }
 }
 
@@ -358,28 +367,50 @@ private Q_SLOTS:
         QVERIFY(other.ends.first().passed);
     }
 
-    // Two stations on one record, scanning the same serials at the same moment: each unit
-    // passes at one of them only.
+    // Two stations of two heads each on one record (a shared file, or the line's server),
+    // scanning the same serials at the same moment, round after round: each unit passes at one
+    // of them only.
+    void twoStationsPassEachUnitOnce_data()
+    {
+        QTest::addColumn<bool>("onServer");
+        QTest::newRow("shared file") << false;
+        if (TestServer::isSet())
+            QTest::newRow("line's server") << true;
+        else
+            qInfo("PostgreSQL: not set (LEDCONFIG_TEST_PG_*), the stations share a file only");
+    }
+
     void twoStationsPassEachUnitOnce()
     {
-        Station left(2, QStringLiteral("Line 1 / left"));
-        Station right(2, QStringLiteral("Line 1 / right"));
+        QFETCH(bool, onServer);
+        Station left(2, QStringLiteral("Line 1 / left"), onServer);
+        Station right(2, QStringLiteral("Line 1 / right"), onServer);
         QVERIFY(left.start());
         QVERIFY(right.start());
-        const QStringList serials{nextSerial(), nextSerial()};
-        for (const QString &serial : serials) {
-            left.pipeline.scan(serial);
-            right.pipeline.scan(serial);
+        for (int round = 0; round < 5; ++round) {
+            const QStringList serials{nextSerial(), nextSerial()};
+            left.ends.clear();
+            right.ends.clear();
+            left.refusals.clear();
+            right.refusals.clear();
+            for (int i = 1; i <= 2; ++i) {
+                left.link(i).takeDriverOff(200);
+                right.link(i).takeDriverOff(200);
+            }
+            for (const QString &serial : serials) {
+                left.pipeline.scan(serial);
+                right.pipeline.scan(serial);
+            }
+            QVERIFY(left.runUntil([&] { return left.ends.size() + left.refusals.size() == 2; }));
+            QVERIFY(right.runUntil([&] { return right.ends.size() + right.refusals.size() == 2; }));
+            QStringList passed;
+            for (const Station *station : {&left, &right})
+                for (const UnitEnd &end : station->ends)
+                    if (end.passed)
+                        passed << end.serial;
+            passed.sort();
+            QCOMPARE(passed, serials);
         }
-        QVERIFY(left.runUntil([&] { return left.ends.size() + left.refusals.size() == 2; }));
-        QVERIFY(right.runUntil([&] { return right.ends.size() + right.refusals.size() == 2; }));
-        QStringList passed;
-        for (const Station *station : {&left, &right})
-            for (const UnitEnd &end : station->ends)
-                if (end.passed)
-                    passed << end.serial;
-        passed.sort();
-        QCOMPARE(passed, serials);
     }
 };
 
