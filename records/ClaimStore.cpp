@@ -108,15 +108,11 @@ bool ClaimStore::claim(const UnitClaim &claim, Offline offline, ClaimAnswer *ans
 
 bool ClaimStore::claimNew(const UnitClaim &claim, Offline offline, ClaimAnswer *answer)
 {
-    bool complete = false;
-    int inHand = 0;
-    if (!orderComplete(claim, &answer->unitsMade, &inHand, &complete))
+    bool full = false;
+    if (!refuseWhenOrderFull(claim, answer, &full))
         return false;
-    if (complete) {
-        answer->verdict = ClaimAnswer::Verdict::OrderComplete;
-        answer->text = orderCompleteText(claim.workOrder, answer->unitsMade, inHand, claim.quantity);
+    if (full)
         return true;
-    }
     QSqlQuery insert(db);
     if (!SqlSteps::prepare(insert,
                            QStringLiteral("INSERT INTO unit_claims (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
@@ -159,15 +155,11 @@ bool ClaimStore::claimRework(const UnitClaim &claim, Offline offline, ClaimAnswe
         answer->text = neverProgrammedText(claim.serial);
         return true;
     }
-    bool complete = false;
-    int inHand = 0;
-    if (present.state == passedState && !orderComplete(claim, &answer->unitsMade, &inHand, &complete))
+    bool full = false;
+    if (present.state == passedState && !refuseWhenOrderFull(claim, answer, &full))
         return false;
-    if (complete) {
-        answer->verdict = ClaimAnswer::Verdict::OrderComplete;
-        answer->text = orderCompleteText(claim.workOrder, answer->unitsMade, inHand, claim.quantity);
+    if (full)
         return true;
-    }
     // Taken only from "passed": a head that got it first holds it, and this one is told so.
     QSqlQuery take(db);
     if (!SqlSteps::prepare(take,
@@ -197,6 +189,18 @@ bool ClaimStore::claimRework(const UnitClaim &claim, Offline offline, ClaimAnswe
 // On a server the order is locked for the rest of the transaction, so that two stations
 // claiming its last unit at the same moment do not both get it; SQLite's write lock, taken
 // when the transaction began, does the same for a file.
+bool ClaimStore::refuseWhenOrderFull(const UnitClaim &claim, ClaimAnswer *answer, bool *full)
+{
+    int inHand = 0;
+    if (!orderComplete(claim, &answer->unitsMade, &inHand, full))
+        return false;
+    if (*full) {
+        answer->verdict = ClaimAnswer::Verdict::OrderComplete;
+        answer->text = orderCompleteText(claim.workOrder, answer->unitsMade, inHand, claim.quantity);
+    }
+    return true;
+}
+
 bool ClaimStore::orderComplete(const UnitClaim &claim, int *made, int *inHand, bool *complete)
 {
     *made = 0;

@@ -70,6 +70,9 @@ public:
 private:
     bool claimNew(const UnitClaim &claim, Offline offline, ClaimAnswer *answer);
     bool claimRework(const UnitClaim &claim, Offline offline, ClaimAnswer *answer, ClaimRow *before);
+    // An order with all its units (made and in hand) refuses the claim: *full, and the answer says
+    // so. False when the record could not be read.
+    bool refuseWhenOrderFull(const UnitClaim &claim, ClaimAnswer *answer, bool *full);
     // Whether the order has all its units, made and in hand; *made gets those made, *inHand
     // those claimed and not yet settled.
     bool orderComplete(const UnitClaim &claim, int *made, int *inHand, bool *complete);

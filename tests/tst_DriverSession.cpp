@@ -7,6 +7,7 @@
 #include "link/DriverDefaults.h"
 #include "link/LinkClock.h"
 #include "records/RunRecordOf.h"
+#include "support/SampleProducts.h"
 #include "support/SimulatedTool.h"
 #include "support/TraceRecorder.h"
 
@@ -19,14 +20,7 @@ const int kRunLimitMs = 60000;
 
 QList<ProductRecord> products()
 {
-    QList<ProductRecord> list;
-    for (const quint16 code : {0, 4101, 4102, 4103}) {
-        ProductRecord record;
-        record.modelCode = code;
-        record.name = QStringLiteral("model %1").arg(code);
-        list << record;
-    }
-    return list;
+    return SampleProducts::fourEntries();
 }
 
 // 0~10V dimming with thermal protection and constant lumen on: seven writes.

@@ -10,6 +10,7 @@
 #include "station/StationHead.h"
 #include "station/StationPipeline.h"
 #include "support/RecordDatabase.h"
+#include "support/SampleProducts.h"
 #include "support/TestServer.h"
 #include "SimulatedLink.h"
 #include "VirtualClock.h"
@@ -28,14 +29,7 @@ const qint64 virtualLimitMs = 600000;
 
 QList<ProductRecord> products()
 {
-    QList<ProductRecord> list;
-    for (const quint16 code : {0, 4101, 4102, 4103}) {
-        ProductRecord record;
-        record.modelCode = code;
-        record.name = QStringLiteral("model %1").arg(code);
-        list << record;
-    }
-    return list;
+    return SampleProducts::fourEntries();
 }
 
 SeriesPlan planFor(const QString &order, int quantity)
