@@ -323,7 +323,7 @@ private Q_SLOTS:
 
         typeAndEnter(serialField(), "SN-0501");
         QVERIFY(waitForBatchState(window, 1));
-        QTRY_COMPARE(tileText("stateLabel"), QString("passed"));
+        QTRY_COMPARE_WITH_TIMEOUT(tileText("stateLabel"), QString("passed"), kWaitMs);
         QCOMPARE(tileText("serialLabel"), QString("Unit SN-0501"));
         QCOMPARE(tileText("countsLabel"), QString("1 passed · 0 not passed"));
         QCOMPARE(tile->tone(), HeadTile::Tone::Passed);
@@ -345,7 +345,7 @@ private Q_SLOTS:
         QVERIFY(batchText("titleLabel") != QString("Programmed Successfully ....!"));
         QCOMPARE(batchText("seriesCountLabel"), QString("This series: 1 passed · 0 not passed · 1 refused"));
         // The whole reason is drawn: the label is as tall as its wrapped text and inside the view.
-        QTRY_VERIFY(result->height() >= result->heightForWidth(result->width()));
+        QTRY_VERIFY_WITH_TIMEOUT(result->height() >= result->heightForWidth(result->width()), kWaitMs);
         const QRect drawn(result->mapTo(Find::topLevel<programView>(), QPoint(0, 0)), result->size());
         QVERIFY(Find::topLevel<programView>()->rect().contains(drawn));
 
