@@ -1,7 +1,12 @@
 #include "app/MainWindow.h"
 #include "ui_MainWindow.h"
 
+#include "app/AdvanceAccess.h"
 #include "app/AppTrace.h"
+#include "app/CurveDialogs.h"
+#include "app/LinkLeds.h"
+#include "app/ProfileFiles.h"
+#include "app/ReadProgress.h"
 #include "app/RunMessages.h"
 #include "app/SettingPanels.h"
 #include "app/StationControls.h"
@@ -16,7 +21,6 @@
 #include "dialogs/programView.h"
 #include "files/ProductList.h"
 #include "files/Profile.h"
-#include "files/ProfileFile.h"
 #include "link/CommandWord.h"
 #include "link/DriverSession.h"
 #include "link/LinkClock.h"
@@ -28,19 +32,10 @@
 #include <QApplication>
 #include <QMenu>
 #include <QToolButton>
-#include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
-#include <QMovie>
 #include <QPixmap>
-#include <QProgressDialog>
 #include <QTimer>
 
 namespace {
-const int kAdvanceIntervalMs = 1000;
-const int kAdvanceClicks = 5;
-const QString kDetectLed = QStringLiteral(":/image/detectLED.gif");
-const QString kConnectedLed = QStringLiteral(":/image/connectedLED.png");
 const QString kNoLink = QStringLiteral("---------------");
 }
 
@@ -62,7 +57,13 @@ MainWindow::MainWindow(const Link &link, QWidget *parent)
     ui->dimMaskLabel->hide();
     ui->cloErrorLabel->hide();
 
-    panels = std::make_unique<SettingPanels>(ui, this, [this] { return smartCurve(); });
+    panels = std::make_unique<SettingPanels>(ui, this, [this] { return curves->smartCurve(); });
+    curves = new CurveDialogs(*panels, this);
+    connect(curves, &CurveDialogs::dimCurveDone, this, &MainWindow::dimCurveDone);
+    connect(curves, &CurveDialogs::mtpCurveDone, this, &MainWindow::mtpCurveDone);
+    advance = new AdvanceAccess(*panels, this);
+    connect(advance, &AdvanceAccess::loginSucceeded, this, &MainWindow::showAdvanceView);
+    connect(advance, &AdvanceAccess::advanceSettingDone, this, &MainWindow::advanceSettingDone);
     DriverSession::Environment environment;
     transport = link.transport ? link.transport : &serialTransport;
     environment.transport = transport;
@@ -74,20 +75,12 @@ MainWindow::MainWindow(const Link &link, QWidget *parent)
     record = link.record ? link.record : new ProductionRecord(this);
     desk = new StationDesk(*record, *session, *environment.clock, this);
 
-    // The two frames of the blinking LED are decoded once, not at every blink.
-    comDetectMovie = new QMovie(kDetectLed);
-    comDetectMovie->setCacheMode(QMovie::CacheAll);
-    ui->comLedLabel->setMovie(comDetectMovie);
-    comDetectMovie->start();
-    driverDetectMovie = new QMovie(kDetectLed);
-    driverDetectMovie->setCacheMode(QMovie::CacheAll);
-    ui->driverLedLabel->setMovie(driverDetectMovie);
-    driverDetectMovie->start();
-
+    leds = std::make_unique<LinkLeds>(ui->comLedLabel, ui->driverLedLabel);
+    progressBox = new ReadProgress(this);
     buildToolBar();
+    buildProfileFiles();
     buildStation();
     makeConnections();
-    createProgressDialog();
     readProductList();
     fillDriverComboBox();
     detectProgrammerInterface();
@@ -103,76 +96,30 @@ MainWindow::~MainWindow()
     // The session goes before the thread member, which stops and joins after this body;
     // the parentless dialogs and movies are released here so nothing outlives the window.
     delete session;
-    delete progressDialog;
-    delete dimCurveView;
-    delete smartCurveView;
-    delete mtpCurveView;
-    delete cloCurveView;
+    delete progressBox;
+    delete curves;
     delete programDialog;
-    delete loginDialog;
-    delete advanceDialog;
-    delete comDetectMovie;
-    delete driverDetectMovie;
+    delete advance;
+    leds.reset();
 }
 
 QDialog *MainWindow::dialog(const QMetaObject &type)
 {
     if (&type == &dimcurve::staticMetaObject)
-        return dimCurve();
+        return curves->dimCurve();
     if (&type == &smartcurve::staticMetaObject)
-        return smartCurve();
+        return curves->smartCurve();
     if (&type == &mtpcurve::staticMetaObject)
-        return mtpCurve();
+        return curves->mtpCurve();
     if (&type == &clocurve::staticMetaObject)
-        return cloCurve();
+        return curves->cloCurve();
     if (&type == &programView::staticMetaObject)
         return batchView();
     if (&type == &LoginView::staticMetaObject)
-        return loginView();
+        return advance->loginView();
     if (&type == &AdvanceView::staticMetaObject)
-        return advanceView();
+        return advance->advanceView();
     return nullptr;
-}
-
-dimcurve *MainWindow::dimCurve()
-{
-    if (!dimCurveView) {
-        dimCurveView = new dimcurve();
-        dimCurveView->setWindowFlags(Qt::SplashScreen);
-        panels->attachDimCurve(dimCurveView);
-        connect(dimCurveView, &dimcurve::hideDialog, this, &MainWindow::dimCurveDone);
-    }
-    return dimCurveView;
-}
-
-smartcurve *MainWindow::smartCurve()
-{
-    if (!smartCurveView) {
-        smartCurveView = new smartcurve();
-        smartCurveView->setWindowFlags(Qt::SplashScreen);
-        panels->limitSmartCurve(smartCurveView);
-    }
-    return smartCurveView;
-}
-
-mtpcurve *MainWindow::mtpCurve()
-{
-    if (!mtpCurveView) {
-        mtpCurveView = new mtpcurve();
-        mtpCurveView->setWindowFlags(Qt::SplashScreen);
-        panels->attachMtpCurve(mtpCurveView);
-        connect(mtpCurveView, &mtpcurve::hideDialog, this, &MainWindow::mtpCurveDone);
-    }
-    return mtpCurveView;
-}
-
-clocurve *MainWindow::cloCurve()
-{
-    if (!cloCurveView) {
-        cloCurveView = new clocurve();
-        cloCurveView->setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    }
-    return cloCurveView;
 }
 
 programView *MainWindow::batchView()
@@ -185,43 +132,6 @@ programView *MainWindow::batchView()
         connect(programDialog, &QDialog::finished, session, &DriverSession::endBatch);
     }
     return programDialog;
-}
-
-LoginView *MainWindow::loginView()
-{
-    if (!loginDialog) {
-        loginDialog = new LoginView();
-        loginDialog->setWindowFlags(Qt::SplashScreen);
-        connect(loginDialog, &LoginView::loginSuccess, this, &MainWindow::showAdvanceView);
-    }
-    return loginDialog;
-}
-
-AdvanceView *MainWindow::advanceView()
-{
-    if (!advanceDialog) {
-        advanceDialog = new AdvanceView();
-        advanceDialog->setWindowFlags(Qt::SplashScreen);
-        connect(advanceDialog, &AdvanceView::hideDialog, this, &MainWindow::advanceSettingDone);
-    }
-    return advanceDialog;
-}
-
-void MainWindow::createProgressDialog()
-{
-    progressDialog = new QProgressDialog();
-    progressDialog->setObjectName(QStringLiteral("progressDialog"));
-    progressDialog->setFixedWidth(300);
-    progressDialog->setRange(0, DriverSession::readSteps);
-    QFont progressFont(QStringLiteral("Futura"));
-    progressFont.setPixelSize(13);
-    progressDialog->setFont(progressFont);
-    progressDialog->setCancelButton(nullptr);
-    progressDialog->setWindowFlags(Qt::SplashScreen);
-    progressDialog->setWindowModality(Qt::ApplicationModal);
-    progressDialog->setLabelText(QString());
-    // Reaching the maximum resets and hides the dialog, so it never pops up by itself.
-    progressDialog->setValue(DriverSession::readSteps);
 }
 
 void MainWindow::buildToolBar()
@@ -277,7 +187,7 @@ void MainWindow::buildStation()
     window.lockedActions = {loadAction};
     window.batchView = [this] { return batchView(); };
     window.showProfile = [this](const Profile &profile) {
-        showProfileProduct(profile);
+        profileFiles->showProfileProduct(profile);
         panels->showProfile(profile);
     };
     window.lockPanels = [this](bool locked) { panels->setLocked(locked); };
@@ -323,9 +233,7 @@ void MainWindow::showRecordProblem(const QString &message)
 
 void MainWindow::makeConnections()
 {
-    advanceTimer = new QTimer(this);
-    advanceTimer->setObjectName(QStringLiteral("advanceTimer"));
-    connect(advanceTimer, &QTimer::timeout, this, &MainWindow::advanceTimerHandler);
+    connect(advance->clickTimer(), &QTimer::timeout, this, &MainWindow::advanceTimerHandler);
 
     connect(ui->driverComboBox, QOverload<int>::of(&QComboBox::activated), this, &MainWindow::driverBoxClicked);
     connect(ui->currentRadioBtn_1, &QRadioButton::clicked, this, &MainWindow::currentRadio1Selected);
@@ -361,7 +269,7 @@ void MainWindow::connectSession()
             clearProtectionSwitches();
     });
     connect(s, &DriverSession::driverLost, this,
-            [this] { showBlinkingLed(driverDetectMovie, ui->driverLedLabel); });
+            [this] { leds->showBlinking(LinkLeds::Led::Driver); });
     connect(s, &DriverSession::driverActionsEnabled, this, &MainWindow::setDriverActionsEnabled);
     connect(s, &DriverSession::driverChoiceLocked, this, [this] { ui->driverComboBox->setEnabled(false); });
     connect(s, &DriverSession::nfcCurrentRead, this, &MainWindow::showNfcCurrentRead);
@@ -376,9 +284,9 @@ void MainWindow::connectSession()
 void MainWindow::connectRuns()
 {
     DriverSession *s = session;
-    connect(s, &DriverSession::readStarted, this, &MainWindow::startReadProgress);
-    connect(s, &DriverSession::readProgress, this, &MainWindow::showReadProgress);
-    connect(s, &DriverSession::readEnded, this, [this] { progressDialog->hide(); });
+    connect(s, &DriverSession::readStarted, progressBox, &ReadProgress::start);
+    connect(s, &DriverSession::readProgress, progressBox, &ReadProgress::show);
+    connect(s, &DriverSession::readEnded, progressBox, &ReadProgress::hide);
     connect(s, &DriverSession::answerRead, this, [this](int commandWord, const DriverValues &values) {
         if (!desk->settingsLocked())
             panels->showReadAnswer(commandWord, values);
@@ -390,7 +298,7 @@ void MainWindow::connectRuns()
     connect(s, &DriverSession::batchOpened, this, &MainWindow::showBatchView);
     connect(s, &DriverSession::batchStateChanged, this, [this](int state) { batchView()->setState(state); });
     connect(s, &DriverSession::batchDriverFound, this,
-            [this] { showLinkedLed(driverDetectMovie, ui->driverLedLabel); });
+            [this] { leds->showLinked(LinkLeds::Led::Driver); });
     connect(s, &DriverSession::batchModelMismatch, this,
             [this](int found, int expected) { batchView()->showModelMismatch(found, expected); });
     connect(desk, &StationDesk::runRecorded, this, &MainWindow::recordAndTell);
@@ -424,49 +332,24 @@ QLineEdit *MainWindow::levelEdit(int column) const
     return findChild<QLineEdit *>(tr("levelEdit_%1").arg(column));
 }
 
-void MainWindow::showLinkedLed(QMovie *movie, QLabel *label)
-{
-    if (movie->state() != QMovie::NotRunning)
-        movie->stop();
-    label->setPixmap(QPixmap(kConnectedLed));
-}
-
-void MainWindow::showBlinkingLed(QMovie *movie, QLabel *label)
-{
-    if (movie->state() == QMovie::NotRunning) {
-        label->setMovie(movie);
-        movie->start();
-        movie->setPaused(ledsPaused);
-    }
-}
-
 void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    pauseLeds(isMinimized());
+    leds->pause(isMinimized());
 }
 
 // Also when the window is minimised: Qt then sends a hide event of the window system's.
 void MainWindow::hideEvent(QHideEvent *event)
 {
     QMainWindow::hideEvent(event);
-    pauseLeds(true);
+    leds->pause(true);
 }
 
 void MainWindow::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && isVisible())
-        pauseLeds(isMinimized());
-}
-
-// Paused, a label keeps the frame it shows; an LED shown still (its movie stopped) stays so.
-void MainWindow::pauseLeds(bool paused)
-{
-    ledsPaused = paused;
-    for (QMovie *movie : {comDetectMovie, driverDetectMovie})
-        if (movie->state() != QMovie::NotRunning)
-            movie->setPaused(paused);
+        leds->pause(isMinimized());
 }
 
 // ---------------------------------------------------------------------------
@@ -495,10 +378,10 @@ void MainWindow::driverBoxClicked(int i)
 void MainWindow::applyProduct(bool driverLinked, qint16 index)
 {
     if (driverLinked) {
-        showLinkedLed(driverDetectMovie, ui->driverLedLabel);
+        leds->showLinked(LinkLeds::Led::Driver);
         setDriverActionsEnabled(true);
     } else {
-        showBlinkingLed(driverDetectMovie, ui->driverLedLabel);
+        leds->showBlinking(LinkLeds::Led::Driver);
         setDriverActionsEnabled(false);
     }
     if (index < 0 || index >= products().size())
@@ -574,14 +457,14 @@ void MainWindow::showInterfaceLinked(int, const QString &interfaceText, const QS
 {
     ui->interfaceLabel->setText(interfaceText);
     ui->toolLlabel->setText(toolText);
-    showLinkedLed(comDetectMovie, ui->comLedLabel);
+    leds->showLinked(LinkLeds::Led::Interface);
 }
 
 void MainWindow::showInterfaceLost()
 {
     ui->interfaceLabel->setText(kNoLink);
     ui->toolLlabel->setText(kNoLink);
-    showBlinkingLed(comDetectMovie, ui->comLedLabel);
+    leds->showBlinking(LinkLeds::Led::Interface);
 }
 
 void MainWindow::clearProtectionSwitches()
@@ -641,28 +524,17 @@ void MainWindow::timeEditEndEditing()
 
 void MainWindow::clickedDimShowCurve()
 {
-    if (!ui->dimCheckBox->isChecked()) {
-        smartCurve()->exec();
-        return;
-    }
-    dimcurve *view = dimCurve();
-    view->setSettings(panels->dimSettings());
-    view->exec();
+    curves->showDimCurve(ui->dimCheckBox->isChecked());
 }
 
 void MainWindow::clickedMtpShowCurve()
 {
-    mtpcurve *view = mtpCurve();
-    view->setSettings(panels->mtpSettings());
-    view->exec();
+    curves->showMtpCurve();
 }
 
 void MainWindow::clickedCloShowCurve()
 {
-    clocurve *view = cloCurve();
-    view->setLevels(panels->cloEditLevels());
-    view->setTimes(panels->cloEditTimes());
-    view->exec();
+    curves->showCloCurve();
 }
 
 void MainWindow::dimCurveDone(dimcurve::DimSettings settings)
@@ -677,31 +549,17 @@ void MainWindow::mtpCurveDone(mtpcurve::MTPSettings settings)
 
 void MainWindow::advanceBtnClicked()
 {
-    Trace::line(appTrace(), QStringLiteral("advanceBtnClicked"));
-    if (advanceTimer->isActive())
-        advanceTimer->stop();
-    ++advanceClickCount;
-    if (advanceClickCount == kAdvanceClicks) {
-        Trace::line(appTrace(), QStringLiteral("loginView show"));
-        advanceClickCount = 0;
-        loginView()->exec();
-    }
-    advanceTimer->start(kAdvanceIntervalMs);
+    advance->countClick();
 }
 
 void MainWindow::advanceTimerHandler()
 {
-    if (advanceTimer->isActive())
-        advanceTimer->stop();
-    Trace::line(appTrace(), QStringLiteral("advanceTimerHandler"));
-    advanceClickCount = 0;
+    advance->forgetClicks();
 }
 
 void MainWindow::showAdvanceView()
 {
-    AdvanceView *view = advanceView();
-    view->setValues(AdvanceValues{panels->fwVersion(), panels->isOtpEnabled(), panels->driverHours()});
-    view->exec();
+    advance->showAdvanceView();
 }
 
 void MainWindow::advanceSettingDone(bool enable)
@@ -737,22 +595,6 @@ void MainWindow::resetOptBtnClicked()
         return;
     Trace::line(appTrace(), QStringLiteral("click OK"));
     session->resetHours();
-}
-
-void MainWindow::startReadProgress(int value, const QString &label)
-{
-    progressDialog->setLabelText(label);
-    progressDialog->setValue(value);
-    progressDialog->show();
-}
-
-void MainWindow::showReadProgress(int value, const QString &label)
-{
-    progressDialog->setLabelText(label);
-    progressDialog->setValue(value);
-    // The last value closes the dialog by itself.
-    if (value < progressDialog->maximum())
-        progressDialog->show();
 }
 
 void MainWindow::showBatchView()
@@ -800,83 +642,24 @@ void MainWindow::showNfcCurrentWritten(int)
 // ---------------------------------------------------------------------------
 // Profile files
 
-void MainWindow::saveProfileBtnClicked()
+void MainWindow::buildProfileFiles()
 {
-    const int shown = ui->driverComboBox->currentIndex();
-    const int modelCode = (shown >= 0 && shown < products().size()) ? products().at(shown).modelCode : 0;
-    const QString fileName =
-        Prompt::saveFileName(this, tr("Choose or Enter Path of File"), proposedProfileName(modelCode));
-    if (fileName.isEmpty())
-        return;
-    QString errorText;
-    if (!ProfileFile::save(fileName, panels->profile(modelCode), &errorText)) {
-        Prompt::warning(this, tr("Error"), tr("Cannot write file %1:\n%2.").arg(QDir::toNativeSeparators(fileName), errorText));
-        return;
-    }
-    Prompt::information(this, tr("Save Profile"),
-                        tr("The profile is saved in %1.")
-                            .arg(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath())));
+    ProfileFiles::Window window;
+    window.widget = this;
+    window.session = session;
+    window.panels = panels.get();
+    window.driverBox = ui->driverComboBox;
+    window.currentBar = ui->progressBar;
+    window.applyProduct = [this](bool driverLinked, qint16 index) { applyProduct(driverLinked, index); };
+    profileFiles = new ProfileFiles(window, this);
 }
 
-// "Profile 4101 2026-12-13 1405.txt": the model and when; a profile of no model has none.
-QString MainWindow::proposedProfileName(int modelCode)
+void MainWindow::saveProfileBtnClicked()
 {
-    const QString when = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HHmm"));
-    if (modelCode == 0)
-        return tr("Profile %1.txt").arg(when);
-    return tr("Profile %1 %2.txt").arg(modelCode).arg(when);
+    profileFiles->save();
 }
 
 void MainWindow::loadProfileBtnClicked()
 {
-    const QString fileName = Prompt::openFileName(this, QString());
-    if (fileName.isEmpty())
-        return;
-    Profile profile;
-    int parts = 0;
-    QString errorText;
-    const ProfileFile::LoadResult result = ProfileFile::load(fileName, &profile, &parts, &errorText);
-    if (result == ProfileFile::LoadResult::CannotRead) {
-        Prompt::warning(this, tr("Error"), tr("Cannot read file %1:\n%2.").arg(QDir::toNativeSeparators(fileName), errorText));
-        return;
-    }
-    Trace::line(appTrace(), QStringLiteral("%1").arg(parts));
-    if (result != ProfileFile::LoadResult::Loaded)
-        return;
-    showProfileProduct(profile);
-    panels->showProfile(profile);
-}
-
-// The product the profile was saved for, when the list has it; productIndex stays.
-void MainWindow::showProfileProduct(const Profile &profile)
-{
-    for (int i = 0; i < products().size(); ++i) {
-        Trace::line(appTrace(), QStringLiteral("productIndex = %1").arg(products().at(i).modelCode));
-        if (profile.matchesModelCode(products().at(i).modelCode)) {
-            const bool driversModel = i == chosenProductIndex();
-            if (!driversModel && session->state() == DriverSession::State::DriverShown) {
-                // Told once the whole profile is shown.
-                const ProductRecord profileProduct = products().at(i);
-                const ProductRecord driverProduct = products().at(chosenProductIndex());
-                QMetaObject::invokeMethod(
-                    this, [this, profileProduct, driverProduct] { tellProfileOfAnotherModel(profileProduct, driverProduct); },
-                    Qt::QueuedConnection);
-            }
-            applyProduct(driversModel, static_cast<qint16>(i));
-            ui->progressBar->setValue(panels->outputCurrent());
-            ui->progressBar->setFormat(QStringLiteral("%1 mA").arg(panels->outputCurrent()));
-            return;
-        }
-    }
-}
-
-// The driver's actions go off with a profile of another model shown: the user is told why and
-// how to have them back.
-void MainWindow::tellProfileOfAnotherModel(const ProductRecord &profileProduct, const ProductRecord &driverProduct)
-{
-    Prompt::information(this, tr("Load Profile"),
-                        tr("This profile is for %1; the driver on the tool is %2. Read, Program and Reset stay off "
-                           "until they match: load a profile for %2, or choose %2 as the LED Driver Module to read "
-                           "the driver again.")
-                            .arg(profileProduct.name, driverProduct.name));
+    profileFiles->load();
 }

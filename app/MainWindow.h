@@ -18,7 +18,11 @@
 #include <QString>
 #include <memory>
 
-class AdvanceView;
+class AdvanceAccess;
+class CurveDialogs;
+class LinkLeds;
+class ProfileFiles;
+class ReadProgress;
 class ProductionLog;
 class ProductionRecord;
 class StationControls;
@@ -26,18 +30,11 @@ class StationDesk;
 class QMenu;
 class DriverTransport;
 class LinkClock;
-class LoginView;
 class QAction;
 class QDialog;
-class QLabel;
 class QLineEdit;
-class QMovie;
-class QProgressDialog;
-class QTimer;
 class ToolLocator;
-class clocurve;
 class programView;
-class smartcurve;
 
 namespace Ui {
 class MainWindow;
@@ -143,16 +140,10 @@ private Q_SLOTS:
     void advanceSettingDone(bool enable);
 
 private:
-    // The dialogs, each built the first time it is needed rather than with the window: building
-    // them took a quarter of the start-up, and a session opens few of them if any.
-    dimcurve *dimCurve();
-    smartcurve *smartCurve();
-    mtpcurve *mtpCurve();
-    clocurve *cloCurve();
+    // The dialogs (here the batch view; the others in CurveDialogs and AdvanceAccess), each built
+    // the first time it is needed rather than with the window: building them took a quarter of
+    // the start-up, and a session opens few of them if any.
     programView *batchView();
-    LoginView *loginView();
-    AdvanceView *advanceView();
-    void createProgressDialog();
     void buildToolBar();
     void buildSettingsMenu();
     void showProductionLog();
@@ -163,21 +154,14 @@ private:
     void connectRuns();
     void readProductList();
     void fillDriverComboBox();
-    void showProfileProduct(const Profile &profile);
-    void tellProfileOfAnotherModel(const ProductRecord &profileProduct, const ProductRecord &driverProduct);
-    static QString proposedProfileName(int modelCode);
+    void buildProfileFiles();
     QLineEdit *timerEdit(int column) const;
     QLineEdit *levelEdit(int column) const;
-    void showLinkedLed(QMovie *movie, QLabel *label);
-    void showBlinkingLed(QMovie *movie, QLabel *label);
-    void pauseLeds(bool paused);
 
     // Reactions to the driver session.
     void showInterfaceLinked(int kind, const QString &interfaceText, const QString &toolText);
     void showInterfaceLost();
     void clearProtectionSwitches();
-    void startReadProgress(int value, const QString &label);
-    void showReadProgress(int value, const QString &label);
     void showBatchView();
     void recordAndTell(const RunOutcome &outcome);
     void tellWhenStored(const RunOutcome &outcome);
@@ -187,9 +171,7 @@ private:
     void buildStation();
 
     Ui::MainWindow *ui;
-    QMovie *comDetectMovie = nullptr;
-    QMovie *driverDetectMovie = nullptr;
-    bool ledsPaused = false;
+    std::unique_ptr<LinkLeds> leds;
     QAction *programAction = nullptr;
     QAction *readAction = nullptr;
     QAction *saveAction = nullptr;
@@ -198,19 +180,14 @@ private:
     QAction *settingsAction = nullptr;
     QAction *verifyAction = nullptr;
     QAction *logAction = nullptr;
-    QTimer *advanceTimer = nullptr;
-    int advanceClickCount = 0;
+    AdvanceAccess *advance = nullptr;
     SerialTransport serialTransport;
     DriverTransport *transport = nullptr;
     NfcReaderLibrary nfcLibrary;
-    dimcurve *dimCurveView = nullptr;
-    smartcurve *smartCurveView = nullptr;
-    mtpcurve *mtpCurveView = nullptr;
-    clocurve *cloCurveView = nullptr;
+    CurveDialogs *curves = nullptr;
+    ProfileFiles *profileFiles = nullptr;
     programView *programDialog = nullptr;
-    LoginView *loginDialog = nullptr;
-    AdvanceView *advanceDialog = nullptr;
-    QProgressDialog *progressDialog = nullptr;
+    ReadProgress *progressBox = nullptr;
     std::unique_ptr<SettingPanels> panels;
     DriverSession *session = nullptr;
     ProductionRecord *record = nullptr;

@@ -1,12 +1,14 @@
 #include "app/StationControls.h"
 #include "ui_MainWindow.h"
 
+#include "app/HeadTile.h"
 #include "dialogs/Prompt.h"
 #include "dialogs/ServicePassword.h"
 #include "dialogs/SignInView.h"
 #include "dialogs/WorkOrderView.h"
 #include "dialogs/programView.h"
 #include "station/StationDesk.h"
+#include "station/StationHead.h"
 #include "station/StationPipeline.h"
 
 #include <QAction>
@@ -32,7 +34,9 @@ StationControls::StationControls(StationDesk &desk, const Window &window, QObjec
                                    : tr("Unit %1 did not pass: %2. Its serial may be scanned again.").arg(end.serial, end.reason),
                         !end.passed);
     });
-    connect(&desk, &StationDesk::orderComplete, this, [this](const QString &text) { showUnitMessage(text, false); });
+    connect(&desk, &StationDesk::orderComplete, this, &StationControls::showOrderComplete);
+    connect(&desk.pipeline(), &StationPipeline::headChanged, this, &StationControls::showHead);
+    connect(&desk.pipeline(), &StationPipeline::scanRefused, this, &StationControls::showSeriesCounts);
 }
 
 StationControls::~StationControls()
@@ -154,8 +158,11 @@ void StationControls::showBatchView(programView *view)
     if (batchDialog != view) {
         batchDialog = view;
         connect(view, &programView::serialScanned, &desk, &StationDesk::scan);
+        connect(view, &programView::closeOrderClicked, this, &StationControls::closeOrderFromView);
     }
     view->showStation(desk.isSeriesOpen());
+    showTiles();
+    showSeriesCounts();
     view->showStationOrder(stationLine());
     if (desk.isSeriesOpen())
         view->showUnitMessage(tr("Scan the first unit's label."), false);
@@ -177,4 +184,52 @@ void StationControls::tellSignedOutWhenIdle(const QString &name)
         batchDialog->done(QDialog::Rejected);
     Prompt::information(window.widget, tr("Station"),
                         tr("%1 was signed out after a time without activity. Sign in to go on.").arg(name));
+}
+
+// A tile for each head of the series, built afresh for each series; none without one.
+void StationControls::showTiles()
+{
+    tiles.clear();
+    QList<QWidget *> shown;
+    if (desk.isSeriesOpen()) {
+        for (StationHead *head : desk.pipeline().heads()) {
+            auto *tile = new HeadTile;
+            tile->showHead(*head);
+            tiles.insert(head, tile);
+            shown << tile;
+        }
+    }
+    batchDialog->setTiles(shown);
+}
+
+void StationControls::showHead(StationHead *head)
+{
+    HeadTile *tile = tiles.value(head);
+    if (!tile)
+        return;
+    tile->showHead(*head);
+    batchDialog->fitTiles();
+    showSeriesCounts();
+}
+
+void StationControls::showSeriesCounts()
+{
+    if (!batchDialog || !desk.isSeriesOpen())
+        return;
+    const StationPipeline &line = desk.pipeline();
+    batchDialog->showSeriesCounts(line.passedCount(), line.failedCount(), line.refusedCount());
+}
+
+void StationControls::showOrderComplete(const QString &text)
+{
+    if (batchDialog && desk.isSeriesOpen())
+        batchDialog->showOrderComplete(text);
+}
+
+// The order is done with: its view goes (ending the series) and the order is closed.
+void StationControls::closeOrderFromView()
+{
+    if (batchDialog)
+        batchDialog->done(QDialog::Accepted);
+    desk.closeOrder();
 }

@@ -4,17 +4,21 @@
 // holds no state of its own: everything it shows comes from the StationDesk's signals.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 
+class HeadTile;
 class QAction;
 class QMenu;
 class QWidget;
 class SignInView;
 class StationDesk;
+class StationHead;
 class WorkOrderView;
 class programView;
 class Profile;
@@ -43,7 +47,8 @@ public:
 
     // The Station menu, added to the given menu.
     void addMenu(QMenu *menu);
-    // The batch view opened: its station strip shows when a station's series is open.
+    // The batch view opened: its station strip, with a tile for each head and the series'
+    // counts, shows when a station's series is open.
     void showBatchView(programView *view);
 
     SignInView *signInView();
@@ -58,6 +63,11 @@ private:
     QString stationLine() const;
     void showUnitMessage(const QString &text, bool problem);
     void tellSignedOutWhenIdle(const QString &name);
+    void showTiles();
+    void showHead(StationHead *head);
+    void showSeriesCounts();
+    void showOrderComplete(const QString &text);
+    void closeOrderFromView();
 
     StationDesk &desk;
     Window window;
@@ -69,4 +79,5 @@ private:
     SignInView *signInDialog = nullptr;
     WorkOrderView *orderDialog = nullptr;
     programView *batchDialog = nullptr;
+    QHash<StationHead *, QPointer<HeadTile>> tiles;
 };

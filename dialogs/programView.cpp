@@ -9,7 +9,9 @@ namespace {
 const char *const connectNextHint = "** Connect the next LED driver **";
 const char *const noCount = "------";
 const int plainHeight = 130;
-const int stationHeight = 214;
+const int stationHeight = 244;
+const int tilesBottomMargin = 12;
+const char *const neutralBand = "background-color: rgb(232, 232, 232)";
 
 // A tool tip that looks like markup is drawn as markup: a scanned text that does is escaped
 // for it, so it shows as it was scanned.
@@ -31,21 +33,70 @@ programView::programView(QWidget *parent) : QDialog(parent), ui(new Ui::programV
         if (!scan.isEmpty())
             emit serialScanned(scan);
     });
+    connect(ui->closeOrderBtn, &QPushButton::clicked, this, &programView::closeOrderClicked);
     showStation(false);
 }
 
 void programView::showStation(bool shown)
 {
     stationShown = shown;
-    const int height = shown ? stationHeight : plainHeight;
     ui->stationWidget->setVisible(shown);
-    ui->colorWidget->resize(ui->colorWidget->width(), height);
-    setFixedSize(width(), height);
+    ui->closeOrderBtn->hide();
+    fitTiles();
     if (!shown)
         return;
     ui->unitLabel->clear();
     ui->serialEdit->clear();
     ui->serialEdit->setFocus();
+    showStationState(4);
+}
+
+void programView::showSeriesCounts(int passed, int failed, int refused)
+{
+    ui->successLabel->setText(tr("%1 pcs").arg(passed));
+    ui->failLabel->setText(tr("%1 pcs").arg(failed));
+    ui->seriesCountLabel->setText(tr("This series: %1 passed · %2 not passed · %3 refused").arg(passed).arg(failed).arg(refused));
+}
+
+void programView::showOrderComplete(const QString &text)
+{
+    showUnitMessage(text, false);
+    ui->closeOrderBtn->show();
+}
+
+void programView::setTiles(const QList<QWidget *> &tiles)
+{
+    while (QLayoutItem *item = ui->tilesLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (QWidget *tile : tiles)
+        ui->tilesLayout->addWidget(tile);
+    fitTiles();
+}
+
+int programView::tilesHeight() const
+{
+    ui->tilesLayout->invalidate();
+    const int width = ui->tilesWidget->width();
+    return ui->tilesLayout->hasHeightForWidth() ? ui->tilesLayout->totalHeightForWidth(width)
+                                                : ui->tilesLayout->totalSizeHint().height();
+}
+
+// The view is as tall as what it shows: the strip in a station's series, and its tiles, each
+// as tall as its whole text needs.
+void programView::fitTiles()
+{
+    int height = stationShown ? stationHeight : plainHeight;
+    const bool tilesShown = stationShown && ui->tilesLayout->count() > 0;
+    ui->tilesWidget->setVisible(tilesShown);
+    if (tilesShown) {
+        const int tiles = tilesHeight();
+        ui->tilesWidget->setGeometry(ui->tilesWidget->x(), height, ui->tilesWidget->width(), tiles);
+        height += tiles + tilesBottomMargin;
+    }
+    ui->colorWidget->resize(ui->colorWidget->width(), height);
+    setFixedSize(width(), height);
 }
 
 void programView::showStationOrder(const QString &text)
@@ -68,6 +119,10 @@ programView::~programView()
 
 void programView::setState(const int &state)
 {
+    if (stationShown) {
+        showStationState(state);
+        return;
+    }
     switch (state) {
     case 0:
         showState(QStringLiteral("Start Programming LED Driver ......"),
@@ -111,6 +166,28 @@ void programView::showState(const QString &title, const QString &bandStyle, bool
     // A scanner types into whatever has the focus: it goes back to the serial field.
     if (stationShown)
         ui->serialEdit->setFocus();
+}
+
+// In a station's series the tiles tell each head's truth: the band above them says nothing
+// of one driver, and the counts are the series'.
+void programView::showStationState(int state)
+{
+    switch (state) {
+    case 0:
+        showState(tr("Programming a unit ......"), QLatin1String(neutralBand), false, QString());
+        break;
+    case 3:
+        ++retryTotal;
+        showState(tr("Programming a unit ......"), QLatin1String(neutralBand), false, tr("Retry %1 ......").arg(retryTotal));
+        break;
+    case 1:
+    case 2:
+    case 4:
+        showState(tr("Scan each unit, then program it"), QLatin1String(neutralBand), true, QLatin1String(connectNextHint));
+        break;
+    default:
+        break;
+    }
 }
 
 bool programView::fitsNote(const QString &text) const

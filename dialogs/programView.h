@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
 #include <QString>
 
 namespace Ui {
@@ -34,9 +35,18 @@ public:
     void showStationOrder(const QString &text);
     // What became of the last scan; a problem shows in red.
     void showUnitMessage(const QString &text, bool problem);
+    // The series' own counts: in a station's series the view counts nothing itself.
+    void showSeriesCounts(int passed, int failed, int refused);
+    // The order has all its units: the text, and the button that closes the order.
+    void showOrderComplete(const QString &text);
+    // The station's tiles (one per head) under the strip, in place of any shown before; the
+    // view takes them. fitTiles makes room for them again after their texts changed.
+    void setTiles(const QList<QWidget *> &tiles);
+    void fitTiles();
 
 Q_SIGNALS:
     void serialScanned(const QString &text);
+    void closeOrderClicked();
 
 private Q_SLOTS:
     void doneBtnClicked();
@@ -44,6 +54,8 @@ private Q_SLOTS:
 private:
     void clearCounts();
     void showState(const QString &title, const QString &bandStyle, bool doneEnabled, const QString &subTitle);
+    void showStationState(int state);
+    int tilesHeight() const;
 
     Ui::programView *ui;
     int successCount = 0;

@@ -24,7 +24,10 @@ StationDesk::StationDesk(ProductionRecord &record, DriverSession &session, LinkC
       claims(std::make_unique<UnitClaims>(record.settings())), line(new StationPipeline(record, claims.get(), this)),
       clock(clock)
 {
-    line->addHead(session, QString());
+    // The window's one head is named for the port or reader its session links to.
+    StationHead *head = line->addHead(session, QString());
+    connect(&session, &DriverSession::interfaceLinked, head,
+            [head](int, const QString &interfaceText) { head->setToolName(interfaceText); });
     connect(idleTimer, &LinkTimer::timeout, this, &StationDesk::idleTimeout);
     // The series ends with the batch view (Done, Escape, closed) or when the link is lost.
     connect(&session, &DriverSession::seriesChanged, this, [this](DriverSession::Series series) {

@@ -12,6 +12,14 @@ bool StationHead::isFree() const
                || current == State::Refused);
 }
 
+void StationHead::setToolName(const QString &name)
+{
+    if (name == tool)
+        return;
+    tool = name;
+    emit changed(this);
+}
+
 void StationHead::setState(State state)
 {
     if (state == current)

@@ -35,7 +35,7 @@ public:
     DriverSession &session() const { return driverSession; }
     // The tool as the station names it: its port, or its adapter's serial number.
     QString toolName() const { return tool; }
-    void setToolName(const QString &name) { tool = name; }
+    void setToolName(const QString &name);
 
     State state() const { return current; }
     // The unit in hand (checked, admitted or being programmed); empty when none.

@@ -2,6 +2,7 @@
 // after its label is scanned into the batch view's field (typed keys ending with Enter, as a
 // keyboard scanner sends them). The record carries the unit, operator, order and recipe; the
 // settings stay locked unless the service password unlocks them; an idle shift ends.
+#include "app/HeadTile.h"
 #include "app/MainWindow.h"
 #include "base/ToolSettings.h"
 #include "dialogs/Prompt.h"
@@ -27,6 +28,7 @@
 #include <QCheckBox>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -34,7 +36,9 @@
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -165,6 +169,22 @@ private:
         return waitForBatchState(window, 4);
     }
 
+    static HeadTile *onlyTile()
+    {
+        const QList<HeadTile *> tiles = Find::topLevel<programView>()->findChildren<HeadTile *>();
+        return tiles.size() == 1 ? tiles.first() : nullptr;
+    }
+
+    static QString tileText(const char *label) { return Find::child<QLabel>(onlyTile(), label)->text(); }
+
+    // The colour the tile is drawn in, beside its texts.
+    static QColor drawnColour(HeadTile *tile)
+    {
+        return tile->grab().toImage().pixelColor(4, tile->height() / 2);
+    }
+
+    static QString batchText(const char *label) { return Find::child<QLabel>(Find::topLevel<programView>(), label)->text(); }
+
     static QStringList events(const QString &file)
     {
         RecordDatabase record(file);
@@ -259,6 +279,102 @@ private Q_SLOTS:
         QCOMPARE(events(station.record->settings().file),
                  (QStringList{"Bo Lee | signed in | ", "Bo Lee | work order opened | WO-7",
                               "Bo Lee | work order closed | WO-7"}));
+    }
+
+    // Each state of a head has the tile's colour it is told by: green only for a unit that passed.
+    void tileColourFollowsTheHeadsState_data()
+    {
+        QTest::addColumn<StationHead::State>("state");
+        QTest::addColumn<HeadTile::Tone>("tone");
+        QTest::newRow("idle") << StationHead::State::Idle << HeadTile::Tone::Idle;
+        QTest::newRow("waiting") << StationHead::State::Waiting << HeadTile::Tone::Busy;
+        QTest::newRow("checking") << StationHead::State::Checking << HeadTile::Tone::Busy;
+        QTest::newRow("admitted") << StationHead::State::Admitted << HeadTile::Tone::Busy;
+        QTest::newRow("programming") << StationHead::State::Programming << HeadTile::Tone::Busy;
+        QTest::newRow("passed") << StationHead::State::Passed << HeadTile::Tone::Passed;
+        QTest::newRow("not passed") << StationHead::State::Failed << HeadTile::Tone::NotPassed;
+        QTest::newRow("refused") << StationHead::State::Refused << HeadTile::Tone::NotPassed;
+        QTest::newRow("tool gone") << StationHead::State::ToolGone << HeadTile::Tone::Idle;
+    }
+
+    void tileColourFollowsTheHeadsState()
+    {
+        QFETCH(StationHead::State, state);
+        QFETCH(HeadTile::Tone, tone);
+        QCOMPARE(HeadTile::toneOf(state), tone);
+    }
+
+    // The batch view of a series has a tile for the head: a unit that passed turns it green with
+    // its serial, a unit refused turns it red with the whole reason; the counts are the series';
+    // the order complete offers to close it, and the next order's counts start at 0.
+    void tilesTellEachUnitAndTheCompleteOrderCloses()
+    {
+        useSettings({});
+        Station station = openStation("tiles.sqlite");
+        MainWindow &window = *station.window;
+        QVERIFY(beginSeries(window, "WO-20", 2));
+        HeadTile *tile = onlyTile();
+        QVERIFY(tile);
+        QVERIFY(tile->isVisible());
+        QCOMPARE(tileText("stateLabel"), QString("waiting for a unit"));
+        QCOMPARE(tile->tone(), HeadTile::Tone::Busy);
+        auto *closeButton = Find::child<QPushButton>(Find::topLevel<programView>(), "closeOrderBtn");
+        QVERIFY(!closeButton->isVisible());
+
+        typeAndEnter(serialField(), "SN-0501");
+        QVERIFY(waitForBatchState(window, 1));
+        QTRY_COMPARE_WITH_TIMEOUT(tileText("stateLabel"), QString("passed"), kWaitMs);
+        QCOMPARE(tileText("serialLabel"), QString("Unit SN-0501"));
+        QCOMPARE(tileText("countsLabel"), QString("1 passed · 0 not passed"));
+        QCOMPARE(tile->tone(), HeadTile::Tone::Passed);
+        QCOMPARE(drawnColour(tile), QColor(170, 255, 127));
+        QCOMPARE(batchText("successLabel"), QString("1 pcs"));
+
+        QVERIFY(nextDriver(*station.driver, window));
+        QSignalSpy refusals(&window.stationDesk(), &StationDesk::unitRefused);
+        typeAndEnter(serialField(), "SN-0501");
+        QTRY_COMPARE_WITH_TIMEOUT(tileText("stateLabel"), QString("unit refused"), kWaitMs);
+        QCOMPARE(refusals.size(), 1);
+        const QString reason = refusals.first().at(1).toString();
+        QVERIFY2(reason.startsWith("unit SN-0501 passed before, on "), qPrintable(reason));
+        auto *result = Find::child<QLabel>(tile, "resultLabel");
+        QCOMPARE(result->text(), reason);
+        QVERIFY(result->wordWrap());
+        QCOMPARE(tile->tone(), HeadTile::Tone::NotPassed);
+        QCOMPARE(drawnColour(tile), QColor(255, 140, 140));
+        QVERIFY(batchText("titleLabel") != QString("Programmed Successfully ....!"));
+        QCOMPARE(batchText("seriesCountLabel"), QString("This series: 1 passed · 0 not passed · 1 refused"));
+        // The whole reason is drawn: the label is as tall as its wrapped text and inside the view.
+        QTRY_VERIFY_WITH_TIMEOUT(result->height() >= result->heightForWidth(result->width()), kWaitMs);
+        const QRect drawn(result->mapTo(Find::topLevel<programView>(), QPoint(0, 0)), result->size());
+        QVERIFY(Find::topLevel<programView>()->rect().contains(drawn));
+
+        // A picture of the batch view with its tile, for looking at (build folder).
+        const QString picture = QDir(QStringLiteral(LEDCONFIG_BIN_DIR)).filePath(QStringLiteral("../station-tiles.png"));
+        QVERIFY(Find::topLevel<programView>()->grab().save(picture));
+        qInfo("batch view: %s", qPrintable(QDir::cleanPath(picture)));
+
+        typeAndEnter(serialField(), "SN-0502");
+        QVERIFY(waitForBatchState(window, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(closeButton->isVisible(), kWaitMs);
+        QCOMPARE(unitMessage(), QString("Work order WO-20 is complete: 2 of 2 units made."));
+        QCOMPARE(closeButton->text(), QString("Close work order"));
+        closeButton->click();
+        QVERIFY(!Find::topLevel<programView>()->isVisible());
+        QVERIFY(!window.stationDesk().hasOrder());
+        QVERIFY(!window.driverSession().isBatchOpen());
+
+        QCOMPARE(openOrder(window, "WO-21", orderProfile(), 1), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(Find::child<QAction>(window, "programAction")->isEnabled(), kWaitMs);
+        Find::child<QAction>(window, "programAction")->trigger();
+        QVERIFY(waitForBatchState(window, 4));
+        QCOMPARE(batchText("successLabel"), QString("0 pcs"));
+        QCOMPARE(batchText("failLabel"), QString("0 pcs"));
+        QCOMPARE(batchText("seriesCountLabel"), QString("This series: 0 passed · 0 not passed · 0 refused"));
+        QVERIFY(!closeButton->isVisible());
+        QCOMPARE(tileText("countsLabel"), QString("0 passed · 0 not passed"));
+        QCOMPARE(tileText("serialLabel"), QString());
+        QTest::keyClick(Find::topLevel<programView>(), Qt::Key_Escape);
     }
 
     // Text from outside (an operator's name, an order number, a scanned label) is shown as it was
