@@ -60,6 +60,9 @@ void StationControls::addMenu(QMenu *menu)
     openOrderAction->setObjectName(QStringLiteral("openOrderAction"));
     closeOrderAction->setObjectName(QStringLiteral("closeOrderAction"));
     unlockAction->setObjectName(QStringLiteral("unlockAction"));
+    station->addSeparator();
+    offlineAction = station->addAction(tr("Allow working offline…"), this, &StationControls::allowWorkingOffline);
+    offlineAction->setObjectName(QStringLiteral("offlineAction"));
     showStationLine();
 }
 
@@ -94,6 +97,26 @@ void StationControls::signIn()
 void StationControls::openOrder()
 {
     workOrderView()->open();
+}
+
+// With the line's server away units are refused, as they cannot be checked against the line;
+// an engineer may let the station claim them in its own file meanwhile (recorded).
+void StationControls::allowWorkingOffline()
+{
+    QString typed;
+    if (!Prompt::password(window.widget, tr("Allow working offline"),
+                          tr("While the line's server cannot be reached, units are refused. Enter the service password "
+                             "to check them against this station's record instead until the server is back; units "
+                             "that passed at another station meanwhile are reported then. This is recorded."),
+                          &typed))
+        return;
+    if (!ServicePassword().matches(typed)) {
+        Prompt::warning(window.widget, tr("Allow working offline"), tr("Wrong password: units stay refused while the "
+                                                                       "line's server is away."));
+        return;
+    }
+    desk.allowWorkingOffline();
+    showStationLine();
 }
 
 void StationControls::unlockSettings()
@@ -151,6 +174,7 @@ void StationControls::showStationLine()
     openOrderAction->setEnabled(desk.isSignedIn());
     closeOrderAction->setEnabled(desk.hasOrder());
     unlockAction->setEnabled(desk.settingsLocked());
+    offlineAction->setEnabled(!desk.isOfflineAllowed());
 }
 
 void StationControls::showBatchView(programView *view)

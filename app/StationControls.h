@@ -58,6 +58,7 @@ private:
     void signIn();
     void openOrder();
     void unlockSettings();
+    void allowWorkingOffline();
     void showLock(bool locked);
     void showStationLine();
     QString stationLine() const;
@@ -76,6 +77,7 @@ private:
     QAction *openOrderAction = nullptr;
     QAction *closeOrderAction = nullptr;
     QAction *unlockAction = nullptr;
+    QAction *offlineAction = nullptr;
     SignInView *signInDialog = nullptr;
     WorkOrderView *orderDialog = nullptr;
     programView *batchDialog = nullptr;

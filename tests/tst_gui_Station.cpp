@@ -12,6 +12,8 @@
 #include "link/DriverSession.h"
 #include "records/ProductionRecord.h"
 #include "station/StationDesk.h"
+#include "station/StationHead.h"
+#include "station/StationPipeline.h"
 #include "support-gui/Find.h"
 #include "support-gui/ModalAnswerer.h"
 #include "support-gui/SimulatedWindow.h"
@@ -40,6 +42,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -68,12 +72,17 @@ private:
         std::unique_ptr<MainWindow> window;
     };
 
-    Station openStation(const QString &recordName, const QStringList &moreDriverOptions = {})
+    // serverPort: a line's server at that port of this machine; 0: none.
+    Station openStation(const QString &recordName, const QStringList &moreDriverOptions = {}, quint16 serverPort = 0)
     {
         Station station;
         station.driver = std::make_unique<SimulatedTool>(QStringList{"--model", "4102"} + moreDriverOptions);
         RecordSettings where;
         where.file = folder.filePath(recordName);
+        if (serverPort != 0) {
+            where.serverHost = QStringLiteral("127.0.0.1");
+            where.serverPort = serverPort;
+        }
         where.station = QStringLiteral("line 2");
         where.operatorName = QStringLiteral("root");
         station.record = std::make_unique<ProductionRecord>(where);
@@ -478,6 +487,45 @@ private Q_SLOTS:
         QVERIFY(Find::child<QGroupBox>(window, "currentGroupBox")->isEnabled());
     }
 
+    // With the line's server away units are refused, as they cannot be checked against the line;
+    // the service password lets the station claim them in its own file, and that is recorded.
+    void serverAwayRefusesUnitsUntilOfflineIsAllowed()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 unusedPort = closed.serverPort();
+        closed.close();
+        useSettings({});
+        Station station = openStation("offline.sqlite", {}, unusedPort);
+        MainWindow &window = *station.window;
+        QVERIFY(beginSeries(window, "WO-40", 3));
+        QSignalSpy refusals(&window.stationDesk().pipeline(), &StationPipeline::scanRefused);
+        typeAndEnter(serialField(), "SN-4000");
+        QVERIFY(TraceRecorder::waitUntil([&] { return refusals.size() == 1; }, kWaitMs));
+        QVERIFY2(refusals.first().at(1).toString().contains("cannot be reached"), qPrintable(refusals.first().at(1).toString()));
+        QVERIFY2(unitMessage().startsWith("Cannot check the unit against the production record: "), qPrintable(unitMessage()));
+        QCOMPARE(window.currentBatchState(), 4);
+
+        Prompt::queuePassword(QStringLiteral("guess"));
+        Find::child<QAction>(window, "offlineAction")->trigger();
+        QCOMPARE(Prompt::shown().last().text,
+                 QString("Wrong password: units stay refused while the line's server is away."));
+        QVERIFY(!window.stationDesk().isOfflineAllowed());
+        Prompt::queuePassword(FactoryPassword::text());
+        Find::child<QAction>(window, "offlineAction")->trigger();
+        QVERIFY(window.stationDesk().isOfflineAllowed());
+        QVERIFY(!Find::child<QAction>(window, "offlineAction")->isEnabled());
+
+        typeAndEnter(serialField(), "SN-4000");
+        QVERIFY2(waitForBatchState(window, 1), qPrintable(unitMessage()));
+        QCOMPARE(refusals.size(), 1);
+        QVERIFY2(station.record->store(10000), qPrintable(station.record->lastError()));
+        RecordDatabase record(station.record->settings().file);
+        QVERIFY(TraceRecorder::waitUntil([&] {
+            return record.value("SELECT COUNT(*) FROM station_events WHERE event = 'working offline allowed'").toInt() == 1;
+        }, kWaitMs));
+    }
+
     // Only the service password unlocks the order's settings, and the unlock is recorded; the
     // runs after it carry the hash of what they programmed, not the order's recipe.
     void unlockingTakesTheServicePasswordAndIsRecorded()
@@ -597,6 +645,45 @@ private Q_SLOTS:
             record.column("SELECT unit_serial || ' ' || work_order || ' ' || result FROM runs WHERE action = 'program'");
         QCOMPARE(runs.size(), 1);
         QVERIFY2(runs.first().startsWith("SN-0400 WO-14 ") && !runs.first().endsWith(" ok"), qPrintable(runs.first()));
+    }
+
+    // The locked panels show the work order's recipe whatever a driver on the tool says: a Read
+    // of a driver set otherwise, and a tool pulled out in the middle of a unit's run, leave them.
+    void lockedPanelsKeepTheRecipeWhateverTheDriverReads()
+    {
+        useSettings({});
+        Station station = openStation("recipe.sqlite", {"--set", "outputCurrent", "800", "--set", "mtpEnabled", "0"});
+        MainWindow &window = *station.window;
+        QVERIFY(TraceRecorder::waitUntil([&] { return SimulatedWindow::readEnded(window, 3); }, kWaitMs));
+        QCOMPARE(Find::child<QSpinBox>(window, "customSpinBox")->value(), 800);
+        QVERIFY(signIn(window, "Ann"));
+        QCOMPARE(openOrder(window, "WO-30", orderProfile(), 2), QString());
+        const auto showsRecipe = [&] {
+            return Find::child<QSpinBox>(window, "customSpinBox")->value() == 950
+                   && Find::child<QCheckBox>(window, "MTPCheckBox")->isChecked();
+        };
+        QVERIFY(showsRecipe());
+
+        QVERIFY(window.driverSession().read());
+        QVERIFY(TraceRecorder::waitUntil([&] { return window.driverSession().state() == DriverSession::State::DriverShown; },
+                                         kWaitMs));
+        QVERIFY(showsRecipe());
+
+        Find::child<QAction>(window, "programAction")->trigger();
+        QVERIFY(waitForBatchState(window, 4));
+        typeAndEnter(serialField(), "SN-3000");
+        QVERIFY(TraceRecorder::waitUntil(
+            [&] { return window.driverSession().state() == DriverSession::State::Programming; }, kWaitMs));
+        station.driver->stop();
+        QVERIFY(TraceRecorder::waitUntil([&] { return window.driverSession().state() == DriverSession::State::Searching; },
+                                         kWaitMs));
+        QVERIFY(showsRecipe());
+        // The unit is told as not passed on its head, and the station that its tool is gone.
+        const StationHead *head = window.stationDesk().pipeline().heads().first();
+        QCOMPARE(head->lastSerial(), QString("SN-3000"));
+        QCOMPARE(head->lastText(), QString("the programming tool is gone"));
+        QCOMPARE(window.stationDesk().pipeline().failedCount(), 1);
+        QCOMPARE(unitMessage(), QString("The programming tool of HEAD-1 (/dev/ttySIM0) is gone."));
     }
 
     // A record that cannot be read cannot say whether a unit passed before: the unit is not
