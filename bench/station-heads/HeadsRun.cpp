@@ -104,7 +104,12 @@ public:
     bool waitForStarted() { return process.waitForStarted(kStartTimeoutMs); }
     qint64 pid() const { return process.processId(); }
     bool isRunning() const { return process.state() == QProcess::Running; }
-    void interrupt() { ::kill(pid_t(process.processId()), SIGINT); }
+    void interrupt()
+    {
+        // A process that has ended has no id (0), and kill(0) would reach this whole process group.
+        if (process.state() == QProcess::Running && process.processId() > 0)
+            ::kill(pid_t(process.processId()), SIGINT);
+    }
     bool waitForFinished()
     {
         const QDeadlineTimer deadline(kStopTimeoutMs);
@@ -228,10 +233,17 @@ int RunFigures::failed(int head) const
 
 double RunFigures::headPacePerHour(int head, qint64 fromMs, qint64 toMs) const
 {
+    // A head's first driver was on the tool before the batch started, with no swap before it:
+    // its pace starts at the second.
     QList<qint64> times;
-    for (const UnitEnding &unit : units)
-        if (unit.passed && unit.head == head && unit.atMs >= fromMs && unit.atMs < toMs)
+    bool first = true;
+    for (const UnitEnding &unit : units) {
+        if (!unit.passed || unit.head != head)
+            continue;
+        if (!first && unit.atMs >= fromMs && unit.atMs < toMs)
             times.append(unit.atMs);
+        first = false;
+    }
     if (times.size() < 2)
         return -1;
     const double meanGapMs = double(times.last() - times.first()) / (times.size() - 1);

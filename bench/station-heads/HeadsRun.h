@@ -39,8 +39,9 @@ struct RunFigures
 
     int passed(int head = 0) const;   // 0: of every head
     int failed(int head = 0) const;
-    // Drivers an hour of one head from the spacing of its passed units ending in [fromMs, toMs):
-    // free of the rounding a count over a short span has. -1 with fewer than two of them.
+    // Drivers an hour of one head from the spacing of its passed units ending in [fromMs, toMs),
+    // its first unit left out: free of the rounding a count over a short span has. -1 with
+    // fewer than two of them.
     double headPacePerHour(int head, qint64 fromMs, qint64 toMs) const;
 };
 
