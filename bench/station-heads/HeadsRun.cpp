@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,6 +26,8 @@ const int kStartTimeoutMs = 20000;
 const int kStopTimeoutMs = 30000;
 // CPU time is counted from this long after the batch started, past its start-up.
 const int kSettleMs = 2000;
+// A tool is pulled out this long after a fresh driver was put on: in the middle of its run.
+const int kPullOutIntoRunMs = 1000;
 
 void runEventsFor(int ms)
 {
@@ -47,9 +50,23 @@ public:
                                            QString::number(plan.seriesSeconds), QString::number(plan.swapMs)});
     }
     bool hasDevice() const { return !devicePath.isEmpty(); }
-    bool isRunning() const { return process.state() != QProcess::NotRunning; }
-    QString device() const { return devicePath; }
-    void pullOut() { process.kill(); }   // its pseudo-terminal goes with it, as the tool's plug does
+    // The device is given to the batch through a link of a name of its own: a pseudo-terminal
+    // number freed by a driver pulled out may be taken by another program's at once, and a head
+    // that opens its port again must not find that one.
+    bool linkDevice(const QString &path)
+    {
+        linkPath = path;
+        return QFile::link(devicePath, linkPath);
+    }
+    QString port() const { return linkPath; }
+    int freshDrivers() const { return driversPutOn; }
+    qint64 msSinceDriverOn() const { return sinceDriverOn.isValid() ? sinceDriverOn.elapsed() : -1; }
+    // Its pseudo-terminal goes with it, as the tool's plug does.
+    void pullOut()
+    {
+        QFile::remove(linkPath);
+        process.kill();
+    }
     void stop()
     {
         if (process.state() == QProcess::NotRunning)
@@ -65,15 +82,25 @@ private:
     void read()
     {
         pending += process.readAllStandardOutput();
-        if (devicePath.isEmpty() && pending.contains('\n'))
-            devicePath = QString::fromLocal8Bit(pending.left(pending.indexOf('\n')).trimmed());
-        if (!devicePath.isEmpty())
-            pending.clear();
+        int newline = 0;
+        while ((newline = pending.indexOf('\n')) >= 0) {
+            const QByteArray line = pending.left(newline).trimmed();
+            pending.remove(0, newline + 1);
+            if (devicePath.isEmpty()) {
+                devicePath = QString::fromLocal8Bit(line);
+            } else if (line.endsWith(" DRIVER on")) {
+                ++driversPutOn;
+                sinceDriverOn.start();
+            }
+        }
     }
 
     QProcess process;
     QByteArray pending;
     QString devicePath;
+    QString linkPath;
+    int driversPutOn = 0;
+    QElapsedTimer sinceDriverOn;
 };
 
 // A ledconfig-cli batch with --json, in a home of the benchmark's own: each unit-passed and
@@ -170,7 +197,8 @@ private:
     bool counting = true;
 };
 
-bool startDrivers(const RunPlan &plan, std::vector<std::unique_ptr<VirtualDriver>> &drivers, QString *problem)
+bool startDrivers(const RunPlan &plan, const QString &folder, std::vector<std::unique_ptr<VirtualDriver>> &drivers,
+                  QString *problem)
 {
     for (int head = 0; head < plan.heads; ++head) {
         drivers.push_back(std::make_unique<VirtualDriver>());
@@ -185,9 +213,17 @@ bool startDrivers(const RunPlan &plan, std::vector<std::unique_ptr<VirtualDriver
     };
     while (!allUp() && !deadline.hasExpired())
         runEventsFor(20);
-    if (!allUp())
+    if (!allUp()) {
         *problem = QStringLiteral("a virtual driver printed no device path");
-    return allUp();
+        return false;
+    }
+    for (size_t index = 0; index < drivers.size(); ++index) {
+        if (!drivers.at(index)->linkDevice(QDir(folder).filePath(QStringLiteral("tool%1").arg(index + 1)))) {
+            *problem = QStringLiteral("cannot link to %1").arg(drivers.at(index)->port());
+            return false;
+        }
+    }
+    return true;
 }
 
 double cpuOf(const std::vector<std::unique_ptr<BatchProcess>> &batches)
@@ -259,7 +295,7 @@ RunFigures runHeads(const RunPlan &plan)
         figures.problem = QStringLiteral("no temporary folder");
         return figures;
     }
-    if (!startDrivers(plan, drivers, &figures.problem))
+    if (!startDrivers(plan, home.path(), drivers, &figures.problem))
         return figures;
 
     QElapsedTimer clock;
@@ -268,12 +304,12 @@ RunFigures runHeads(const RunPlan &plan)
     if (plan.separateProcesses) {
         for (int head = 1; head <= plan.heads; ++head) {
             batches.push_back(std::make_unique<BatchProcess>(head, plan.tellUnits, clock, figures.units));
-            batches.back()->start(plan, home.path(), {drivers.at(size_t(head - 1))->device()});
+            batches.back()->start(plan, home.path(), {drivers.at(size_t(head - 1))->port()});
         }
     } else {
         QStringList ports;
         for (const auto &driver : drivers)
-            ports << driver->device();
+            ports << driver->port();
         batches.push_back(std::make_unique<BatchProcess>(1, plan.tellUnits, clock, figures.units));
         batches.back()->start(plan, home.path(), ports);
     }
@@ -286,6 +322,7 @@ RunFigures runHeads(const RunPlan &plan)
 
     const qint64 endMs = qint64(plan.seconds) * 1000;
     const qint64 pullOutMs = plan.pullOutHead > 0 ? endMs / 3 : -1;
+    int freshDriversAtThird = -1;
     double cpuAtSettle = -1;
     qint64 settledAtMs = 0;
     while (clock.elapsed() < endMs && allRunning(batches)) {
@@ -295,8 +332,14 @@ RunFigures runHeads(const RunPlan &plan)
             settledAtMs = clock.elapsed();
         }
         if (pullOutMs >= 0 && figures.pullOutMs < 0 && clock.elapsed() >= pullOutMs) {
-            drivers.at(size_t(plan.pullOutHead - 1))->pullOut();
-            figures.pullOutMs = clock.elapsed();
+            // At a third of the run, in the middle of the next driver's run.
+            VirtualDriver &pulled = *drivers.at(size_t(plan.pullOutHead - 1));
+            if (freshDriversAtThird < 0)
+                freshDriversAtThird = pulled.freshDrivers();
+            if (pulled.freshDrivers() > freshDriversAtThird && pulled.msSinceDriverOn() >= kPullOutIntoRunMs) {
+                pulled.pullOut();
+                figures.pullOutMs = clock.elapsed();
+            }
         }
     }
     if (!allRunning(batches)) {

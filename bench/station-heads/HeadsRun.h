@@ -17,7 +17,7 @@ struct RunPlan
     int seconds = 60;
     double seriesSeconds = 4.0;       // a fresh driver put on every this many seconds
     int swapMs = 500;                 // the tool empty that long in each swap
-    int pullOutHead = 0;              // 1 and up: that head's virtual driver is killed at a third of the run
+    int pullOutHead = 0;              // 1 and up: that head's virtual driver is killed in the run after a third
     bool tellUnits = false;           // each unit's ending on standard error as it arrives
 };
 

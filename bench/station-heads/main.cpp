@@ -173,18 +173,20 @@ QList<SizeFigures> measureSizes(const RunPlan &base, const QList<int> &counts, b
     return sizes;
 }
 
-// Four heads, the last one's tool pulled out at a third of the run: the other heads' failed
-// runs and their pace before and after.
+// Four heads, the last one's tool pulled out in the middle of a run after a third of the time:
+// the other heads' failed runs and their pace before and after.
 void pullOut(const RunPlan &base)
 {
     RunPlan plan = base;
     plan.heads = 4;
     plan.pullOutHead = 4;
-    progress(QStringLiteral("4 heads, head 4 pulled out at %1 s of %2 s ...").arg(plan.seconds / 3).arg(plan.seconds));
+    progress(QStringLiteral("4 heads, head 4 pulled out in a run after %1 s of %2 s ...")
+                 .arg(plan.seconds / 3)
+                 .arg(plan.seconds));
     const RunFigures run = runHeads(plan);
     say(QString());
-    say(QStringLiteral("A tool pulled out: 4 heads in one batch process, %1 s; HEAD-4's virtual driver killed at "
-                       "%2 s")
+    say(QStringLiteral("A tool pulled out: 4 heads in one batch process, %1 s; HEAD-4's virtual driver killed in "
+                       "the middle of a run, at %2 s")
             .arg(plan.seconds)
             .arg(number(run.pullOutMs / 1000.0, 1)));
     say(QString());
@@ -246,8 +248,8 @@ int main(int argc, char *argv[])
                       QStringLiteral("SECONDS"), QStringLiteral("4")});
     parser.addOption({QStringLiteral("swap"), QStringLiteral("How long each tool stays empty in a swap (500)."),
                       QStringLiteral("MS"), QStringLiteral("500")});
-    parser.addOption({QStringLiteral("pull-out"), QStringLiteral("Also run 4 heads with one tool pulled out at a "
-                                                                 "third of the run.")});
+    parser.addOption({QStringLiteral("pull-out"), QStringLiteral("Also run 4 heads with one tool pulled out in the "
+                                                                 "middle of a run after a third of the time.")});
     parser.addOption({QStringLiteral("separate"), QStringLiteral("Also run each size as a batch process a head.")});
     parser.addOption({QStringLiteral("units"), QStringLiteral("Tell each unit's ending on standard error as it "
                                                               "arrives.")});
