@@ -113,13 +113,6 @@ bool ClaimStore::claimNew(const UnitClaim &claim, Offline offline, ClaimAnswer *
         return false;
     if (full)
         return true;
-    QSqlQuery insert(db);
-    if (!SqlSteps::prepare(insert,
-                           QStringLiteral("INSERT INTO unit_claims (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                                          "ON CONFLICT (unit_serial) DO NOTHING")
-                               .arg(rowColumns),
-                           &error))
-        return false;
     ClaimRow row;
     row.serial = claim.serial;
     row.state = claimedState;
@@ -129,10 +122,10 @@ bool ClaimStore::claimNew(const UnitClaim &claim, Offline offline, ClaimAnswer *
     row.workOrder = claim.workOrder;
     row.offline = offline;
     row.time = now();
-    bindRow(insert, row);
-    if (!run(insert))
+    bool placed = false;
+    if (!insertIfAbsent(row, &placed))
         return false;
-    if (insert.numRowsAffected() == 1) {
+    if (placed) {
         answer->verdict = ClaimAnswer::Verdict::Claimed;
         return true;
     }
@@ -391,20 +384,27 @@ bool ClaimStore::putPassed(const ClaimRow &row, bool *placed, ClaimRow *present)
 {
     *placed = false;
     return inTransaction([&] {
-        QSqlQuery insert(db);
-        if (!SqlSteps::prepare(insert,
-                               QStringLiteral("INSERT INTO unit_claims (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                                              "ON CONFLICT (unit_serial) DO NOTHING")
-                                   .arg(rowColumns),
-                               &error))
+        if (!insertIfAbsent(row, placed))
             return false;
-        bindRow(insert, row);
-        if (!run(insert))
-            return false;
-        *placed = insert.numRowsAffected() == 1;
         // The unit was made for its order here, whatever the line knew of it.
         return (*placed || read(row.serial, present)) && addOrderUnit(row.workOrder, row.serial, row.rework);
     });
+}
+
+bool ClaimStore::insertIfAbsent(const ClaimRow &row, bool *placed)
+{
+    QSqlQuery insert(db);
+    if (!SqlSteps::prepare(insert,
+                           QStringLiteral("INSERT INTO unit_claims (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                                          "ON CONFLICT (unit_serial) DO NOTHING")
+                               .arg(rowColumns),
+                           &error))
+        return false;
+    bindRow(insert, row);
+    if (!run(insert))
+        return false;
+    *placed = insert.numRowsAffected() == 1;
+    return true;
 }
 
 QString ClaimStore::passedBeforeText(const ClaimRow &row)

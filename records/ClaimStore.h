@@ -77,6 +77,8 @@ private:
     // those claimed and not yet settled.
     bool orderComplete(const UnitClaim &claim, int *made, int *inHand, bool *complete);
     bool lockOrder(const QString &workOrder);
+    // Adds the row unless its serial has one already: *placed says whether it was added.
+    bool insertIfAbsent(const ClaimRow &row, bool *placed);
     bool countOf(const QString &statement, const QString &workOrder, bool rework, int *count);
     bool read(const QString &serial, ClaimRow *row);
     bool addOrderUnit(const QString &workOrder, const QString &serial, bool rework);
