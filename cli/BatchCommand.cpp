@@ -190,7 +190,7 @@ public:
 
     void labelNotPrinted(const QString &serial, const QString &reason)
     {
-        err(QStringLiteral("The label of unit %1 was not printed: %2").arg(serial, reason));
+        err(StationPipeline::labelNotPrintedText(serial, reason));
         if (json)
             out(jsonLine(QJsonObject{{QStringLiteral("event"), QStringLiteral("label-not-printed")},
                                      {QStringLiteral("unit_serial"), serial},

@@ -300,7 +300,7 @@ void StationDesk::connectPipeline()
             [this](StationHead *, const QString &text) { emit stationProblem(text); });
     connect(line, &StationPipeline::stationProblem, this, &StationDesk::stationProblem);
     connect(line, &StationPipeline::labelNotPrinted, this, [this](const QString &serial, const QString &why) {
-        emit stationProblem(tr("The label of unit %1 was not printed: %2").arg(serial, why));
+        emit stationProblem(StationPipeline::labelNotPrintedText(serial, why));
     });
     connect(line, &StationPipeline::unitsMadeChanged, this, [this](int count) {
         if (orderOpen)

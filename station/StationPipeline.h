@@ -90,6 +90,12 @@ public:
     // a driver being programmed is finished first, so none is left half written.
     void end();
 
+    // The one line both faces say when a unit's label did not print.
+    static QString labelNotPrintedText(const QString &serial, const QString &reason)
+    {
+        return tr("The label of unit %1 was not printed: %2").arg(serial, reason);
+    }
+
     // A claim or a count asked of the record has not been answered yet.
     bool awaitsRecord() const { return !claimsAsked.isEmpty() || madeAsked; }
     // Waits (running events) for the labels still being printed, at most timeoutMs.
