@@ -24,7 +24,7 @@ packages+=(libqt5sql5-sqlite libqt5sql5-psql libqt6sql6-sqlite libqt6sql6-psql p
 # Unit labels: libqrencode for the labels' QR codes; CUPS with the cups-pdf printer, for the
 # throw-away print server the test command starts (scripts/test-cups.sh); pdftoppm and
 # ZXingReader, with which the label tests read the codes back from the printed PDF and images.
-packages+=(libqrencode-dev cups printer-driver-cups-pdf poppler-utils zxing-cpp-tools)
+packages+=(libqrencode-dev cups printer-driver-cups-pdf poppler-utils qpdf zxing-cpp-tools)
 
 # The line dashboard (ledconfig-cli serve): Debian's cpp-httplib for its HTTP server, Chart.js
 # for its page's charts (a dependency of the package too), and headless chromium driven by
