@@ -21,7 +21,6 @@ using namespace QtCharts;
 
 struct LineFigureCharts::Charts
 {
-    QLineSeries *firstPass = new QLineSeries;
     QLineSeries *passed = new QLineSeries;
     QDateTimeAxis *hourAxis = new QDateTimeAxis;
     QValueAxis *percentAxis = new QValueAxis;
@@ -53,21 +52,17 @@ QString shortReason(const QString &reason)
 LineFigureCharts::LineFigureCharts(QWidget *parent) : QWidget(parent), charts(std::make_unique<Charts>())
 {
     auto *yield = new QChart;
-    yield->setTitle(tr("Yield per hour"));
-    charts->firstPass->setName(tr("first-pass yield %"));
-    charts->passed->setName(tr("passed %"));
+    yield->setTitle(tr("Runs passed per hour"));
+    charts->passed->setName(tr("runs passed %"));
     charts->hourAxis->setFormat(QStringLiteral("HH:mm"));
     charts->percentAxis->setRange(0, 100);
     charts->percentAxis->setLabelFormat(QStringLiteral("%d"));
-    yield->addSeries(charts->firstPass);
     yield->addSeries(charts->passed);
     yield->addAxis(charts->hourAxis, Qt::AlignBottom);
     yield->addAxis(charts->percentAxis, Qt::AlignLeft);
-    for (QLineSeries *series : {charts->firstPass, charts->passed}) {
-        series->setPointsVisible(true);
-        series->attachAxis(charts->hourAxis);
-        series->attachAxis(charts->percentAxis);
-    }
+    charts->passed->setPointsVisible(true);
+    charts->passed->attachAxis(charts->hourAxis);
+    charts->passed->attachAxis(charts->percentAxis);
 
     auto *failures = new QChart;
     failures->setTitle(tr("Failures by reason"));
@@ -79,7 +74,7 @@ LineFigureCharts::LineFigureCharts(QWidget *parent) : QWidget(parent), charts(st
     charts->failures->attachAxis(charts->reasonAxis);
     charts->failures->attachAxis(charts->runsAxis);
 
-    // The final yield by unit above the charts: the runs' own yield is in the summary below.
+    // The yields by unit above the charts, under the same filter as the summary.
     charts->units = new QLabel(this);
     charts->units->setObjectName(QStringLiteral("unitsLabel"));
     charts->units->setTextFormat(Qt::PlainText);
@@ -97,16 +92,12 @@ LineFigureCharts::~LineFigureCharts() = default;
 
 void LineFigureCharts::setFigures(const LineFigures &figures)
 {
-    QVector<QPointF> firstPass;
     QVector<QPointF> passed;
     for (const HourFigures &hour : figures.hours) {
-        if (hour.programmed == 0)
+        if (hour.runs == 0)
             continue;
-        const qreal at = hour.hour.toMSecsSinceEpoch();
-        firstPass.append({at, 100.0 * hour.firstPass / hour.programmed});
-        passed.append({at, 100.0 * hour.ok / hour.programmed});
+        passed.append({qreal(hour.hour.toMSecsSinceEpoch()), 100.0 * hour.runsPassed / hour.runs});
     }
-    charts->firstPass->replace(firstPass);
     charts->passed->replace(passed);
     if (!figures.hours.isEmpty()) {
         charts->hourAxis->setRange(figures.hours.first().hour.toLocalTime(),
@@ -115,7 +106,12 @@ void LineFigureCharts::setFigures(const LineFigures &figures)
         charts->hourAxis->setTickCount(qMin(figures.hours.size() + 1, 7));
         charts->hourAxis->setFormat(figures.hours.size() > 24 ? QStringLiteral("MM-dd HH:mm") : QStringLiteral("HH:mm"));
     }
-    charts->units->setText(figures.total.unitsLine());
+    charts->units->setText(tr("%1 %2 · %3 %4 · %5 %6 of %7")
+                               .arg(Yield::firstPassYieldName(), Yield::percentText(figures.total.firstPassYieldPercent()),
+                                    Yield::finalYieldName(), Yield::percentText(figures.total.finalYieldPercent()),
+                                    Yield::runsPassedName())
+                               .arg(figures.total.runsPassed)
+                               .arg(figures.total.runs));
 
     QStringList reasons;
     int most = 0;

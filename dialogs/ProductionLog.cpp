@@ -121,7 +121,7 @@ void ProductionLog::refresh()
 {
     lookupFilter = filter();
     lookupTicket = record->requestLookUp(lookupFilter, pageSize);
-    // The charts take the days, station and model; the result and action chosen narrow the list only.
+    // The charts take the whole filter, as the summary does.
     figuresTicket = record->requestFigures(lookupFilter);
 }
 
