@@ -18,6 +18,7 @@ void registerTypes()
     qRegisterMetaType<RecordLookup>();
     qRegisterMetaType<RecordExport>();
     qRegisterMetaType<FiguresLookup>();
+    qRegisterMetaType<CertificateLookup>();
 }
 }
 
@@ -209,6 +210,21 @@ quint64 ProductionRecord::requestFigures(const RecordFilter &filter)
     return ticket;
 }
 
+quint64 ProductionRecord::requestCertificate(const QString &workOrder)
+{
+    const quint64 ticket = ++lastTicket;
+    RecordWorker *target = worker;
+    QMetaObject::invokeMethod(
+        worker,
+        [this, target, ticket, workOrder, work = BackgroundWork::begin()] {
+            const CertificateLookup lookup = target->certificateOf(workOrder);
+            QMetaObject::invokeMethod(this, [this, ticket, lookup, work] { Q_EMIT certificateRead(ticket, lookup); },
+                                      Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+    return ticket;
+}
+
 quint64 ProductionRecord::requestExport(const RecordFilter &filter, const QString &path)
 {
     const quint64 ticket = ++lastTicket;
@@ -247,6 +263,15 @@ FiguresLookup ProductionRecord::figuresOf(const RecordFilter &filter, int timeou
     FiguresLookup lookup;
     if (!waitForWorker([target, filter, choicesOnly] { return target->figuresOf(filter, choicesOnly); }, timeoutMs,
                        &lookup))
+        lookup.error = tr("The production record did not answer within %1 ms.").arg(timeoutMs);
+    return lookup;
+}
+
+CertificateLookup ProductionRecord::certificateOf(const QString &workOrder, int timeoutMs)
+{
+    RecordWorker *target = worker;
+    CertificateLookup lookup;
+    if (!waitForWorker([target, workOrder] { return target->certificateOf(workOrder); }, timeoutMs, &lookup))
         lookup.error = tr("The production record did not answer within %1 ms.").arg(timeoutMs);
     return lookup;
 }

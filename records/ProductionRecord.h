@@ -5,6 +5,7 @@
 #pragma once
 
 #include "records/LineFigures.h"
+#include "records/OrderCertificate.h"
 #include "records/RecordFilter.h"
 #include "records/RecordSettings.h"
 #include "records/RunRecord.h"
@@ -77,6 +78,9 @@ public:
     // The line's figures (see LineFigures), answered with figuresRead and the number returned;
     // dropped when newer figures were asked for before it began.
     quint64 requestFigures(const RecordFilter &filter);
+    // What a work order's certificate tells (see OrderCertificate), answered with
+    // certificateRead and the number returned.
+    quint64 requestCertificate(const QString &workOrder);
     // Written as the runs are read, with exportProgress along the way; cancelExport stops the
     // export under way, which then writes nothing.
     quint64 requestExport(const RecordFilter &filter, const QString &path);
@@ -91,6 +95,8 @@ public:
     // timeoutMs; safe to call from any thread, the look-ups run one after another on the
     // record's own. With choicesOnly the stations and models alone.
     FiguresLookup figuresOf(const RecordFilter &filter, int timeoutMs, bool choicesOnly = false);
+    // The same, waiting at most timeoutMs; safe to call from any thread.
+    CertificateLookup certificateOf(const QString &workOrder, int timeoutMs);
     // Gives every run the filter takes to take() as it is read, on the record's own thread,
     // waiting for as long as that lasts: a listing of any length holds no run.
     RecordExport eachRun(const RecordFilter &filter, const std::function<bool(const RunRecord &)> &take);
@@ -106,6 +112,7 @@ Q_SIGNALS:
     void exportProgress(quint64 ticket, int written, int total);
     void exported(quint64 ticket, const RecordExport &outcome);
     void figuresRead(quint64 ticket, const FiguresLookup &lookup);
+    void certificateRead(quint64 ticket, const CertificateLookup &lookup);
 
 private:
     template<typename Result, typename Work>

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "records/LineFigures.h"
+#include "records/OrderCertificate.h"
 #include "records/RecordFilter.h"
 #include "records/RecordQuery.h"
 #include "records/RecordSettings.h"
@@ -82,6 +83,8 @@ public:
     // The line's figures over the filter's period, station and model, with the stations and
     // models to choose from; with choicesOnly the latter alone.
     FiguresLookup figuresOf(const RecordFilter &filter, bool choicesOnly);
+    // What a work order's certificate tells, in one read (see OrderCertificate).
+    CertificateLookup certificateOf(const QString &workOrder);
     // Every run the filter takes, one by one as it is read, none held.
     RecordExport eachRun(const RecordFilter &filter, const RecordQuery::RunSink &take);
     // Runs written so far, and the number the filter takes (-1 when not known).
