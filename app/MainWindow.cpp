@@ -191,6 +191,7 @@ void MainWindow::buildStation()
         panels->showProfile(profile);
     };
     window.lockPanels = [this](bool locked) { panels->setLocked(locked); };
+    window.record = record;
     station = new StationControls(*desk, window);
     station->addMenu(settingsAction->menu());
     // The product follows the order while the settings are locked.

@@ -2,17 +2,23 @@
 #include "ui_MainWindow.h"
 
 #include "app/HeadTile.h"
+#include "base/BackgroundWork.h"
 #include "dialogs/Prompt.h"
 #include "dialogs/ServicePassword.h"
 #include "dialogs/SignInView.h"
 #include "dialogs/WorkOrderView.h"
 #include "dialogs/programView.h"
+#include "records/ProductionRecord.h"
+#include "reports/CertificateDocument.h"
 #include "station/StationDesk.h"
 #include "station/StationHead.h"
 #include "station/StationPipeline.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QThread>
+
+#include <memory>
 
 StationControls::StationControls(StationDesk &desk, const Window &window, QObject *parent)
     : QObject(parent), desk(desk), window(window)
@@ -37,10 +43,16 @@ StationControls::StationControls(StationDesk &desk, const Window &window, QObjec
     connect(&desk, &StationDesk::orderComplete, this, &StationControls::showOrderComplete);
     connect(&desk.pipeline(), &StationPipeline::headChanged, this, &StationControls::showHead);
     connect(&desk.pipeline(), &StationPipeline::scanRefused, this, &StationControls::showSeriesCounts);
+    if (window.record)
+        connect(window.record, &ProductionRecord::certificateRead, this, &StationControls::writeCertificate);
 }
 
 StationControls::~StationControls()
 {
+    // A certificate being written when the window goes is finished first: its thread may not
+    // outlive its object.
+    if (certificateJob)
+        certificateJob->wait();
     delete signInDialog;
     delete orderDialog;
 }
@@ -63,6 +75,10 @@ void StationControls::addMenu(QMenu *menu)
     station->addSeparator();
     offlineAction = station->addAction(tr("Allow working offline…"), this, &StationControls::allowWorkingOffline);
     offlineAction->setObjectName(QStringLiteral("offlineAction"));
+    station->addSeparator();
+    certificateAction = station->addAction(tr("Work order certificate…"), this, &StationControls::askForCertificate);
+    certificateAction->setObjectName(QStringLiteral("certificateAction"));
+    certificateAction->setEnabled(window.record != nullptr);
     showStationLine();
 }
 
@@ -256,4 +272,70 @@ void StationControls::closeOrderFromView()
     if (batchDialog)
         batchDialog->done(QDialog::Accepted);
     desk.closeOrder();
+}
+
+// Asks for the order (the open one by default) and the file, then for the record's look-up;
+// writeCertificate goes on when it comes.
+void StationControls::askForCertificate()
+{
+    const QString title = tr("Work order certificate");
+    QString number;
+    if (!Prompt::text(window.widget, title, tr("Work order:"), desk.hasOrder() ? desk.order().number : QString(),
+                      &number))
+        return;
+    number = number.trimmed();
+    if (number.isEmpty())
+        return;
+    const QString path = Prompt::saveFileName(window.widget, title, CertificateDocument::defaultFileName(number));
+    if (path.isEmpty())
+        return;
+    certificatePath = path;
+    certificateAction->setEnabled(false);
+    certificateTicket = window.record->requestCertificate(number);
+}
+
+// The document is drawn and written on a thread of its own (thousands of units take seconds);
+// the window says where it went, or why not, when it is done.
+void StationControls::writeCertificate(quint64 ticket, const CertificateLookup &lookup)
+{
+    if (ticket != certificateTicket)
+        return;
+    const QString title = tr("Work order certificate");
+    const QString number = lookup.certificate.workOrder;
+    if (!lookup.error.isEmpty() || !lookup.certificate.known()) {
+        certificateAction->setEnabled(true);
+        Prompt::warning(window.widget, title,
+                        lookup.error.isEmpty()
+                            ? tr("The production record holds no run of work order %1.").arg(number)
+                            : tr("The production record cannot be read: %1").arg(lookup.error));
+        return;
+    }
+    struct Outcome
+    {
+        bool written = false;
+        QString error;
+        int pages = 0;
+    };
+    const auto outcome = std::make_shared<Outcome>();
+    const QString path = certificatePath;
+    const OrderCertificate certificate = lookup.certificate;
+    certificateWork = BackgroundWork::begin();
+    certificateJob = QThread::create([outcome, certificate, path] {
+        outcome->written = CertificateDocument::write(certificate, path, &outcome->error, &outcome->pages);
+    });
+    connect(certificateJob, &QThread::finished, this, [this, outcome, path, number, title] {
+        certificateWork.reset();
+        certificateAction->setEnabled(true);
+        if (outcome->written)
+            Prompt::information(window.widget, title,
+                                tr("The certificate of work order %1 was written to %2 (%3 pages), its runs to %4.")
+                                    .arg(number, path)
+                                    .arg(outcome->pages)
+                                    .arg(CertificateDocument::csvPathOf(path)));
+        else
+            Prompt::warning(window.widget, title,
+                            tr("The certificate of work order %1 was not written: %2").arg(number, outcome->error));
+    });
+    connect(certificateJob, &QThread::finished, certificateJob, &QObject::deleteLater);
+    certificateJob->start();
 }

@@ -1,5 +1,5 @@
 // The window's face of the station: the Station menu (sign in and out, open and close a work
-// order, unlock the settings), the station line under the panels, the lock on the settings
+// order, unlock the settings, a work order's certificate), the station line under the panels, the lock on the settings
 // while an order is open, and the batch view's strip where each unit's label is scanned. It
 // holds no state of its own: everything it shows comes from the StationDesk's signals.
 #pragma once
@@ -11,9 +11,13 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class HeadTile;
+class ProductionRecord;
 class QAction;
+class QThread;
+struct CertificateLookup;
 class QMenu;
 class QWidget;
 class SignInView;
@@ -40,6 +44,7 @@ public:
         std::function<programView *()> batchView;      // built on first use
         std::function<void(const Profile &)> showProfile;
         std::function<void(bool locked)> lockPanels;
+        ProductionRecord *record = nullptr;             // read for the work order's certificate
     };
 
     StationControls(StationDesk &desk, const Window &window, QObject *parent = nullptr);
@@ -69,6 +74,8 @@ private:
     void showSeriesCounts();
     void showOrderComplete(const QString &text);
     void closeOrderFromView();
+    void askForCertificate();
+    void writeCertificate(quint64 ticket, const CertificateLookup &lookup);
 
     StationDesk &desk;
     Window window;
@@ -78,8 +85,14 @@ private:
     QAction *closeOrderAction = nullptr;
     QAction *unlockAction = nullptr;
     QAction *offlineAction = nullptr;
+    QAction *certificateAction = nullptr;
     SignInView *signInDialog = nullptr;
     WorkOrderView *orderDialog = nullptr;
     programView *batchDialog = nullptr;
     QHash<StationHead *, QPointer<HeadTile>> tiles;
+    // The certificate asked for: the record's look-up, then the file written on a thread of its own.
+    quint64 certificateTicket = 0;
+    QString certificatePath;
+    QPointer<QThread> certificateJob;
+    std::shared_ptr<void> certificateWork;   // a BackgroundWork token while the certificate is made
 };

@@ -87,8 +87,9 @@ QString CliLink::exitCodesText()
 {
     static const QList<QPair<Exit, const char *>> meanings{
         {Success, "success"},
-        {RecordUnreadable, "the production record cannot be read (log)"},
-        {Usage, "wrong usage or bad input (command, option, profile or a value of it, product list)"},
+        {RecordUnreadable, "the production record cannot be read (log, report)"},
+        {Usage, "wrong usage or bad input (command, option, profile or a value of it, product list, a work order the "
+                "record does not know, a file that cannot be written)"},
         {NoInterface, "no programming tool or reader, the tool went away, or its port cannot be used"},
         {NoDriver, "no driver answers, or a model not in the product list"},
         {Refused, "a write still refused after the last retry"},

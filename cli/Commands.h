@@ -18,6 +18,7 @@ public:
     static int log(const QCommandLineParser &options);
     static int serve(const QCommandLineParser &options);   // in ServeCommand.cpp
     static int publish(const QCommandLineParser &options);
+    static int report(const QCommandLineParser &options);   // in ReportCommand.cpp
 
 private:
     enum class LogFormat { Lines, Csv, Json };

@@ -131,6 +131,15 @@ const QList<Command> &commands()
            QStringLiteral("SECONDS"), QStringLiteral("30")},
           {QStringLiteral("json"), QStringLiteral("One JSON object on standard output: sent, waiting, problem.")}},
          &Commands::publish},
+        {"report",
+         "Write a work order's certificate from the production record: a PDF/A-1b document and a CSV of the "
+         "order's runs beside it.",
+         {{QStringLiteral("work-order"), QStringLiteral("The work order to certify."), QStringLiteral("NUMBER")},
+          {QStringLiteral("output"),
+           QStringLiteral("The document's file (default: certificate-NUMBER.pdf in the current folder); the CSV "
+                          "goes beside it, named the same with .csv."),
+           QStringLiteral("FILE.pdf")}},
+         &Commands::report},
     };
     return list;
 }
@@ -154,12 +163,13 @@ const Command *commandNamed(const QString &name)
 }
 }
 
-// Labels are drawn with fonts, which a GUI application provides: only a batch that prints them
-// makes one, on the offscreen platform unless another is set, so no display is needed.
+// Labels and the certificate are drawn with fonts, which a GUI application provides: only a
+// batch that prints labels and the report make one, on the offscreen platform unless another is
+// set, so no display is needed.
 std::unique_ptr<QCoreApplication> makeApplication(int &argc, char *argv[])
 {
     for (int i = 1; i < argc; ++i) {
-        if (QByteArray(argv[i]).startsWith("--label-queue")) {
+        if (QByteArray(argv[i]).startsWith("--label-queue") || (i == 1 && QByteArray(argv[i]) == "report")) {
             if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
                 qputenv("QT_QPA_PLATFORM", "offscreen");
             return std::make_unique<QGuiApplication>(argc, argv);

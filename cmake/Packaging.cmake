@@ -80,14 +80,15 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # ledconfig-cli serve sends the page Chart.js from the file libjs-chart.js installs: a
 # dependency, as the binary does not link it.
 # The forms name Futura; without it the tool draws them in URW Gothic (app/FontFallback.cpp).
+# The work order's certificate is drawn in DejaVu Sans, embedded in the PDF: a dependency.
 # The labels' libraries need no entry here: libqrencode4 and Qt's print support library are
 # linked, so computed, and Qt's CUPS print plugin ships in the print support library's package.
 if(QT_VERSION_MAJOR EQUAL 6)
     # Debian's Qt 6 keeps the desktop platform plugin (xcb) in a package of its own.
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite, libjs-chart.js")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite, libjs-chart.js, fonts-dejavu-core")
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-urw-base35, libqt6sql6-psql")
 else()
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt5sql5-sqlite, libjs-chart.js")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt5sql5-sqlite, libjs-chart.js, fonts-dejavu-core")
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-urw-base35, libqt5sql5-psql")
 endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -1,6 +1,7 @@
 #include "curves/clocurve.h"
 
 #include "dialogs/FormFontWeight.h"
+#include "curvepoints/CloCurvePoints.h"
 #include "curves/CurveChart.h"
 #include "curves/CurveSeries.h"
 #include "ui_clocurve.h"
@@ -60,10 +61,5 @@ void clocurve::initChart()
 void clocurve::updateChart()
 {
     chart->removeAllSeries();
-    // A point needs both its level and its time: rows beyond the shorter list are left out.
-    const int rows = qMin(levelList.size(), timeList.size());
-    QList<QPointF> points;
-    for (int i = 0; i < rows; ++i)
-        points.append(QPointF(timeList.at(i), levelList.at(i)));
-    CurveSeries::addLine(chart, points, axisX, axisY);
+    CurveSeries::addLine(chart, CloCurvePoints::line(timeList, levelList), axisX, axisY);
 }

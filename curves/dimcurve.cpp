@@ -3,7 +3,7 @@
 #include "dialogs/FormFontWeight.h"
 #include "curves/CurveChart.h"
 #include "curves/CurveSeries.h"
-#include "curves/DimCurvePoints.h"
+#include "curvepoints/DimCurvePoints.h"
 #include "dialogs/DialogKeys.h"
 #include "ui_dimcurve.h"
 

@@ -3,7 +3,7 @@
 #include "dialogs/FormFontWeight.h"
 #include "curves/CurveChart.h"
 #include "curves/CurveSeries.h"
-#include "curves/DeratingCurvePoints.h"
+#include "curvepoints/DeratingCurvePoints.h"
 #include "dialogs/DialogKeys.h"
 #include "ui_mtpcurve.h"
 

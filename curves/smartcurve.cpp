@@ -2,8 +2,8 @@
 
 #include "dialogs/FormFontWeight.h"
 #include "curves/CurveChart.h"
-#include "curves/EnergySaving.h"
-#include "curves/SmartSchedule.h"
+#include "curvepoints/EnergySaving.h"
+#include "curvepoints/SmartSchedule.h"
 #include "dialogs/DialogKeys.h"
 #include "ui_smartcurve.h"
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "curves/ChartClasses.h"
-#include "curves/SmartDimStep.h"
+#include "curvepoints/SmartDimStep.h"
 
 #include <QDateTime>
 #include <QDialog>

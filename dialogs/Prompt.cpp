@@ -9,6 +9,7 @@ bool scriptedMode = false;
 QQueue<QMessageBox::StandardButton> answers;
 QQueue<QString> fileNames;
 QQueue<QString> passwords;
+QQueue<QString> texts;
 QList<Prompt::Shown> shownLog;
 std::function<void(const Prompt::Shown &)> watcher;
 
@@ -94,12 +95,25 @@ void Prompt::setWatcher(std::function<void(const Shown &)> watch)
     watcher = std::move(watch);
 }
 
+bool Prompt::text(QWidget *parent, const QString &title, const QString &text, const QString &proposed, QString *typed)
+{
+    record(QStringLiteral("text"), title, text);
+    if (scriptedMode) {
+        *typed = texts.isEmpty() ? proposed : texts.dequeue();
+        return true;
+    }
+    bool ok = false;
+    *typed = QInputDialog::getText(parent, title, text, QLineEdit::Normal, proposed, &ok);
+    return ok;
+}
+
 void Prompt::setScripted(bool scripted)
 {
     scriptedMode = scripted;
     answers.clear();
     fileNames.clear();
     passwords.clear();
+    texts.clear();
     shownLog.clear();
 }
 
@@ -116,6 +130,11 @@ void Prompt::queueAnswer(QMessageBox::StandardButton answer)
 void Prompt::queueFileName(const QString &fileName)
 {
     fileNames.enqueue(fileName);
+}
+
+void Prompt::queueText(const QString &text)
+{
+    texts.enqueue(text);
 }
 
 void Prompt::queuePassword(const QString &password)

@@ -13,7 +13,7 @@ class Prompt
 public:
     struct Shown
     {
-        QString kind;   // "information", "warning", "question", "save", "open", "password"
+        QString kind;   // "information", "warning", "question", "save", "open", "password", "text"
         QString title;
         QString text;
     };
@@ -27,6 +27,9 @@ public:
     static QString openFileName(QWidget *parent, const QString &caption);
     // A password typed into a field that does not show it; false when cancelled.
     static bool password(QWidget *parent, const QString &title, const QString &text, QString *typed);
+    // A line of text, the field holding proposed at first; false when cancelled.
+    static bool text(QWidget *parent, const QString &title, const QString &text, const QString &proposed,
+                     QString *typed);
 
     // Scripted mode for tests: no window is shown; every box and dialog is recorded and
     // answered from the queues (a question with no queued answer takes its default
@@ -37,6 +40,8 @@ public:
     static void queueFileName(const QString &fileName);
     // The next password prompt's answer (with no queued one, it is cancelled).
     static void queuePassword(const QString &password);
+    // The next text prompt's answer (with no queued one, the proposed text is taken).
+    static void queueText(const QString &text);
     static QList<Shown> shown();
     // Called as each box or dialog opens in scripted mode, so a test can look at the program
     // at that moment; an empty function stops it.

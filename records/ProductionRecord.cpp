@@ -19,6 +19,7 @@ void registerTypes()
     qRegisterMetaType<RecordExport>();
     qRegisterMetaType<FiguresLookup>();
     qRegisterMetaType<UnitStory>();
+    qRegisterMetaType<CertificateLookup>();
 }
 }
 
@@ -43,7 +44,6 @@ ProductionRecord::ProductionRecord(const RecordSettings &settings, QObject *pare
     connect(worker, &RecordWorker::exportProgress, this, &ProductionRecord::exportProgress);
     connect(worker, &RecordWorker::exported, this, &ProductionRecord::exported);
     connect(worker, &RecordWorker::figuresRead, this, &ProductionRecord::figuresRead);
-    connect(worker, &RecordWorker::storyRead, this, &ProductionRecord::storyRead);
     thread->start();
     QMetaObject::invokeMethod(worker, &RecordWorker::start, Qt::QueuedConnection);
 }
@@ -218,7 +218,27 @@ quint64 ProductionRecord::requestStory(const QString &serial)
     const quint64 ticket = ++lastTicket;
     RecordWorker *target = worker;
     QMetaObject::invokeMethod(
-        worker, [target, ticket, serial] { Q_EMIT target->storyRead(ticket, target->storyOf(serial)); },
+        worker,
+        [this, target, ticket, serial, work = BackgroundWork::begin()] {
+            const UnitStory story = target->storyOf(serial);
+            QMetaObject::invokeMethod(this, [this, ticket, story, work] { Q_EMIT storyRead(ticket, story); },
+                                      Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+    return ticket;
+}
+
+quint64 ProductionRecord::requestCertificate(const QString &workOrder)
+{
+    const quint64 ticket = ++lastTicket;
+    RecordWorker *target = worker;
+    QMetaObject::invokeMethod(
+        worker,
+        [this, target, ticket, workOrder, work = BackgroundWork::begin()] {
+            const CertificateLookup lookup = target->certificateOf(workOrder);
+            QMetaObject::invokeMethod(this, [this, ticket, lookup, work] { Q_EMIT certificateRead(ticket, lookup); },
+                                      Qt::QueuedConnection);
+        },
         Qt::QueuedConnection);
     return ticket;
 }
@@ -270,6 +290,15 @@ FiguresLookup ProductionRecord::figuresOf(const RecordFilter &filter, int timeou
     FiguresLookup lookup;
     if (!waitForWorker([target, filter, choicesOnly] { return target->figuresOf(filter, choicesOnly); }, timeoutMs,
                        &lookup))
+        lookup.error = tr("The production record did not answer within %1 ms.").arg(timeoutMs);
+    return lookup;
+}
+
+CertificateLookup ProductionRecord::certificateOf(const QString &workOrder, int timeoutMs)
+{
+    RecordWorker *target = worker;
+    CertificateLookup lookup;
+    if (!waitForWorker([target, workOrder] { return target->certificateOf(workOrder); }, timeoutMs, &lookup))
         lookup.error = tr("The production record did not answer within %1 ms.").arg(timeoutMs);
     return lookup;
 }

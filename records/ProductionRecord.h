@@ -5,6 +5,7 @@
 #pragma once
 
 #include "records/LineFigures.h"
+#include "records/OrderCertificate.h"
 #include "records/RecordFilter.h"
 #include "records/RecordSettings.h"
 #include "records/RunRecord.h"
@@ -82,6 +83,9 @@ public:
     // Every run and station event of one unit serial (see UnitStory), answered with storyRead.
     quint64 requestStory(const QString &serial);
     UnitStory storyOf(const QString &serial, int timeoutMs);
+    // What a work order's certificate tells (see OrderCertificate), answered with
+    // certificateRead and the number returned.
+    quint64 requestCertificate(const QString &workOrder);
     // Written as the runs are read, with exportProgress along the way; cancelExport stops the
     // export under way, which then writes nothing.
     quint64 requestExport(const RecordFilter &filter, const QString &path);
@@ -96,6 +100,8 @@ public:
     // timeoutMs; safe to call from any thread, the look-ups run one after another on the
     // record's own. With choicesOnly the stations and models alone.
     FiguresLookup figuresOf(const RecordFilter &filter, int timeoutMs, bool choicesOnly = false);
+    // The same, waiting at most timeoutMs; safe to call from any thread.
+    CertificateLookup certificateOf(const QString &workOrder, int timeoutMs);
     // Gives every run the filter takes to take() as it is read, on the record's own thread,
     // waiting for as long as that lasts: a listing of any length holds no run.
     RecordExport eachRun(const RecordFilter &filter, const std::function<bool(const RunRecord &)> &take);
@@ -112,6 +118,7 @@ Q_SIGNALS:
     void exported(quint64 ticket, const RecordExport &outcome);
     void figuresRead(quint64 ticket, const FiguresLookup &lookup);
     void storyRead(quint64 ticket, const UnitStory &story);
+    void certificateRead(quint64 ticket, const CertificateLookup &lookup);
 
 private:
     template<typename Result, typename Work>

@@ -535,6 +535,25 @@ UnitStory RecordWorker::storyOf(const QString &serial)
     return story;
 }
 
+CertificateLookup RecordWorker::certificateOf(const QString &workOrder)
+{
+    CertificateLookup lookup;
+    RecordSource from;
+    read(
+        [&](RecordQuery &query) {
+            OrderCertificateQuery certificate(query.database());
+            if (certificate.read(workOrder, &lookup.certificate))
+                return true;
+            query.setError(certificate.lastError());
+            return false;
+        },
+        &from);
+    lookup.source = from.source;
+    lookup.notice = from.notice;
+    lookup.error = from.error;
+    return lookup;
+}
+
 RecordExport RecordWorker::eachRun(const RecordFilter &filter, const RecordQuery::RunSink &take)
 {
     RecordSource from;

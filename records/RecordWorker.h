@@ -4,6 +4,7 @@
 #pragma once
 
 #include "records/LineFigures.h"
+#include "records/OrderCertificate.h"
 #include "records/RecordFilter.h"
 #include "records/RecordQuery.h"
 #include "records/RecordSettings.h"
@@ -85,6 +86,8 @@ public:
     // models to choose from; with choicesOnly the latter alone.
     FiguresLookup figuresOf(const RecordFilter &filter, bool choicesOnly);
     UnitStory storyOf(const QString &serial);
+    // What a work order's certificate tells, in one read (see OrderCertificate).
+    CertificateLookup certificateOf(const QString &workOrder);
     // Every run the filter takes, one by one as it is read, none held.
     RecordExport eachRun(const RecordFilter &filter, const RecordQuery::RunSink &take);
     // Runs written so far, and the number the filter takes (-1 when not known).
@@ -107,7 +110,6 @@ Q_SIGNALS:
     void exportProgress(quint64 ticket, int written, int total);
     void exported(quint64 ticket, const RecordExport &outcome);
     void figuresRead(quint64 ticket, const FiguresLookup &lookup);
-    void storyRead(quint64 ticket, const UnitStory &story);
 
 private:
     enum class Store { Closed, Writable, ReadOnly };

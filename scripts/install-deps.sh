@@ -8,6 +8,8 @@ packages=(
     qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev libqt5charts5-dev
     clang libclang-rt-14-dev
     fonts-urw-base35
+    # The work order's certificate is drawn in DejaVu Sans (reports/)
+    fonts-dejavu-core
     # Packaging (scripts/package.sh, scripts/test-package.sh) and the Qt 6 build (scripts/test-qt6.sh)
     dpkg-dev file lintian desktop-file-utils appstream
     qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-qpa-plugins

@@ -1,6 +1,7 @@
 // ledconfig-cli as a user runs it: against the virtual driver on a pseudo-terminal, with its
 // exit codes, its output on standard output and its record kept in a home of its own.
 #include "files/Profile.h"
+#include "records/CsvExport.h"
 #include "records/ProductionRecord.h"
 #include "support/CliProcess.h"
 #include "support/PrintedLabels.h"
@@ -11,6 +12,7 @@
 #include "support/VirtualDriverProcess.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -144,6 +146,27 @@ private:
         if (path.isEmpty())
             qWarning("virtual driver: %s", qPrintable(driver.errorText()));
         return path;
+    }
+
+    // A work order's runs in a record file of its own (a read among them, which is no unit).
+    QString recordOfOrder(const QTemporaryDir &folder, const QString &workOrder)
+    {
+        const QString file = folder.filePath(QStringLiteral("report.sqlite"));
+        RecordSettings settings;
+        settings.file = file;
+        ProductionRecord record(settings);
+        for (RunRecord run : SampleRuns::mixed()) {
+            run.workOrder = workOrder;
+            run.unitSerial = QStringLiteral("SN-%1").arg(run.uid);
+            record.add(run);
+        }
+        return record.flush(kRunMs) ? file : QString();
+    }
+
+    static QByteArray bytesOf(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
 private Q_SLOTS:
@@ -1233,6 +1256,58 @@ private Q_SLOTS:
         const CliRun reset = cli({"reset-hours", "--port", "/nonexistent/tty", "--yes"});
         QCOMPARE(reset.exitCode, 3);
         QVERIFY2(!reset.err.contains("not defined"), qPrintable(reset.err));
+    }
+
+    // The certificate and its CSV, by default in the current folder under a name made of the
+    // order; the paths on standard output; another report of the same record, the same bytes.
+    void reportWritesTheCertificateAndItsCsv()
+    {
+        QTemporaryDir folder;
+        const QString file = recordOfOrder(folder, QStringLiteral("W 1/2"));
+        QVERIFY(!file.isEmpty());
+        useSettings({{"record/file", file}});
+        const CliRun run = CliProcess::run(home.path(), {"report", "--work-order", "W 1/2"}, kRunMs, folder.path());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const QString pdf = folder.filePath(QStringLiteral("certificate-W_1_2.pdf"));
+        const QString csv = folder.filePath(QStringLiteral("certificate-W_1_2.csv"));
+        QVERIFY2(run.out.contains(QStringLiteral("certificate-W_1_2.pdf (3 pages)"))
+                     && run.out.contains(QStringLiteral("certificate-W_1_2.csv")),
+                 qPrintable(run.out));
+        QVERIFY(bytesOf(pdf).startsWith("%PDF-1.4"));
+        QVERIFY(bytesOf(csv).startsWith(CsvExport::headerBytes()));
+
+        const QString other = folder.filePath(QStringLiteral("again.pdf"));
+        const CliRun again = cli({"report", "--work-order", "W 1/2", "--output", other});
+        QVERIFY2(again.exitCode == 0, qPrintable(again.err));
+        QVERIFY(bytesOf(other) == bytesOf(pdf));
+        QVERIFY(bytesOf(folder.filePath(QStringLiteral("again.csv"))) == bytesOf(csv));
+    }
+
+    void reportRefuses_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("an order the record does not know")
+            << QStringList{"report", "--work-order", "WO-none"} << "holds no run of work order WO-none";
+        QTest::newRow("no order") << QStringList{"report"} << "--work-order is needed";
+        QTest::newRow("a file that cannot be written")
+            << QStringList{"report", "--work-order", "W 1/2", "--output", "/nonexistent-folder/c.pdf"}
+            << "/nonexistent-folder/c.pdf cannot be written";
+    }
+
+    void reportRefuses()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, said);
+        QTemporaryDir folder;
+        const QString file = recordOfOrder(folder, QStringLiteral("W 1/2"));
+        QVERIFY(!file.isEmpty());
+        useSettings({{"record/file", file}});
+        const CliRun run = CliProcess::run(home.path(), arguments, kRunMs, folder.path());
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(said), qPrintable(run.err));
+        QVERIFY2(run.out.isEmpty(), qPrintable(run.out));
+        QVERIFY(QDir(folder.path()).entryList({"*.pdf", "*.csv"}, QDir::Files).isEmpty());
     }
 
     // Every command the program lists has its entry in the manual page, and every option a

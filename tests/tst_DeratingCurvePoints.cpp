@@ -1,5 +1,5 @@
 // The thermal derating curve: positions 30 - R, points, markers and axis labels.
-#include "curves/DeratingCurvePoints.h"
+#include "curvepoints/DeratingCurvePoints.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
 // The 0~10V dim curve's lines and markers for both modes.
-#include "curves/DimCurvePoints.h"
+#include "curvepoints/DimCurvePoints.h"
 
 #include <QTest>
 

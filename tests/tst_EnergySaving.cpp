@@ -1,5 +1,5 @@
 // The energy-saving figure of the smart dim schedule: truncated total, saved share, label text.
-#include "curves/EnergySaving.h"
+#include "curvepoints/EnergySaving.h"
 #include "support-gui/SmartDimSteps.h"
 
 #include <QTest>

@@ -1,5 +1,5 @@
 // The smart dim schedule laid out over the noon-to-noon chart window: points, splits, segments.
-#include "curves/SmartSchedule.h"
+#include "curvepoints/SmartSchedule.h"
 #include "support-gui/SmartDimSteps.h"
 
 #include <QTest>

@@ -748,6 +748,40 @@ private Q_SLOTS:
                  (QStringList{"SN-PORT-1", "SN-KEYS-2"}));
     }
 
+    // Station > Work order certificate…: the open order by default, written off the window's
+    // thread, and the window says where it went; an order the record does not know is named.
+    void certificateOfTheOpenOrder()
+    {
+        Station station = openStation("certificate.sqlite");
+        MainWindow &window = *station.window;
+        QVERIFY(beginSeries(window, "WO-30", 1));
+        typeAndEnter(serialField(), "SN-CERT-1");
+        QVERIFY(waitForBatchState(window, 1));
+        QVERIFY2(station.record->flush(10000), qPrintable(station.record->lastError()));
+
+        const QString path = folder.filePath("certificate-WO-30.pdf");
+        Prompt::queueFileName(path);
+        Find::child<QAction>(window, "certificateAction")->trigger();
+        QVERIFY(TraceRecorder::waitUntil([] { return !Prompt::shown().isEmpty() && Prompt::shown().last().kind == "information"; },
+                                         kWaitMs));
+        QCOMPARE(Prompt::shown().first().kind, QString("text"));
+        QCOMPARE(Prompt::shown().last().text,
+                 QString("The certificate of work order WO-30 was written to %1 (3 pages), its runs to %2.")
+                     .arg(path, folder.filePath("certificate-WO-30.csv")));
+        QFile pdf(path);
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QVERIFY(pdf.readAll().startsWith("%PDF-1.4"));
+
+        Prompt::clearShown();
+        Prompt::queueText("WO-none");
+        Prompt::queueFileName(folder.filePath("none.pdf"));
+        Find::child<QAction>(window, "certificateAction")->trigger();
+        QVERIFY(TraceRecorder::waitUntil([] { return !Prompt::shown().isEmpty() && Prompt::shown().last().kind == "warning"; },
+                                         kWaitMs));
+        QCOMPARE(Prompt::shown().last().text, QString("The production record holds no run of work order WO-none."));
+        QVERIFY(!QFile::exists(folder.filePath("none.pdf")));
+    }
+
     // With a label queue set, a unit that passes gets its label from the window: the printed
     // code reads back as the unit's serial and product, and a station event says it was printed.
     void passedUnitGetsItsLabelPrinted()

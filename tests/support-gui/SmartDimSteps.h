@@ -1,7 +1,7 @@
 // Builds smart dim schedules for tests from a list of levels and a list of durations.
 #pragma once
 
-#include "curves/SmartDimStep.h"
+#include "curvepoints/SmartDimStep.h"
 
 #include <QList>
 

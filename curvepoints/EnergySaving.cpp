@@ -1,4 +1,4 @@
-#include "curves/EnergySaving.h"
+#include "curvepoints/EnergySaving.h"
 
 #include <QCoreApplication>
 

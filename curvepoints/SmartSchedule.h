@@ -1,7 +1,7 @@
 // The smart dim schedule laid out over the 24-hour chart window, from noon to noon.
 #pragma once
 
-#include "curves/SmartDimStep.h"
+#include "curvepoints/SmartDimStep.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "curves/DeratingCurvePoints.h"
+#include "curvepoints/DeratingCurvePoints.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "curves/SmartSchedule.h"
+#include "curvepoints/SmartSchedule.h"
 
 #include <QTime>
 

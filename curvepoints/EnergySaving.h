@@ -1,7 +1,7 @@
 // Share of energy a smart dim schedule saves against full output over the same hours.
 #pragma once
 
-#include "curves/SmartDimStep.h"
+#include "curvepoints/SmartDimStep.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "curves/DimCurvePoints.h"
+#include "curvepoints/DimCurvePoints.h"
 
 QList<QList<QPointF>> DimCurvePoints::lines(int minDimMode, int minDimLevel, double startVoltage, double endVoltage)
 {
