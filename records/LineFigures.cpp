@@ -59,7 +59,8 @@ RecordFilter periodStationAndModel(const RecordFilter &filter)
 
 Where runsWhere(const RecordFilter &filter)
 {
-    return RecordQuery::whereOf(periodStationAndModel(filter));
+    // No serial or work order: the engine makes no difference.
+    return RecordQuery::whereOf(periodStationAndModel(filter), RecordQuery::Engine::SQLite);
 }
 
 // The whole hours of a period come from the hourly counts, the parts of an hour at its ends

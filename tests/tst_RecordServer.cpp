@@ -13,6 +13,7 @@
 #include "support/SampleProfiles.h"
 #include "support/SampleRuns.h"
 #include "support/TestServer.h"
+#include "support/UnitRuns.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -400,6 +401,30 @@ private Q_SLOTS:
         QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
         QCOMPARE(outcome.runs, count);
         QCOMPARE(listed, expected);
+    }
+
+    // A unit's runs and an order's on the server, as on a station's file: exactly or by a
+    // prefix, every character of the user's text taken as itself.
+    void lookUpByUnitAndOrder_data() { UnitRuns::addLookUpRows(); }
+
+    void lookUpByUnitAndOrder()
+    {
+        QFETCH(QString, serial);
+        QFETCH(QString, workOrder);
+        QFETCH(QStringList, uids);
+        ProductionRecord record(TestServer::settings(newFile()));
+        for (const RunRecord &run : UnitRuns::runs())
+            record.add(run);
+        QVERIFY(record.flush(waitMs));
+        QCOMPARE(serverUids().size(), UnitRuns::runs().size());
+        RecordFilter filter;
+        filter.unitSerial = serial;
+        filter.workOrder = workOrder;
+        const RecordLookup lookup = record.lookUp(filter, 0, waitMs);
+        QVERIFY2(lookup.error.isEmpty(), qPrintable(lookup.error));
+        QVERIFY2(lookup.notice.isEmpty(), qPrintable(lookup.notice));
+        QCOMPARE(uidsOf(lookup.runs), uids);
+        QCOMPARE(lookup.summary.runs, uids.size());
     }
 
     // A look-up reads the whole line from the server; while it is away, the station's own runs;
