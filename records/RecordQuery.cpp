@@ -422,7 +422,12 @@ bool RecordQuery::addRunsSummary(const RecordFilter &filter, RecordSummary *out)
         return failed(count);
     out->runs += count.value(0).toInt();
 
-    const QString programs = QStringLiteral("action = ? AND attempts > 0");
+    // A unit's or an order's runs are few: on SQLite, which keeps no statistics, the action is
+    // kept out of the index choice ("+action"), else its index is taken over the range of the
+    // serial's or the order's and all program runs are read.
+    const bool fewRuns = !filter.unitSerial.isEmpty() || !filter.workOrder.isEmpty();
+    const QString programs = fewRuns && engineOf(db) == Engine::SQLite ? QStringLiteral("+action = ? AND attempts > 0")
+                                                                       : QStringLiteral("action = ? AND attempts > 0");
     const QString clause = where.clause.isEmpty() ? QStringLiteral(" WHERE ") + programs
                                                   : where.clause + QStringLiteral(" AND ") + programs;
     QSqlQuery groups(db);
