@@ -30,9 +30,8 @@ void RunFields::setNumber(int column, const QVariant &stored)
 {
     // Through the column's own reading and writing, so that a value reads as a run would hold it.
     const RunColumn &which = RunColumns::all().at(column);
-    RunRecord run;
-    which.set(run, stored);
-    fields[column].number = which.get(run).toLongLong();
+    which.set(scratch, stored);
+    fields[column].number = which.get(scratch).toLongLong();
 }
 
 void RunFields::fromRun(const RunRecord &run, RunFields *out)

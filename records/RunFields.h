@@ -35,6 +35,7 @@ public:
 private:
     QVector<Field> fields;
     QVector<QByteArray> kept;
+    RunRecord scratch;   // a number read through its column, made once
 };
 
 class RunWriter
