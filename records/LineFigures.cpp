@@ -227,8 +227,8 @@ void LineFiguresQuery::addRows(const QVector<HourRow> &rows, LineFigures *out)
 bool LineFiguresQuery::countUnits(const RecordFilter &filter, LineFigures *out)
 {
     Where where = runsWhere(filter);
-    // "> ''" rather than "<> ''": a range the index on unit_serial can take, so a record
-    // without serials costs nothing here.
+    // "> ''" as the index of the runs with a serial (runs_units) is made: it holds every value
+    // read here, so only the runs with a serial in the period are read.
     where.add(QStringLiteral("action = ? AND attempts > 0 AND unit_serial > ''"), {program});
     QSqlQuery query(db);
     query.setForwardOnly(true);
@@ -286,7 +286,10 @@ bool LineFiguresQuery::readFailures(const RecordFilter &filter, LineFigures *out
         bound << failure;
         marks << QStringLiteral("?");
     }
-    where.add(QStringLiteral("action = ? AND attempts > 0 AND result IN (%1)").arg(marks.join(QStringLiteral(", "))),
+    // "result <> 'ok'" as the index of the failed runs (runs_failures) is made, which holds
+    // every value read here: only the failed runs of the period are read.
+    where.add(QStringLiteral("action = ? AND attempts > 0 AND result IN (%1) AND result <> 'ok'")
+                  .arg(marks.join(QStringLiteral(", "))),
               bound);
     QSqlQuery query(db);
     query.setForwardOnly(true);

@@ -92,6 +92,15 @@ const QStringList &stepTo(int version)
         QStringLiteral("INSERT INTO order_units (work_order, unit_serial, rework) "
                        "SELECT work_order, unit_serial, MIN(rework) FROM runs WHERE action = 'program' "
                        "AND result = 'ok' AND unit_serial <> '' AND work_order <> '' GROUP BY work_order, unit_serial")};
+    // The dashboard counts units and failures over a period: the runs with a unit serial and
+    // the failed runs each in an index of their own that holds all the count reads (a line
+    // without serials keeps no entries in the first, the passed runs none in the second). With
+    // these the planner needs no statistics to read only what it counts, and no row of the table.
+    static const QStringList toVersion9{
+        QStringLiteral("CREATE INDEX runs_units ON runs (action, time, station, model_code, unit_serial, attempts, "
+                       "result) WHERE unit_serial > ''"),
+        QStringLiteral("CREATE INDEX runs_failures ON runs (action, time, station, model_code, attempts, result, "
+                       "reason) WHERE result <> 'ok'")};
     static const QStringList none;
     switch (version) {
     case 1:
@@ -110,6 +119,8 @@ const QStringList &stepTo(int version)
         return toVersion7;
     case 8:
         return toVersion8;
+    case 9:
+        return toVersion9;
     default:
         return none;
     }
