@@ -164,14 +164,91 @@ QString oneLine(QString text)
     return text;
 }
 
-// A run of the log as a line: local time, station, model, action, result, attempts, reason.
-QString runLine(const RunRecord &run)
+QVector<int> allColumns()
 {
-    return QStringLiteral("%1  %2  %3  %4  %5  %6%7\n")
-        .arg(RunRecord::localTimeText(run.time), oneLine(run.station),
-             run.modelCode < 0 ? QStringLiteral("-") : QString::number(run.modelCode), run.action, run.result)
-        .arg(run.attempts)
-        .arg(run.reason.isEmpty() ? QString() : QStringLiteral("  ") + oneLine(run.reason));
+    QVector<int> columns;
+    for (int i = 0; i < RunColumns::all().size(); ++i)
+        columns << i;
+    return columns;
+}
+
+// The columns of a log line, in the order written.
+struct LogColumns
+{
+    int time = RunColumns::indexOf("time");
+    int station = RunColumns::indexOf("station");
+    int operatorName = RunColumns::indexOf("operator");
+    int modelCode = RunColumns::indexOf("model_code");
+    int action = RunColumns::indexOf("action");
+    int result = RunColumns::indexOf("result");
+    int attempts = RunColumns::indexOf("attempts");
+    int unitSerial = RunColumns::indexOf("unit_serial");
+    int workOrder = RunColumns::indexOf("work_order");
+    int reason = RunColumns::indexOf("reason");
+
+    QVector<int> all() const
+    {
+        return {time, station, operatorName, modelCode, action, result, attempts, unitSerial, workOrder, reason};
+    }
+};
+
+// Text of the record on one line (as oneLine): each control character, C1 ones too, a space.
+void appendOneLine(const RunFields::Field &field, QByteArray *out)
+{
+    const char *text = field.text;
+    int plain = 0;
+    for (int i = 0; i < field.size; ++i) {
+        const uchar c = uchar(text[i]);
+        const bool c1 = c == 0xC2 && i + 1 < field.size && uchar(text[i + 1]) >= 0x80 && uchar(text[i + 1]) <= 0x9F;
+        if (c >= 0x20 && c != 0x7F && !c1)
+            continue;
+        out->append(text + plain, i - plain);
+        out->append(' ');
+        i += c1 ? 1 : 0;
+        plain = i + 1;
+    }
+    out->append(text + plain, field.size - plain);
+}
+
+// A text field of a log line: on one line, "-" when empty.
+void appendLogField(const RunFields::Field &field, QByteArray *out)
+{
+    if (field.size == 0)
+        out->append('-');
+    else
+        appendOneLine(field, out);
+}
+
+// A run of the log as a line: local time, station, operator, model, action, result, attempts,
+// unit serial, work order, reason.
+void appendLogLine(const LogColumns &columns, const RunFields &run, QByteArray *out)
+{
+    const RunFields::Field &time = run[columns.time];
+    out->append(RunRecord::localTimeText(RunRecord::timeFromText(QString::fromLatin1(time.text, time.size))).toLatin1());
+    out->append("  ", 2);
+    appendOneLine(run[columns.station], out);
+    out->append("  ", 2);
+    appendLogField(run[columns.operatorName], out);
+    out->append("  ", 2);
+    if (run[columns.modelCode].number < 0)
+        out->append('-');
+    else
+        RunWriter::number(run[columns.modelCode].number, out);
+    out->append("  ", 2);
+    out->append(run[columns.action].text, run[columns.action].size);
+    out->append("  ", 2);
+    out->append(run[columns.result].text, run[columns.result].size);
+    out->append("  ", 2);
+    RunWriter::number(run[columns.attempts].number, out);
+    out->append("  ", 2);
+    appendLogField(run[columns.unitSerial], out);
+    out->append("  ", 2);
+    appendLogField(run[columns.workOrder], out);
+    if (run[columns.reason].size > 0) {
+        out->append("  ", 2);
+        appendOneLine(run[columns.reason], out);
+    }
+    out->append('\n');
 }
 
 // A run as JSON: the record's columns by name, times in UTC, an unknown number as null.
@@ -466,6 +543,8 @@ int Commands::log(const QCommandLineParser &options)
         (bound == QLatin1String("since") ? filter.from : filter.to) = time;
     }
     filter.station = options.value(QStringLiteral("station"));
+    filter.unitSerial = options.value(QStringLiteral("serial"));
+    filter.workOrder = options.value(QStringLiteral("work-order"));
     if (options.isSet(QStringLiteral("model"))) {
         if (!numberOption(options, QStringLiteral("model"), QStringLiteral("a model code"),
                           std::numeric_limits<int>::min(), &filter.modelCode))
@@ -496,7 +575,8 @@ int Commands::log(const QCommandLineParser &options)
 
 // The runs are written as they are read, so a listing of any length holds none of them; what
 // comes before the first run (the CSV header, the JSON's opening) waits for it, so that a
-// record that cannot be read writes nothing on standard output.
+// record that cannot be read writes nothing on standard output. Each run is written straight
+// from the bytes the record gives, into a buffer written out a piece at a time.
 int Commands::listRuns(const RecordFilter &filter, LogFormat format)
 {
     ProductionRecord record;
@@ -510,18 +590,31 @@ int Commands::listRuns(const RecordFilter &filter, LogFormat format)
         else if (format == LogFormat::Json)
             write("{\"runs\": [\n");
     };
+    const LogColumns logColumns;
+    const QVector<int> columns = format == LogFormat::Lines ? logColumns.all() : allColumns();
+    constexpr int pieceBytes = 1 << 16;
+    QByteArray buffer;
+    buffer.reserve(pieceBytes + 4096);
     int listed = 0;
-    const RecordExport outcome = record.eachRun(filter, [&](const RunRecord &run) {
+    const RecordExport outcome = record.eachRow(filter, columns, [&](const RunFields &run) {
         begin();
-        if (format == LogFormat::Csv)
-            write(CsvExport::lineBytes(run));
-        else if (format == LogFormat::Json)
-            write((listed > 0 ? ",\n" : "") + QJsonDocument(runJson(run)).toJson(QJsonDocument::Compact));
-        else
-            write(runLine(run).toUtf8());
+        if (format == LogFormat::Csv) {
+            RunWriter::csvLine(run, &buffer);
+        } else if (format == LogFormat::Json) {
+            if (listed > 0)
+                buffer.append(",\n", 2);
+            RunWriter::jsonObject(run, &buffer);
+        } else {
+            appendLogLine(logColumns, run, &buffer);
+        }
+        if (buffer.size() >= pieceBytes) {
+            write(buffer);
+            buffer.resize(0);
+        }
         ++listed;
         return true;
     });
+    write(buffer);
     if (!outcome.error.isEmpty()) {
         std::fflush(stdout);
         err(QStringLiteral("Cannot read the production record: %1").arg(outcome.error));

@@ -105,6 +105,14 @@ const QList<Command> &commands()
           {QStringLiteral("until"),
            QStringLiteral("Runs before this date or time, read as --since is."), QStringLiteral("DATE")},
           {QStringLiteral("station"), QStringLiteral("Runs of this station."), QStringLiteral("NAME")},
+          {QStringLiteral("serial"),
+           QStringLiteral("Runs of this unit serial; one ending in * takes every serial that starts with the text "
+                          "before it (SN-2024*)."),
+           QStringLiteral("S")},
+          {QStringLiteral("work-order"),
+           QStringLiteral("Runs of this work order; one ending in * takes every work order that starts with the "
+                          "text before it."),
+           QStringLiteral("W")},
           {QStringLiteral("action"),
            QStringLiteral("Runs of this action (%1).").arg(RunRecord::actions().join(QStringLiteral(", "))),
            QStringLiteral("A")},

@@ -23,9 +23,9 @@ const QString ok = QStringLiteral("ok");
 
 using Where = RecordQuery::Where;
 
-Where runsWhere(const RecordFilter &filter)
+Where runsWhere(const RecordFilter &filter, RecordQuery::Engine engine)
 {
-    return RecordQuery::whereOf(filter);
+    return RecordQuery::whereOf(filter, engine);
 }
 
 // The whole hours of a period come from the hourly counts, the parts of an hour at its ends
@@ -116,7 +116,7 @@ bool LineFiguresQuery::readRunHours(const RecordFilter &filter, QVector<HourRow>
 
 bool LineFiguresQuery::readTableHours(const RecordFilter &filter, QVector<HourRow> *rows)
 {
-    const Where where = runsWhere(filter);
+    const Where where = runsWhere(filter, RecordQuery::engineOf(db));
     const QString unit = QStringLiteral("action = ? AND attempts > 0");
     const QString statement =
         QStringLiteral("SELECT substr(time, 1, 13), station, COALESCE(model_code, -1), MAX(model_name), COUNT(*), "
@@ -185,7 +185,7 @@ void LineFiguresQuery::addRows(const QVector<HourRow> &rows, LineFigures *out)
 // reason), most first; equal counts by reason, the same on both engines.
 bool LineFiguresQuery::readFailures(const RecordFilter &filter, LineFigures *out)
 {
-    Where where = runsWhere(filter);
+    Where where = runsWhere(filter, RecordQuery::engineOf(db));
     // The failures listed by name, so that the index on result reads the failed runs alone.
     const QStringList failures = RunRecord::results().mid(1);
     QVariantList bound{program};
@@ -194,7 +194,10 @@ bool LineFiguresQuery::readFailures(const RecordFilter &filter, LineFigures *out
         bound << failure;
         marks << QStringLiteral("?");
     }
-    where.add(QStringLiteral("action = ? AND attempts > 0 AND result IN (%1)").arg(marks.join(QStringLiteral(", "))),
+    // "result <> 'ok'" as the index of the failed runs (runs_failures) is made, which holds
+    // every value read here: only the failed runs of the period are read.
+    where.add(QStringLiteral("action = ? AND attempts > 0 AND result IN (%1) AND result <> 'ok'")
+                  .arg(marks.join(QStringLiteral(", "))),
               bound);
     QSqlQuery query(db);
     query.setForwardOnly(true);

@@ -314,6 +314,18 @@ RecordExport ProductionRecord::eachRun(const RecordFilter &filter, const std::fu
     return future.get();
 }
 
+RecordExport ProductionRecord::eachRow(const RecordFilter &filter, const QVector<int> &columns,
+                                       const std::function<bool(const RunFields &)> &take)
+{
+    RecordWorker *target = worker;
+    auto promise = std::make_shared<std::promise<RecordExport>>();
+    std::future<RecordExport> future = promise->get_future();
+    QMetaObject::invokeMethod(
+        worker, [promise, target, filter, columns, take] { promise->set_value(target->eachRow(filter, columns, take)); },
+        Qt::QueuedConnection);
+    return future.get();
+}
+
 RecordLookup ProductionRecord::lookUp(const RecordFilter &filter, int limit, int timeoutMs)
 {
     RecordWorker *target = worker;

@@ -8,6 +8,7 @@
 #include "records/OrderCertificate.h"
 #include "records/RecordFilter.h"
 #include "records/RecordSettings.h"
+#include "records/RunFields.h"
 #include "records/RunRecord.h"
 #include "records/StationEvent.h"
 #include "records/UnitStory.h"
@@ -105,6 +106,10 @@ public:
     // Gives every run the filter takes to take() as it is read, on the record's own thread,
     // waiting for as long as that lasts: a listing of any length holds no run.
     RecordExport eachRun(const RecordFilter &filter, const std::function<bool(const RunRecord &)> &take);
+    // The same as the values a listing writes, with only these columns (places in
+    // RunColumns::all()) filled in: what the command line's listings read.
+    RecordExport eachRow(const RecordFilter &filter, const QVector<int> &columns,
+                         const std::function<bool(const RunFields &)> &take);
 
 Q_SIGNALS:
     void errorOccurred(const QString &message);

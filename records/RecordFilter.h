@@ -24,14 +24,22 @@ struct RecordFilter
     QStringList results;         // any of these results; empty: any result
     QString station;             // empty: any station
     QString action;              // empty: any action
-    QString unitSerial;          // empty: any unit
-    QString workOrder;           // empty: any work order, or none
+    // A unit serial or work order is matched exactly; one that ends in '*' takes every value
+    // that starts with the text before the '*' (every other character, '%', '_' and '\' among
+    // them, stands for itself); '*' alone takes every run that has one. Empty: any unit, any work
+    // order or none.
+    QString unitSerial;
+    QString workOrder;
     enum class Rework { Any, Without, Only };
     Rework rework = Rework::Any;
     // A page that goes on from a run shown last: only the runs after it, newest first
     // (older, or as old with a smaller row number). 0: from the newest.
     QDateTime olderThanTime;
     qint64 olderThanId = 0;
+
+    static bool isPrefix(const QString &value) { return value.endsWith(QLatin1Char('*')); }
+    // The text a prefix value starts with: the value without its '*'.
+    static QString prefixOf(const QString &value) { return value.left(value.size() - 1); }
 
     void continueAfter(const RunRecord &run)
     {

@@ -7,10 +7,14 @@
 #include "records/RunsTable.h"
 #include "records/SqlSteps.h"
 
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <memory>
 
 RecordQuery::RecordQuery(const QSqlDatabase &db) : db(db)
 {
@@ -46,7 +50,77 @@ void RecordQuery::addKinds(const RecordFilter &filter, const QString &unknownMod
         where->add(QStringLiteral("action = ?"), {filter.action});
 }
 
-RecordQuery::Where RecordQuery::whereOf(const RecordFilter &filter)
+RecordQuery::Engine RecordQuery::engineOf(const QSqlDatabase &db)
+{
+    return RecordSchema::isPostgres(db) ? Engine::PostgreSQL : Engine::SQLite;
+}
+
+QString RecordQuery::prefixEnd(const QString &prefix)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    QList<uint> points = prefix.toUcs4();
+#else
+    QVector<uint> points = prefix.toUcs4();
+#endif
+    while (!points.isEmpty()) {
+        uint last = points.takeLast();
+        if (last >= 0x10FFFF)
+            continue;   // no character above it: the one before goes up instead
+        ++last;
+        if (QChar::isSurrogate(last))
+            last = 0xE000;
+        points.append(last);
+        QString end;
+        for (const uint point : points) {
+            if (QChar::requiresSurrogates(point)) {
+                end += QChar(QChar::highSurrogate(point));
+                end += QChar(QChar::lowSurrogate(point));
+            } else {
+                end += QChar(ushort(point));
+            }
+        }
+        return end;
+    }
+    return QString();
+}
+
+namespace {
+// A LIKE pattern of the text followed by anything, each of the pattern's own marks in the
+// text escaped with a backslash.
+QString likePrefix(QString text)
+{
+    text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    text.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    text.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return text + QLatin1Char('%');
+}
+
+// The condition on a serial or work order column (see RecordFilter): exact, or a prefix as a
+// range of the column's index.
+void addTextMatch(const QString &column, const QString &value, RecordQuery::Engine engine, RecordQuery::Where *where)
+{
+    if (!RecordFilter::isPrefix(value)) {
+        where->add(column + QStringLiteral(" = ?"), {value});
+        return;
+    }
+    const QString prefix = RecordFilter::prefixOf(value);
+    if (prefix.isEmpty()) {
+        where->add(column + QStringLiteral(" > ''"));
+        return;
+    }
+    if (engine == RecordQuery::Engine::PostgreSQL) {
+        where->add(column + QStringLiteral(" LIKE ? ESCAPE '\\'"), {likePrefix(prefix)});
+        return;
+    }
+    const QString end = RecordQuery::prefixEnd(prefix);
+    if (end.isEmpty())
+        where->add(column + QStringLiteral(" >= ?"), {prefix});
+    else
+        where->add(QStringLiteral("%1 >= ? AND %1 < ?").arg(column), {prefix, end});
+}
+}
+
+RecordQuery::Where RecordQuery::whereOf(const RecordFilter &filter, Engine engine)
 {
     Where where;
     if (filter.from.isValid())
@@ -55,9 +129,9 @@ RecordQuery::Where RecordQuery::whereOf(const RecordFilter &filter)
         where.add(QStringLiteral("time < ?"), {RunRecord::timeText(filter.to)});
     addKinds(filter, QStringLiteral("model_code IS NULL"), &where);
     if (!filter.unitSerial.isEmpty())
-        where.add(QStringLiteral("unit_serial = ?"), {filter.unitSerial});
+        addTextMatch(QStringLiteral("unit_serial"), filter.unitSerial, engine, &where);
     if (!filter.workOrder.isEmpty())
-        where.add(QStringLiteral("work_order = ?"), {filter.workOrder});
+        addTextMatch(QStringLiteral("work_order"), filter.workOrder, engine, &where);
     if (filter.rework != RecordFilter::Rework::Any)
         where.add(QStringLiteral("rework = ?"), {filter.rework == RecordFilter::Rework::Only ? 1 : 0});
     if (filter.olderThanId > 0) {
@@ -104,9 +178,144 @@ bool RecordQuery::eachRun(const RecordFilter &filter, int limit, const RunSink &
     }
 }
 
+namespace {
+// The connection's own SQLite handle; none for a server. Qt's SQLite driver is built on the
+// system's SQLite library, which this program links too.
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    if (RecordSchema::isPostgres(db) || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+// A column's value as Qt's SQLite driver reads it.
+QVariant qtValue(sqlite3_stmt *statement, int at)
+{
+    switch (sqlite3_column_type(statement, at)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(statement, at)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, at));
+    case SQLITE_NULL:
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+        return QVariant(QMetaType::fromType<QString>());
+#else
+        return QVariant(QVariant::String);
+#endif
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, at)),
+                                   sqlite3_column_bytes(statement, at)));
+    default:
+        break;
+    }
+    const auto *text = static_cast<const QChar *>(sqlite3_column_text16(statement, at));
+    return QVariant(QString(text, sqlite3_column_bytes16(statement, at) / int(sizeof(QChar))));
+}
+
+// Whether the column reads a whole number from 0 to INT_MAX as itself (the counts and the row
+// number do; a flag reads any number above 0 as 1).
+bool keepsSmallNumbers(const RunColumn &column)
+{
+    RunRecord run;
+    for (const qint64 value : {qint64(0), qint64(2), qint64(INT_MAX)}) {
+        column.set(run, QVariant(value));
+        if (column.get(run).toLongLong() != value)
+            return false;
+    }
+    return true;
+}
+
+// One column of the statement's row into the fields: the bytes SQLite holds where they are
+// what a run would give, else the value as reading it into a run makes it.
+void readField(sqlite3_stmt *statement, int at, int column, bool plainNumbers, RunFields *fields)
+{
+    const RunColumn &which = RunColumns::all().at(column);
+    RunFields::Field &field = (*fields)[column];
+    const int type = sqlite3_column_type(statement, at);
+    if (which.kind == RunColumn::Kind::Number || which.kind == RunColumn::Kind::RowNumber) {
+        const qint64 value = type == SQLITE_INTEGER ? sqlite3_column_int64(statement, at) : -1;
+        if (plainNumbers && type == SQLITE_INTEGER && value >= 0 && value <= INT_MAX)
+            field.number = value;
+        else
+            fields->setNumber(column, qtValue(statement, at));
+        return;
+    }
+    if (type == SQLITE_TEXT) {
+        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, at));
+        const int size = sqlite3_column_bytes(statement, at);
+        if (which.kind == RunColumn::Kind::Time ? RunWriter::isStoredTime(text, size) : RunWriter::isUtf8(text, size)) {
+            field.text = text;
+            field.size = size;
+            return;
+        }
+    }
+    RunRecord run;
+    which.set(run, qtValue(statement, at));
+    const QVariant value = which.get(run);
+    fields->keepText(column, which.kind == RunColumn::Kind::Time ? RunRecord::timeText(value.toDateTime()).toUtf8()
+                                                                 : value.toString().toUtf8());
+}
+
+void bind(sqlite3_stmt *statement, int at, const QVariant &value)
+{
+    if (value.userType() == QMetaType::Int || value.userType() == QMetaType::LongLong) {
+        sqlite3_bind_int64(statement, at, value.toLongLong());
+        return;
+    }
+    const QByteArray text = value.toString().toUtf8();
+    sqlite3_bind_text(statement, at, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
+}
+
+bool RecordQuery::eachRow(const RecordFilter &filter, const QVector<int> &columns, const RowSink &take)
+{
+    sqlite3 *handle = sqliteHandle(db);
+    RunFields fields;
+    if (!handle) {
+        return eachRun(filter, 0, [&](const RunRecord &run) {
+            RunFields::fromRun(run, &fields);
+            return take(fields);
+        });
+    }
+    const Where where = whereOf(filter, Engine::SQLite);
+    QStringList names;
+    QVector<bool> plainNumbers;
+    for (const int column : columns) {
+        names << QString::fromLatin1(RunColumns::all().at(column).name);
+        plainNumbers << keepsSmallNumbers(RunColumns::all().at(column));
+    }
+    const QByteArray text = QStringLiteral("SELECT %1 FROM runs%2 ORDER BY time DESC, id DESC")
+                                .arg(names.join(QStringLiteral(", ")), where.clause)
+                                .toUtf8();
+    sqlite3_stmt *prepared = nullptr;
+    if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &prepared, nullptr) != SQLITE_OK)
+        return sqliteFailed(handle);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> statement(prepared, &sqlite3_finalize);
+    for (int i = 0; i < where.values.size(); ++i)
+        bind(prepared, i + 1, where.values.at(i));
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(prepared)) == SQLITE_ROW) {
+        for (int i = 0; i < columns.size(); ++i)
+            readField(prepared, i, columns.at(i), plainNumbers.at(i), &fields);
+        if (!take(fields))
+            return true;
+    }
+    return step == SQLITE_DONE || sqliteFailed(handle);
+}
+
+bool RecordQuery::sqliteFailed(sqlite3 *handle)
+{
+    error = QSqlError(QStringLiteral("Unable to fetch row"), QString::fromUtf8(sqlite3_errmsg(handle)),
+                      QSqlError::ConnectionError, QString::number(sqlite3_errcode(handle)));
+    return false;
+}
+
 bool RecordQuery::readRuns(const RecordFilter &filter, int limit, bool forwardOnly, const RunSink &take)
 {
-    const Where where = whereOf(filter);
+    const Where where = whereOf(filter, engineOf(db));
     QSqlQuery query(db);
     query.setForwardOnly(forwardOnly);
     QString statement = QStringLiteral("SELECT %1 FROM runs%2 ORDER BY time DESC, id DESC")
@@ -209,7 +418,7 @@ bool RecordQuery::summary(const RecordFilter &filter, RecordSummary *out)
 
 bool RecordQuery::addRunsSummary(const RecordFilter &filter, RecordSummary *out)
 {
-    const Where where = whereOf(filter);
+    const Where where = whereOf(filter, engineOf(db));
     QSqlQuery count(db);
     if (!SqlSteps::prepare(count, QStringLiteral("SELECT COUNT(*) FROM runs") + where.clause, &error))
         return false;
@@ -219,7 +428,12 @@ bool RecordQuery::addRunsSummary(const RecordFilter &filter, RecordSummary *out)
         return failed(count);
     out->runs += count.value(0).toInt();
 
-    const QString programs = QStringLiteral("action = ? AND attempts > 0");
+    // A unit's or an order's runs are few: on SQLite, which keeps no statistics, the action is
+    // kept out of the index choice ("+action"), else its index is taken over the range of the
+    // serial's or the order's and all program runs are read.
+    const bool fewRuns = !filter.unitSerial.isEmpty() || !filter.workOrder.isEmpty();
+    const QString programs = fewRuns && engineOf(db) == Engine::SQLite ? QStringLiteral("+action = ? AND attempts > 0")
+                                                                       : QStringLiteral("action = ? AND attempts > 0");
     const QString clause = where.clause.isEmpty() ? QStringLiteral(" WHERE ") + programs
                                                   : where.clause + QStringLiteral(" AND ") + programs;
     QSqlQuery groups(db);
@@ -301,7 +515,8 @@ bool RecordQuery::countRefusedScans(const RecordFilter &filter, RecordSummary *o
     if (filter.workOrder.isEmpty())
         return true;
     Where where;
-    where.add(QStringLiteral("event = ? AND work_order = ?"), {StationEvent::scanRefused, filter.workOrder});
+    where.add(QStringLiteral("event = ?"), {StationEvent::scanRefused});
+    addTextMatch(QStringLiteral("work_order"), filter.workOrder, engineOf(db), &where);
     if (filter.from.isValid())
         where.add(QStringLiteral("time >= ?"), {RunRecord::timeText(filter.from)});
     if (filter.to.isValid())

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "records/RecordFilter.h"
+#include "records/RunFields.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -11,6 +12,7 @@
 #include <functional>
 
 class QSqlQuery;
+struct sqlite3;
 
 class RecordQuery
 {
@@ -28,6 +30,12 @@ public:
     // The runs one by one as the database gives them, newest first, none held: what a long
     // listing or an export reads. True when every run was given or the sink stopped it.
     bool eachRun(const RecordFilter &filter, int limit, const RunSink &take);
+    // Takes one run's values as a listing writes them; false to stop reading.
+    using RowSink = std::function<bool(const RunFields &)>;
+    // The runs as eachRun gives them, with only these columns (places in RunColumns::all())
+    // filled in. A file's rows are read as the bytes SQLite holds, with no RunRecord or QVariant
+    // made of them; a server's through eachRun.
+    bool eachRow(const RecordFilter &filter, const QVector<int> &columns, const RowSink &take);
     bool summary(const RecordFilter &filter, RecordSummary *out);
     bool stations(QStringList *out);
     bool models(QList<QPair<int, QString>> *out);
@@ -62,8 +70,16 @@ public:
     // The conditions both the runs and the hourly counts can take: model, result, station,
     // action. unknownModel is the condition for runs of no known model in that table.
     static void addKinds(const RecordFilter &filter, const QString &unknownModel, Where *where);
+    // How a prefix of a serial or work order is matched: SQLite compares text by its UTF-8
+    // bytes, so a range of the index does; a PostgreSQL server may sort by a language's rules,
+    // under which only LIKE is exact (and uses the index where the database sorts by bytes).
+    enum class Engine { SQLite, PostgreSQL };
+    static Engine engineOf(const QSqlDatabase &db);
     // All of the filter's conditions on the runs table.
-    static Where whereOf(const RecordFilter &filter);
+    static Where whereOf(const RecordFilter &filter, Engine engine);
+    // The text just above every text that starts with prefix, in the order of code points
+    // (the order of their UTF-8 bytes); empty when there is none.
+    static QString prefixEnd(const QString &prefix);
 
 private:
     bool readRuns(const RecordFilter &filter, int limit, bool forwardOnly, const RunSink &take);
@@ -73,6 +89,7 @@ private:
     bool countRefusedScans(const RecordFilter &filter, RecordSummary *out);
 
     bool failed(const QSqlQuery &query);
+    bool sqliteFailed(sqlite3 *handle);
 
     QSqlDatabase db;
     QSqlError error;

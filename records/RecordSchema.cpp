@@ -103,6 +103,15 @@ const QStringList &stepTo(int version)
         QStringLiteral("CREATE INDEX station_events_unit_serial ON station_events (unit_serial, time, id)"),
         QStringLiteral("CREATE INDEX station_events_work_order ON station_events (work_order, event)"),
         QStringLiteral("CREATE TABLE event_outbox (event_id BIGINT PRIMARY KEY)")};
+    // The dashboard counts units and failures over a period: the runs with a unit serial and
+    // the failed runs each in an index of their own that holds all the count reads (a line
+    // without serials keeps no entries in the first, the passed runs none in the second). With
+    // these the planner needs no statistics to read only what it counts, and no row of the table.
+    static const QStringList toVersion10{
+        QStringLiteral("CREATE INDEX runs_units ON runs (action, time, station, model_code, unit_serial, attempts, "
+                       "result) WHERE unit_serial > ''"),
+        QStringLiteral("CREATE INDEX runs_failures ON runs (action, time, station, model_code, attempts, result, "
+                       "reason) WHERE result <> 'ok'")};
     static const QStringList none;
     switch (version) {
     case 1:
@@ -123,6 +132,8 @@ const QStringList &stepTo(int version)
         return toVersion8;
     case 9:
         return toVersion9;
+    case 10:
+        return toVersion10;
     default:
         return none;
     }

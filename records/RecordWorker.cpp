@@ -5,6 +5,8 @@
 #include "records/RecordConnection.h"
 #include "records/RecordQuery.h"
 #include "records/RecordSchema.h"
+#include "records/RunColumns.h"
+#include "records/RunFields.h"
 #include "records/RunsTable.h"
 #include "records/SqlSteps.h"
 
@@ -572,6 +574,25 @@ RecordExport RecordWorker::eachRun(const RecordFilter &filter, const RecordQuery
     return outcome;
 }
 
+RecordExport RecordWorker::eachRow(const RecordFilter &filter, const QVector<int> &columns,
+                                   const RecordQuery::RowSink &take)
+{
+    RecordSource from;
+    read(
+        [&](RecordQuery &query) {
+            return query.eachRow(filter, columns, [&](const RunFields &run) {
+                ++from.given;
+                return take(run);
+            });
+        },
+        &from);
+    RecordExport outcome;
+    outcome.runs = from.given;
+    outcome.notice = from.notice;
+    outcome.error = from.error;
+    return outcome;
+}
+
 // Written as the runs are read, into a file that takes the place of an earlier one only when
 // complete; a cancelled or failed export leaves the earlier file as it was.
 RecordExport RecordWorker::exportCsv(const RecordFilter &filter, const QString &path, const ExportProgress &progress,
@@ -590,10 +611,16 @@ RecordExport RecordWorker::exportCsv(const RecordFilter &filter, const QString &
         progress(0, total);
     }
     bool writeFailed = false;
-    const RecordExport read = eachRun(filter, [&](const RunRecord &run) {
+    QVector<int> columns;
+    for (int i = 0; i < RunColumns::all().size(); ++i)
+        columns << i;
+    QByteArray line;
+    const RecordExport read = eachRow(filter, columns, [&](const RunFields &run) {
         if (cancelled && cancelled->load())
             return false;
-        writeFailed = file.write(CsvExport::lineBytes(run)) < 0;
+        line.resize(0);
+        RunWriter::csvLine(run, &line);
+        writeFailed = file.write(line) < 0;
         if (writeFailed)
             return false;
         ++outcome.runs;

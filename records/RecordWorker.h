@@ -90,6 +90,8 @@ public:
     CertificateLookup certificateOf(const QString &workOrder);
     // Every run the filter takes, one by one as it is read, none held.
     RecordExport eachRun(const RecordFilter &filter, const RecordQuery::RunSink &take);
+    // The same as the values a listing writes, only the columns asked for (see RecordQuery::eachRow).
+    RecordExport eachRow(const RecordFilter &filter, const QVector<int> &columns, const RecordQuery::RowSink &take);
     // Runs written so far, and the number the filter takes (-1 when not known).
     using ExportProgress = std::function<void(int written, int total)>;
     static constexpr int exportProgressStep = 1000;

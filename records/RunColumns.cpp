@@ -85,3 +85,12 @@ QStringList RunColumns::names(const QList<RunColumn> &columns)
         list << QString::fromLatin1(column.name);
     return list;
 }
+
+int RunColumns::indexOf(const char *name)
+{
+    const QList<RunColumn> &columns = all();
+    for (int i = 0; i < columns.size(); ++i)
+        if (qstrcmp(columns.at(i).name, name) == 0)
+            return i;
+    return -1;
+}

@@ -37,4 +37,6 @@ public:
     // The columns the log window shows, in order.
     static const QList<RunColumn> &shown();
     static QStringList names(const QList<RunColumn> &columns);
+    // The place of the column of that name in all(); -1 when there is none.
+    static int indexOf(const char *name);
 };

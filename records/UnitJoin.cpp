@@ -40,9 +40,9 @@ struct SerialRuns
 bool UnitJoin::apply(const QSqlDatabase &db, const RecordFilter &filter, QVector<YieldGroup> *groups, Yield *total,
                      QSqlError *error)
 {
-    RecordQuery::Where where = RecordQuery::whereOf(filter);
-    // "> ''" rather than "<> ''": a range the index on unit_serial can take, so runs without
-    // serials cost nothing here.
+    RecordQuery::Where where = RecordQuery::whereOf(filter, RecordQuery::engineOf(db));
+    // "> ''" as the index of the runs with a serial (runs_units) is made: it holds every value
+    // read here, so only the runs with a serial the filter takes are read.
     where.add(QStringLiteral("action = ? AND attempts > 0 AND unit_serial > ''"), {QStringLiteral("program")});
     QSqlQuery query(db);
     query.setForwardOnly(true);

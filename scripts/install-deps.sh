@@ -20,8 +20,9 @@ packages+=(xvfb xauth)
 
 # Production record: Qt's SQLite and PostgreSQL drivers, the PostgreSQL server that the
 # test command starts for the record's server tests, and the plain sqlite3 client that the
-# record benchmark (bench/record-scale) compares with.
-packages+=(libqt5sql5-sqlite libqt5sql5-psql libqt6sql6-sqlite libqt6sql6-psql postgresql sqlite3)
+# record benchmark (bench/record-scale) compares with; SQLite's own headers, as listings read
+# a file's rows through its interface.
+packages+=(libqt5sql5-sqlite libqt5sql5-psql libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev postgresql sqlite3)
 
 # Unit labels: libqrencode for the labels' QR codes; CUPS with the cups-pdf printer, for the
 # throw-away print server the test command starts (scripts/test-cups.sh); pdftoppm and

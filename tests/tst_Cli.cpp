@@ -9,6 +9,7 @@
 #include "support/SampleRuns.h"
 #include "support/SampleProfiles.h"
 #include "support/TestPaths.h"
+#include "support/UnitRuns.h"
 #include "support/VirtualDriverProcess.h"
 
 #include <QCryptographicHash>
@@ -576,7 +577,7 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 7);
         const CliRun log = cli({"log", "--action", "program"});
         QCOMPARE(log.exitCode, 0);
-        QVERIFY2(log.out.contains("  4103  program  model-mismatch  0  model 4103 on the tool, 4102 expected"),
+        QVERIFY2(log.out.contains("  4103  program  model-mismatch  0  -  -  model 4103 on the tool, 4102 expected"),
                  qPrintable(log.out));
         // Turned away before a write: no unit of the yield.
         QVERIFY2(log.out.contains("runs 1; units 0,"), qPrintable(log.out));
@@ -672,7 +673,8 @@ private Q_SLOTS:
     void logShowsLocalTimeWithItsOffsetAndOneLinePerRun()
     {
         QTemporaryDir folder;
-        useSettings({{"record/file", folder.filePath("time.sqlite")}, {"record/station", "Line 2\nstation 3"}});
+        useSettings({{"record/file", folder.filePath("time.sqlite")}, {"record/station", "Line 2\nstation 3"},
+                     {"record/operator", "Ann\tLee"}});
         VirtualDriverProcess driver;
         const QString port = started(driver, {"--model", "4102"});
         QVERIFY(!port.isEmpty());
@@ -681,13 +683,61 @@ private Q_SLOTS:
         QCOMPARE(log.exitCode, 0);
         const QStringList lines = log.out.split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 2);   // the run and the summary (a read is no unit of a yield)
-        QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d [+-]\\d\\d:\\d\\d  Line 2 station 3  4102  read  ok  1$")
+        QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d [+-]\\d\\d:\\d\\d  Line 2 station 3  Ann Lee  4102  read  ok  1  -  -$")
                      .match(lines.first())
                      .hasMatch(),
                  qPrintable(lines.first()));
         const CliRun csv = cli({"log", "--csv"});
         QVERIFY2(QRegularExpression(",\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z,").match(csv.out).hasMatch(),
                  qPrintable(csv.out));
+    }
+
+    // A unit's story and an order's runs: by serial or work order, exactly or by a prefix, with
+    // the operator, the serial and the work order on each line.
+    void logOfAUnitOrAnOrder_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("serials");
+        QTest::newRow("serial") << QStringList{"--serial", "SN-2024-001"} << QStringList{"SN-2024-001"};
+        QTest::newRow("serial prefix") << QStringList{"--serial", "SN-2024*"}
+                                       << QStringList{"SN-2024-002", "SN-2024-001", "SN-2024"};
+        QTest::newRow("serial prefix, % itself") << QStringList{"--serial", "SN%*"} << QStringList{"SN%2024-005"};
+        QTest::newRow("work order prefix") << QStringList{"--work-order", "WO-1*"}
+                                           << QStringList{"sn-2024-003", "SN-2024-002", "SN-2024-001", "SN-2024"};
+        QTest::newRow("none") << QStringList{"--serial", "XX*"} << QStringList{};
+    }
+
+    void logOfAUnitOrAnOrder()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, serials);
+        QTemporaryDir folder;
+        const QString file = folder.filePath("units.sqlite");
+        useSettings({{"record/file", file}});
+        {
+            RecordSettings settings;
+            settings.file = file;
+            ProductionRecord record(settings);
+            for (const RunRecord &run : UnitRuns::runs())
+                record.add(run);
+            QVERIFY(record.flush(kRunMs));
+        }
+        const CliRun log = cli(QStringList{"log"} + options);
+        QCOMPARE(log.exitCode, 0);
+        const QRegularExpression line(QStringLiteral("^\\S+ \\S+ \\S+  Bench 1  Ann  4101  program  ok  1  (\\S+)  (\\S+)$"));
+        QMap<QString, QString> orders;
+        for (const RunRecord &run : UnitRuns::runs())
+            orders.insert(run.unitSerial, run.workOrder);
+        QStringList listed;
+        for (const QString &text : log.out.split('\n', Qt::SkipEmptyParts)) {
+            const QRegularExpressionMatch match = line.match(text);
+            if (!match.hasMatch())
+                continue;
+            listed << match.captured(1);
+            QCOMPARE(match.captured(2), orders.value(match.captured(1)));
+        }
+        QCOMPARE(listed, serials);
+        QVERIFY2(log.out.contains(QStringLiteral("runs %1;").arg(serials.size())), qPrintable(log.out));
     }
 
     // The whole record as one JSON object: every run newest first, and the summary the lines give.

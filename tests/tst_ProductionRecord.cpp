@@ -9,15 +9,18 @@
 #include "records/ProductionRecord.h"
 #include "records/RecordWorker.h"
 #include "records/RecordSchema.h"
+#include "records/RecordQuery.h"
 #include "records/RunsTable.h"
 #include "support/CopiedTestProgram.h"
 #include "support/CsvText.h"
 #include "support/RecordDatabase.h"
 #include "support/SampleRuns.h"
+#include "support/UnitRuns.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -355,6 +358,83 @@ private Q_SLOTS:
         const RecordLookup newest = record.lookUp(filter, 2, waitMs);
         QCOMPARE(uidsOf(newest.runs), uids.mid(0, 2));
         QCOMPARE(newest.summary.lines(), lookup.summary.lines());
+    }
+
+    // A unit's runs by its serial and an order's by its number, exactly or by a prefix, every
+    // character of the user's text taken as itself.
+    void lookUpByUnitAndOrder_data() { UnitRuns::addLookUpRows(); }
+
+    void lookUpByUnitAndOrder()
+    {
+        QFETCH(QString, serial);
+        QFETCH(QString, workOrder);
+        QFETCH(QStringList, uids);
+        QTemporaryDir folder;
+        QVERIFY(makeFile(folder.filePath("units.sqlite"), RecordSchema::currentVersion, UnitRuns::runs()));
+        ProductionRecord record(fileSettings(folder.filePath("units.sqlite")));
+        RecordFilter filter;
+        filter.unitSerial = serial;
+        filter.workOrder = workOrder;
+        const RecordLookup lookup = record.lookUp(filter, 0, waitMs);
+        QVERIFY2(lookup.error.isEmpty(), qPrintable(lookup.error));
+        QCOMPARE(uidsOf(lookup.runs), uids);
+        QCOMPARE(lookup.summary.runs, uids.size());
+    }
+
+    // A prefix reads a range of the serial's or the order's index, not the whole table.
+    void aPrefixReadsItsIndex_data()
+    {
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<QString>("workOrder");
+        QTest::addColumn<QString>("index");
+        QTest::newRow("serial") << "SN-2024*" << "" << "runs_unit_serial";
+        QTest::newRow("work order") << "" << "WO-1*" << "runs_work_order";
+    }
+
+    void aPrefixReadsItsIndex()
+    {
+        QFETCH(QString, serial);
+        QFETCH(QString, workOrder);
+        QFETCH(QString, index);
+        QTemporaryDir folder;
+        QVERIFY(makeFile(folder.filePath("plan.sqlite"), RecordSchema::currentVersion, UnitRuns::runs()));
+        RecordDatabase file(folder.filePath("plan.sqlite"));
+        RecordFilter filter;
+        filter.unitSerial = serial;
+        filter.workOrder = workOrder;
+        const RecordQuery::Where where = RecordQuery::whereOf(filter, RecordQuery::Engine::SQLite);
+        QSqlQuery plan(file.db());
+        QVERIFY(plan.prepare("EXPLAIN QUERY PLAN SELECT * FROM runs" + where.clause + " ORDER BY time DESC, id DESC"));
+        for (const QVariant &value : where.values)
+            plan.addBindValue(value);
+        QVERIFY2(plan.exec(), qPrintable(plan.lastError().text()));
+        QStringList steps;
+        while (plan.next())
+            steps << plan.value(3).toString();
+        QVERIFY2(steps.join('\n').contains(QStringLiteral("INDEX %1 (%2>? AND %2<?)")
+                                                .arg(index, index == "runs_work_order" ? "work_order" : "unit_serial")),
+                 qPrintable(steps.join('\n')));
+    }
+
+    // The end of a prefix's range: the last character one higher, in the order of code points.
+    void prefixEnd_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("end");
+        QTest::newRow("ascii") << "SN-2024" << "SN-2025";
+        QTest::newRow("beyond ascii") << QString::fromUtf8("\xC3\x9C") << QString::fromUtf8("\xC3\x9D");
+        QTest::newRow("below the surrogates") << QString(QChar(0xD7FF)) << QString(QChar(0xE000));
+        QTest::newRow("beyond 16 bits") << QString::fromUtf8("a\xF0\x9F\x98\x80") << QString::fromUtf8("a\xF0\x9F\x98\x81");
+        QTest::newRow("the highest character last")
+            << "ab" + QString::fromUcs4(U"\U0010FFFF") << "ac";
+        QTest::newRow("only the highest characters") << QString::fromUcs4(U"\U0010FFFF") << "";
+    }
+
+    void prefixEnd()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(QString, end);
+        QCOMPARE(RecordQuery::prefixEnd(prefix), end);
     }
 
     void yieldPercentages_data()

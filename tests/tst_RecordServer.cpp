@@ -14,6 +14,7 @@
 #include "support/SampleProfiles.h"
 #include "support/SampleRuns.h"
 #include "support/TestServer.h"
+#include "support/UnitRuns.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -419,6 +420,30 @@ private Q_SLOTS:
         QCOMPARE(listed, expected);
     }
 
+    // A unit's runs and an order's on the server, as on a station's file: exactly or by a
+    // prefix, every character of the user's text taken as itself.
+    void lookUpByUnitAndOrder_data() { UnitRuns::addLookUpRows(); }
+
+    void lookUpByUnitAndOrder()
+    {
+        QFETCH(QString, serial);
+        QFETCH(QString, workOrder);
+        QFETCH(QStringList, uids);
+        ProductionRecord record(TestServer::settings(newFile()));
+        for (const RunRecord &run : UnitRuns::runs())
+            record.add(run);
+        QVERIFY(record.flush(waitMs));
+        QCOMPARE(serverUids().size(), UnitRuns::runs().size());
+        RecordFilter filter;
+        filter.unitSerial = serial;
+        filter.workOrder = workOrder;
+        const RecordLookup lookup = record.lookUp(filter, 0, waitMs);
+        QVERIFY2(lookup.error.isEmpty(), qPrintable(lookup.error));
+        QVERIFY2(lookup.notice.isEmpty(), qPrintable(lookup.notice));
+        QCOMPARE(uidsOf(lookup.runs), uids);
+        QCOMPARE(lookup.summary.runs, uids.size());
+    }
+
     // A look-up reads the whole line from the server; while it is away, the station's own runs;
     // after a restart of the server, the line again.
     void lookUpsReadTheLineAndFallBackToTheStation()
@@ -438,8 +463,8 @@ private Q_SLOTS:
         QVERIFY2(line.error.isEmpty(), qPrintable(line.error));
         QCOMPARE(uidsOf(line.runs), (QStringList{"two ok", "one failed", "one ok"}));
         QCOMPARE(line.stations, (QStringList{"Bench 1", "Bench 2"}));
-        QCOMPARE(line.summary.programs.units, 3);
-        QCOMPARE(line.summary.programs.ok, 2);
+        QCOMPARE(line.summary.yield.units, 3);
+        QCOMPARE(line.summary.yield.passed, 2);
         QVERIFY(line.notice.isEmpty());
 
         RecordFilter okOfFirstModel;

@@ -30,6 +30,7 @@ ChildRun ChildRun::of(const QString &program, const QStringList &arguments, cons
     run.seconds = fields.value(0).toDouble();
     run.peakKiB = fields.value(1).toLong();
     run.exitCode = fields.value(2).toInt();
+    run.cpuSeconds = fields.value(3).toDouble();
     run.ok = run.exitCode == 0;
     return run;
 }

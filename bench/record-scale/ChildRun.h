@@ -12,6 +12,7 @@ struct ChildRun
     double seconds = 0;
     long peakKiB = 0;         // the largest resident size it reached
     int exitCode = -1;
+    double cpuSeconds = 0;    // user and system time: what it did, whatever else the machine did
 
     // variables are set in the child's environment on top of this one's.
     static ChildRun of(const QString &program, const QStringList &arguments,

@@ -11,6 +11,7 @@
 #include "dialogs/ProductionLog.h"
 #include "records/MesOutbox.h"
 #include "records/ProductionRecord.h"
+#include "records/RecordQuery.h"
 #include "records/RecordSchema.h"
 #include "records/RunRecord.h"
 #include "records/RunTableModel.h"
@@ -20,6 +21,7 @@
 #include <QComboBox>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QNetworkAccessManager>
@@ -32,6 +34,7 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QEventLoop>
@@ -91,8 +94,49 @@ QSqlDatabase open(const Engine &engine)
 // A fresh record of count runs: the runs written into tables of the last version before the
 // tables made from the runs (choices, hourly counts), then brought up to date as a station's
 // record is when the tool is updated, which fills those tables and times that step too.
+// Some program runs are a station's, with a unit serial and a work order: one run in 500, ten
+// units an order, so that a serial's story and an order's runs can be looked up.
+bool giveUnits(QSqlDatabase db)
+{
+    const bool postgres = RecordSchema::isPostgres(db);
+    const QString serial = postgres ? QStringLiteral("'SN-' || lpad(CAST(id AS text), 8, '0')")
+                                    : QStringLiteral("printf('SN-%08d', id)");
+    const QString order = postgres ? QStringLiteral("'WO-' || lpad(CAST(id / 5000 AS text), 5, '0')")
+                                   : QStringLiteral("printf('WO-%05d', id / 5000)");
+    QSqlQuery update(db);
+    if (update.exec(QStringLiteral("UPDATE runs SET unit_serial = %1, work_order = %2 WHERE id % 500 = 0 AND "
+                                   "action = 'program'")
+                        .arg(serial, order)))
+        return true;
+    progress(QStringLiteral("cannot give runs their units (%1)").arg(update.lastError().text()));
+    return false;
+}
+
+// A record kept from an earlier run of the benchmark (the file given), brought up to date as an
+// update of the tool does; false when there is none.
+bool reuse(const Engine &engine)
+{
+    if (engine.settings.hasServer() || !QFileInfo::exists(engine.settings.file))
+        return false;
+    QSqlDatabase db = open(engine);
+    int version = 0;
+    QSqlError error;
+    QElapsedTimer clock;
+    clock.start();
+    if (!db.isOpen() || RecordSchema::prepare(db, &version, &error) != RecordSchema::Outcome::Ready) {
+        progress(QStringLiteral("%1: the kept record %2 cannot be used (%3); made anew")
+                     .arg(engine.name, engine.settings.file, error.text()));
+        return false;
+    }
+    say(QStringLiteral("%1: the record kept in %2 used (brought up to date in %3)")
+            .arg(engine.name, engine.settings.file, seconds(clock.nsecsElapsed() / 1e9)));
+    return true;
+}
+
 bool build(const Engine &engine, qint64 count, int days)
 {
+    if (reuse(engine))
+        return true;
     QSqlDatabase db = open(engine);
     if (!db.isOpen()) {
         progress(QStringLiteral("%1: cannot open (%2)").arg(engine.name, db.lastError().text()));
@@ -126,6 +170,8 @@ bool build(const Engine &engine, qint64 count, int days)
             .arg(before)
             .arg(RecordSchema::currentVersion)
             .arg(seconds(clock.nsecsElapsed() / 1e9)));
+    if (!giveUnits(db))
+        return false;
     if (engine.settings.hasServer())
         QSqlQuery(db).exec(QStringLiteral("ANALYZE"));   // what the server's autovacuum does by itself
     return true;
@@ -141,16 +187,32 @@ QString whereOf(const RecordFilter &filter)
         conditions << QStringLiteral("time < '%1'").arg(RunRecord::timeText(filter.to));
     if (filter.modelCode != RecordFilter::anyModel)
         conditions << QStringLiteral("model_code = %1").arg(filter.modelCode);
+    // The benchmark's serials and orders need no quoting; a prefix as a range of the index.
+    const QList<QPair<QString, QString>> texts{{QStringLiteral("unit_serial"), filter.unitSerial},
+                                               {QStringLiteral("work_order"), filter.workOrder}};
+    for (const auto &text : texts) {
+        if (text.second.isEmpty())
+            continue;
+        if (RecordFilter::isPrefix(text.second))
+            conditions << QStringLiteral("%1 >= '%2' AND %1 < '%3'")
+                              .arg(text.first, RecordFilter::prefixOf(text.second),
+                                   RecordQuery::prefixEnd(RecordFilter::prefixOf(text.second)));
+        else
+            conditions << QStringLiteral("%1 = '%2'").arg(text.first, text.second);
+    }
     return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
 }
 
 // What the tool reads for a filter, written out plainly: the runs (at most limit), their count
 // and their yield by station and model.
-QString plainLookUp(const RecordFilter &filter, int limit, bool choices)
+QString plainLookUp(const RecordFilter &filter, int limit, bool choices, bool postgres = false)
 {
     const QString where = whereOf(filter);
+    // A unit's or an order's runs: the action kept out of SQLite's choice of index, as the tool does.
+    const bool fewRuns = !filter.unitSerial.isEmpty() || !filter.workOrder.isEmpty();
     const QString programs = (where.isEmpty() ? QStringLiteral(" WHERE ") : where + QStringLiteral(" AND "))
-                             + QStringLiteral("action = 'program' AND attempts > 0");
+                             + (fewRuns && !postgres ? QStringLiteral("+action") : QStringLiteral("action"))
+                             + QStringLiteral(" = 'program' AND attempts > 0");
     QString sql = QStringLiteral("SELECT %1 FROM runs%2 ORDER BY time DESC, id DESC%3; ")
                       .arg(RunsTable::selectedColumns(), where,
                            limit > 0 ? QStringLiteral(" LIMIT %1").arg(limit) : QString());
@@ -225,11 +287,18 @@ void compare(const QString &what, const ChildRun &ours, const ChildRun &plainRun
         goals << QStringLiteral("peak <= %1").arg(megabytes(memoryLimitKiB));
         met = met && ours.peakKiB <= memoryLimitKiB;
     }
-    say(QStringLiteral("  %1 | %2 %3 | plain %4 %5 | %6 x | %7 | %8")
+    // The CPU time too: on a shared machine it follows the work, where the wall time also
+    // follows the others' load and which of the two found the file in the page cache.
+    const QString cpu = ours.cpuSeconds > 0 && plainRun.cpuSeconds > 0
+                            ? QStringLiteral(" | cpu %1 / %2 = %3 x")
+                                  .arg(seconds(ours.cpuSeconds), seconds(plainRun.cpuSeconds))
+                                  .arg(ours.cpuSeconds / plainRun.cpuSeconds, 0, 'f', 2)
+                            : QString();
+    say(QStringLiteral("  %1 | %2 %3 | plain %4 %5 | %6 x | %7 | %8%9")
             .arg(what.leftJustified(34), seconds(ours.seconds).rightJustified(10), megabytes(ours.peakKiB).rightJustified(9),
                  seconds(plainRun.seconds).rightJustified(10), megabytes(plainRun.peakKiB).rightJustified(9))
             .arg(ratio, 5, 'f', 2)
-            .arg(goals.join(QStringLiteral(", ")), met ? QStringLiteral("met") : QStringLiteral("NOT MET")));
+            .arg(goals.join(QStringLiteral(", ")), met ? QStringLiteral("met") : QStringLiteral("NOT MET"), cpu));
 }
 
 // Waits, handling events, until done() or the limit.
@@ -310,7 +379,7 @@ QUrl startServe(QProcess &serve, const QString &cli, const QString &configHome)
 // ledconfig-cli serve, until all are answered; against plain counts by station, model and
 // hour, by serial, and by reason over the same runs.
 void measureDashboard(const Engine &engine, const QString &cli, const QString &configHome, const QString &what,
-                      const RecordFilter &period)
+                      const RecordFilter &period, double timeLimit)
 {
     QProcess serve;
     const QUrl base = startServe(serve, cli, configHome);
@@ -339,8 +408,15 @@ void measureDashboard(const Engine &engine, const QString &cli, const QString &c
     const bool ready = !base.isEmpty() && getAll({QStringLiteral("api/stations")});
     QElapsedTimer clock;
     clock.start();
-    ours.ok = ready && getAll({QStringLiteral("api/summary"), QStringLiteral("api/hours"), QStringLiteral("api/failures")});
+    const QStringList figures{QStringLiteral("api/summary"), QStringLiteral("api/hours"), QStringLiteral("api/failures")};
+    ours.ok = ready && getAll(figures);
     ours.seconds = clock.nsecsElapsed() / 1e9;
+    // The page's next refresh, after the time the server shares one refresh's figures (1 s).
+    QThread::msleep(1200);
+    ChildRun again;
+    clock.restart();
+    again.ok = ours.ok && getAll(figures);
+    again.seconds = clock.nsecsElapsed() / 1e9;
     serve.terminate();
     if (!serve.waitForFinished(windowWaitMs))
         serve.kill();
@@ -353,36 +429,130 @@ void measureDashboard(const Engine &engine, const QString &cli, const QString &c
                                        "SELECT COUNT(DISTINCT unit_serial) FROM runs%1; "
                                        "SELECT reason, COUNT(*) FROM runs%1 AND result <> 'ok' GROUP BY 1;")
                             .arg(programs);
-    compare(what, ours, plain(engine, sql), 0, 1.0, 0);
+    const ChildRun plainRun = plain(engine, sql);
+    compare(what, ours, plainRun, 0, timeLimit, 0);
+    compare(what + QStringLiteral(", again"), again, plainRun, 0, timeLimit, 0);
+}
+
+// The latest run's time in the record: "now" for a record kept from an earlier run.
+QDateTime latestRun(const Engine &engine)
+{
+    QDateTime latest;
+    {
+        QSqlDatabase db = open(engine);
+        QSqlQuery query(db);
+        if (query.exec(QStringLiteral("SELECT MAX(time) FROM runs")) && query.next())
+            latest = RunRecord::timeFromText(query.value(0).toString());
+    }
+    QSqlDatabase::removeDatabase(engine.connection);
+    return latest.isValid() ? latest.addSecs(1) : QDateTime::currentDateTimeUtc();
+}
+
+// The first value of a statement on the record.
+QString firstValue(const Engine &engine, const QString &statement)
+{
+    QString value;
+    {
+        QSqlDatabase db = open(engine);
+        QSqlQuery query(db);
+        if (query.exec(statement) && query.next())
+            value = query.value(0).toString();
+    }
+    QSqlDatabase::removeDatabase(engine.connection);
+    return value;
+}
+
+// The middle one of several runs of something that takes milliseconds.
+ChildRun median(const std::function<ChildRun()> &run, int times = 5)
+{
+    QVector<ChildRun> runs;
+    for (int i = 0; i < times; ++i)
+        runs << run();
+    std::sort(runs.begin(), runs.end(), [](const ChildRun &a, const ChildRun &b) { return a.seconds < b.seconds; });
+    return runs.at(times / 2);
+}
+
+// A unit's story and an order's runs: ledconfig-cli log against plain sqlite3 or psql, and the
+// program's start alone (--version) for what the look-up itself adds.
+void measureUnits(const Engine &engine, const QString &cli, const QString &configHome)
+{
+    const QString serial = firstValue(engine, QStringLiteral("SELECT MAX(unit_serial) FROM runs WHERE unit_serial > ''"));
+    const QString order = firstValue(engine, QStringLiteral("SELECT MAX(work_order) FROM runs WHERE work_order > ''"));
+    if (serial.isEmpty() || order.isEmpty()) {
+        say(QStringLiteral("  (no runs with a unit serial: the record was made without them)"));
+        return;
+    }
+    const ChildRun started = median([&] { return ChildRun::of(cli, {QStringLiteral("--version")}); });
+    say(QStringLiteral("  ledconfig-cli --version (the program's start alone): %1").arg(seconds(started.seconds)));
+    const QList<QPair<QString, QString>> lookUps{{QStringLiteral("serial"), serial},
+                                                 {QStringLiteral("serial"), serial.left(serial.size() - 3) + '*'},
+                                                 {QStringLiteral("work-order"), order},
+                                                 {QStringLiteral("work-order"), order.left(order.size() - 1) + '*'}};
+    {
+        // The look-up alone, on a record already open, as the window's search makes it.
+        ProductionRecord record(engine.settings);
+        RecordFilter story;
+        story.unitSerial = serial;
+        record.lookUp(story, 0, windowWaitMs);
+        QVector<double> times;
+        for (int i = 0; i < 5; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            const RecordLookup found = record.lookUp(story, 0, windowWaitMs);
+            times << (found.error.isEmpty() && !found.runs.isEmpty() ? clock.nsecsElapsed() / 1e9 : -1);
+        }
+        std::sort(times.begin(), times.end());
+        say(QStringLiteral("  a serial's story looked up in an open record (runs, summary, choices): %1  (goal: <= 10 ms)")
+                .arg(times.first() < 0 ? QStringLiteral("failed")
+                                       : QString::number(times.at(2) * 1000, 'f', 2) + QStringLiteral(" ms")));
+    }
+    for (const auto &lookUp : lookUps) {
+        RecordFilter filter;
+        (lookUp.first == QLatin1String("serial") ? filter.unitSerial : filter.workOrder) = lookUp.second;
+        const ChildRun ours = median([&] {
+            return cliLog(cli, configHome, {QStringLiteral("--") + lookUp.first, lookUp.second});
+        });
+        const ChildRun plainRun = median([&] { return plain(engine, plainLookUp(filter, 0, false, engine.settings.hasServer())); });
+        compare(QStringLiteral("log --%1 %2").arg(lookUp.first, lookUp.second), ours, plainRun, 0, 0, 0);
+    }
 }
 
 void measure(const Engine &engine, const QString &cli, qint64 count, int days)
 {
     QTemporaryDir configHome;
     useSettings(configHome.path(), engine.settings);
-    const QDateTime dayAgo = QDateTime::currentDateTimeUtc().addDays(-1);
+    const QDateTime now = latestRun(engine);
+    const QDateTime dayAgo = now.addDays(-1);
     RecordFilter lastDay;
     lastDay.from = dayAgo;
     RecordFilter oneModel;
     oneModel.modelCode = RecordFiller::modelCodes[1];
+    const double listingFactor = 1.3;
+    const QString everything = QStringLiteral("SELECT %1 FROM runs ORDER BY time DESC, id DESC").arg(RunsTable::selectedColumns());
 
     say(QStringLiteral("%1, %2 runs over %3 days:").arg(engine.name).arg(count).arg(days));
     compare(QStringLiteral("log --since (the last day)"),
             cliLog(cli, configHome.path(), {QStringLiteral("--since"), RunRecord::timeText(dayAgo)}),
-            plain(engine, plainLookUp(lastDay, 0, false)), 2, 0.5, 0);
+            plain(engine, plainLookUp(lastDay, 0, false)), listingFactor, 0.5, 0);
     compare(QStringLiteral("log --model (one model of six)"),
             cliLog(cli, configHome.path(), {QStringLiteral("--model"), QString::number(oneModel.modelCode)}),
-            plain(engine, plainLookUp(oneModel, 0, false)), 2, 0, 100 * 1024);
+            plain(engine, plainLookUp(oneModel, 0, false)), listingFactor, 0, 100 * 1024);
     compare(QStringLiteral("log --csv (everything)"), cliLog(cli, configHome.path(), {QStringLiteral("--csv")}),
-            plain(engine,
-                  QStringLiteral("SELECT %1 FROM runs ORDER BY time DESC, id DESC").arg(RunsTable::selectedColumns()),
-                  true),
-            2, 0, 100 * 1024);
+            plain(engine, everything, true), listingFactor, 0, 100 * 1024);
+    if (engine.client == QLatin1String("sqlite3")) {
+        // The runs and the summary's counts, as the listing writes them.
+        ChildRun json = ChildRun::of(engine.client, QStringList{QStringLiteral("-json")} + engine.clientArguments
+                                                        << plainLookUp(RecordFilter(), 0, false));
+        compare(QStringLiteral("log --json (everything)"), cliLog(cli, configHome.path(), {QStringLiteral("--json")}),
+                json, listingFactor, 0, 100 * 1024);
+    }
+    measureUnits(engine, cli, configHome.path());
     measureWindow(engine);
     RecordFilter lastThirtyDays;
-    lastThirtyDays.from = QDateTime::currentDateTimeUtc().addDays(-30);
-    measureDashboard(engine, cli, configHome.path(), QStringLiteral("dashboard refresh (last day)"), lastDay);
-    measureDashboard(engine, cli, configHome.path(), QStringLiteral("dashboard refresh (last 30 days)"), lastThirtyDays);
+    lastThirtyDays.from = now.addDays(-30);
+    measureDashboard(engine, cli, configHome.path(), QStringLiteral("dashboard refresh (last day)"), lastDay, 1.0);
+    measureDashboard(engine, cli, configHome.path(), QStringLiteral("dashboard refresh (last 30 days)"),
+                     lastThirtyDays, 0.15);
 }
 
 // CPU seconds this process (all its threads) has used.
@@ -473,6 +643,10 @@ int main(int argc, char **argv)
                       QStringLiteral("Also on the PostgreSQL server named by LEDCONFIG_TEST_PG_HOST, _PORT, _DATABASE "
                                      "and _USER (its password in PGPASSFILE); its tables are made anew.")});
     parser.addOption({QStringLiteral("no-sqlite"), QStringLiteral("Leave out the SQLite file (with --postgres).")});
+    parser.addOption({QStringLiteral("cache"),
+                      QStringLiteral("Keep the SQLite record in this folder and use it again on the next run of the "
+                                     "same size (it is brought up to date first)."),
+                      QStringLiteral("FOLDER")});
     parser.addOption({QStringLiteral("publisher-only"),
                       QStringLiteral("Measure only the MES publisher's look into the outbox and its idle CPU.")});
     parser.process(application);
@@ -487,6 +661,11 @@ int main(int argc, char **argv)
     sqlite.name = QStringLiteral("SQLite");
     sqlite.connection = QStringLiteral("bench-sqlite");
     sqlite.settings.file = folder.filePath(QStringLiteral("record.sqlite"));
+    if (parser.isSet(QStringLiteral("cache"))) {
+        const QDir cache(parser.value(QStringLiteral("cache")));
+        cache.mkpath(QStringLiteral("."));
+        sqlite.settings.file = cache.absoluteFilePath(QStringLiteral("record-%1-runs-%2-days.sqlite").arg(count).arg(days));
+    }
     sqlite.settings.station = QStringLiteral("bench");
     sqlite.client = QStringLiteral("sqlite3");
     sqlite.clientArguments = QStringList{sqlite.settings.file};

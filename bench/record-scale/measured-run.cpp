@@ -1,4 +1,5 @@
-// Runs a program and writes its wall time, peak resident size and exit code to a file.
+// Runs a program and writes its wall time, peak resident size, exit code and CPU time (user and
+// system) to a file.
 // A small process of its own starts the program, so that the peak counts the program alone and
 // not the memory of whoever asked for the measurement (a forked child's peak starts at its
 // parent's size). Usage: measured-run RESULT-FILE PROGRAM [ARGUMENTS...]
@@ -32,6 +33,8 @@ int main(int argc, char **argv)
     if (!result)
         return 2;
     const double seconds = static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9;
-    fprintf(result, "%.6f %ld %d\n", seconds, usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+                       + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    fprintf(result, "%.6f %ld %d %.6f\n", seconds, usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1, cpu);
     return fclose(result) == 0 ? 0 : 2;
 }
