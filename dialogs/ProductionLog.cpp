@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QProgressDialog>
 #include <QSignalBlocker>
 
@@ -40,6 +41,7 @@ ProductionLog::ProductionLog(ProductionRecord *record, QWidget *parent)
     // Columns fit the first rows when runs arrive and can be resized by hand after.
     ui->runTableView->horizontalHeader()->setResizeContentsPrecision(columnFitRows);
     ui->messageLabel->hide();
+    ui->storyPanel->hide();
 
     const QDate today = QDate::currentDate();
     ui->fromDateEdit->setDate(today.addDays(-firstDaysShown));
@@ -52,6 +54,7 @@ ProductionLog::ProductionLog(ProductionRecord *record, QWidget *parent)
     fillActionChoices();
     for (QComboBox *box : {ui->modelComboBox, ui->resultComboBox, ui->stationComboBox, ui->actionComboBox})
         connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &ProductionLog::refresh);
+    connect(ui->searchEdit, &QLineEdit::textChanged, this, &ProductionLog::refresh);
     connect(ui->exportBtn, &QPushButton::clicked, this, &ProductionLog::exportBtnClicked);
     connect(ui->closeBtn, &QPushButton::clicked, this, &ProductionLog::close);
     connect(record, &ProductionRecord::lookedUp, this, &ProductionLog::showLookup);
@@ -114,14 +117,26 @@ RecordFilter ProductionLog::filter() const
     filter.results = ui->resultComboBox->currentData().toStringList();
     filter.station = ui->stationComboBox->currentData().toString();
     filter.action = ui->actionComboBox->currentData().toString();
+    (searchAs == SearchAs::Unit ? filter.unitSerial : filter.workOrder) = sought();
     return filter;
+}
+
+QString ProductionLog::sought() const
+{
+    return ui->searchEdit->text().trimmed();
 }
 
 void ProductionLog::refresh()
 {
+    searchAs = SearchAs::Unit;
+    lookUp();
+}
+
+void ProductionLog::lookUp()
+{
     lookupFilter = filter();
     lookupTicket = record->requestLookUp(lookupFilter, pageSize);
-    // The charts take the days, station and model; the result and action chosen narrow the list only.
+    // The figures of the very runs the list takes: the whole filter.
     figuresTicket = record->requestFigures(lookupFilter);
 }
 
@@ -145,6 +160,11 @@ void ProductionLog::showLookup(quint64 ticket, const RecordLookup &lookup)
 {
     if (ticket != lookupTicket)
         return;   // an answer to an earlier filter
+    if (lookup.error.isEmpty() && lookup.summary.runs == 0 && searchAs == SearchAs::Unit && !sought().isEmpty()) {
+        searchAs = SearchAs::Order;   // no unit of that serial: perhaps a work order
+        lookUp();
+        return;
+    }
     runs->setRuns(lookup.runs, lookup.runs.size() < lookup.summary.runs);
     ui->runTableView->resizeColumnsToContents();
     fillChoices(lookup);

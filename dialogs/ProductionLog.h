@@ -1,8 +1,10 @@
 // The "Production Log" window: the runs of the production record, newest first, filtered by a
-// range of days, model, result and station, with a summary line (units, ok, failed, yield)
-// and an export of the filtered runs to CSV; below the runs, the yield per hour and the failures
-// by reason of the days, station and model chosen (LineFigureCharts). It reads through the record's own look-ups, so
-// it shows the station's file or the line's server alike and never waits on the database.
+// range of days, model, result, action and station, and by a unit's serial or a work order
+// typed into the search field, with an export of the filtered runs to CSV. The runs list has
+// its own tab; the summary (units, ok, failed, yield) and the yield per hour and failures by
+// reason (LineFigureCharts) of the same filter have the other. It reads through the record's
+// own look-ups, so it shows the station's file or the line's server alike and never waits on
+// the database.
 #pragma once
 
 #include "records/LineFigures.h"
@@ -50,6 +52,13 @@ private Q_SLOTS:
     void showFigures(quint64 ticket, const FiguresLookup &lookup);
 
 private:
+    // What the search field narrows the runs to: a unit's serial first, and a work order when no
+    // unit has that serial.
+    enum class SearchAs { Unit, Order };
+    // Looks the runs up with the filter the widgets set, the search taken as searchAs says.
+    void lookUp();
+    QString sought() const;
+
     void fillResultChoices();
     void fillActionChoices();
     void fillChoices(const RecordLookup &lookup);
@@ -63,6 +72,7 @@ private:
     quint64 exportTicket = 0;
     QString exportPath;   // the file the export under way writes
     quint64 figuresTicket = 0;
+    SearchAs searchAs = SearchAs::Unit;
     RecordFilter lookupFilter;   // of the look-up shown, continued by each page
     RecordSummary shownSummary;
     QProgressDialog *exportProgress = nullptr;

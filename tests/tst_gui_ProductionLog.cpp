@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -120,6 +121,24 @@ private Q_SLOTS:
         QCOMPARE(itemsOf(log, "resultComboBox"), (QStringList{"All results", "ok", "All failures", "failed",
                                                               "verify-failed", "model-mismatch", "timeout",
                                                               "port-error"}));
+    }
+
+    // The summary and the charts have a tab of their own: at the size the window opens with, the
+    // runs list shows fifteen whole rows at least.
+    void theRunsListShowsFifteenRowsAtTheSizeTheWindowOpensWith()
+    {
+        ProductionLog log(record.get());
+        const QSize opensWith = log.size();
+        showAll(log);
+        QVERIFY(QTest::qWaitForWindowExposed(&log));
+        QCOMPARE(log.size(), opensWith);
+        QTableView *view = Find::child<QTableView>(log, "runTableView");
+        QVERIFY(view->isVisible());
+        const int rowHeight = view->verticalHeader()->sectionSize(0);
+        QVERIFY(rowHeight > 0);
+        QVERIFY2(rowHeight * 15 <= view->viewport()->height(),
+                 qPrintable(QStringLiteral("rows of %1 in %2").arg(rowHeight).arg(view->viewport()->height())));
+        QVERIFY(!Find::child<QLabel>(log, "summaryLabel")->isVisible());
     }
 
     void eachFilterNarrowsTheRows_data()
