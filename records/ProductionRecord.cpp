@@ -18,6 +18,7 @@ void registerTypes()
     qRegisterMetaType<RecordLookup>();
     qRegisterMetaType<RecordExport>();
     qRegisterMetaType<FiguresLookup>();
+    qRegisterMetaType<UnitStory>();
 }
 }
 
@@ -42,6 +43,7 @@ ProductionRecord::ProductionRecord(const RecordSettings &settings, QObject *pare
     connect(worker, &RecordWorker::exportProgress, this, &ProductionRecord::exportProgress);
     connect(worker, &RecordWorker::exported, this, &ProductionRecord::exported);
     connect(worker, &RecordWorker::figuresRead, this, &ProductionRecord::figuresRead);
+    connect(worker, &RecordWorker::storyRead, this, &ProductionRecord::storyRead);
     thread->start();
     QMetaObject::invokeMethod(worker, &RecordWorker::start, Qt::QueuedConnection);
 }
@@ -75,6 +77,8 @@ RunRecord ProductionRecord::add(RunRecord run)
 
 void ProductionRecord::addEvent(StationEvent event)
 {
+    if (event.uid.isEmpty())
+        event.uid = RunRecord::newUid();
     if (!event.time.isValid())
         event.time = QDateTime::currentDateTimeUtc();
     if (event.station.isEmpty())
@@ -207,6 +211,25 @@ quint64 ProductionRecord::requestFigures(const RecordFilter &filter)
         },
         Qt::QueuedConnection);
     return ticket;
+}
+
+quint64 ProductionRecord::requestStory(const QString &serial)
+{
+    const quint64 ticket = ++lastTicket;
+    RecordWorker *target = worker;
+    QMetaObject::invokeMethod(
+        worker, [target, ticket, serial] { Q_EMIT target->storyRead(ticket, target->storyOf(serial)); },
+        Qt::QueuedConnection);
+    return ticket;
+}
+
+UnitStory ProductionRecord::storyOf(const QString &serial, int timeoutMs)
+{
+    RecordWorker *target = worker;
+    UnitStory story;
+    if (!waitForWorker([target, serial] { return target->storyOf(serial); }, timeoutMs, &story))
+        story.error = tr("The production record did not answer within %1 ms.").arg(timeoutMs);
+    return story;
 }
 
 quint64 ProductionRecord::requestExport(const RecordFilter &filter, const QString &path)

@@ -9,6 +9,7 @@
 #include "records/RecordSettings.h"
 #include "records/RunRecord.h"
 #include "records/StationEvent.h"
+#include "records/UnitStory.h"
 
 #include <QObject>
 
@@ -38,8 +39,9 @@ public:
     // filled in here: a new uid, now, and the settings' station, operator and this version.
     // Returns the run as it goes to the record.
     RunRecord add(RunRecord run);
-    // Adds a station's event (its time, station and operator filled in when empty) to the
-    // station's file; like a run, it is kept in memory until the file takes it.
+    // Adds a station's event (its uid, time, station and operator filled in when empty) to the
+    // station's file, and from there to the line's server when one is set; like a run, it is
+    // kept in memory until the file takes it.
     void addEvent(StationEvent event);
 
     // Stores and sends what waits and waits for it, at most timeoutMs: true when every run
@@ -77,6 +79,9 @@ public:
     // The line's figures (see LineFigures), answered with figuresRead and the number returned;
     // dropped when newer figures were asked for before it began.
     quint64 requestFigures(const RecordFilter &filter);
+    // Every run and station event of one unit serial (see UnitStory), answered with storyRead.
+    quint64 requestStory(const QString &serial);
+    UnitStory storyOf(const QString &serial, int timeoutMs);
     // Written as the runs are read, with exportProgress along the way; cancelExport stops the
     // export under way, which then writes nothing.
     quint64 requestExport(const RecordFilter &filter, const QString &path);
@@ -106,6 +111,7 @@ Q_SIGNALS:
     void exportProgress(quint64 ticket, int written, int total);
     void exported(quint64 ticket, const RecordExport &outcome);
     void figuresRead(quint64 ticket, const FiguresLookup &lookup);
+    void storyRead(quint64 ticket, const UnitStory &story);
 
 private:
     template<typename Result, typename Work>

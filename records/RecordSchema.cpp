@@ -92,6 +92,17 @@ const QStringList &stepTo(int version)
         QStringLiteral("INSERT INTO order_units (work_order, unit_serial, rework) "
                        "SELECT work_order, unit_serial, MIN(rework) FROM runs WHERE action = 'program' "
                        "AND result = 'ok' AND unit_serial <> '' AND work_order <> '' GROUP BY work_order, unit_serial")};
+    // A unit's story and an order's certificate read the station's events with its runs: each
+    // event names the head and the scan it was about, and goes to the line's server like a run
+    // (by its uid, kept once however often it is sent).
+    static const QStringList toVersion9{
+        QStringLiteral("ALTER TABLE station_events ADD COLUMN uid TEXT NOT NULL DEFAULT ''"),
+        QStringLiteral("ALTER TABLE station_events ADD COLUMN head TEXT NOT NULL DEFAULT ''"),
+        QStringLiteral("ALTER TABLE station_events ADD COLUMN unit_serial TEXT NOT NULL DEFAULT ''"),
+        QStringLiteral("CREATE UNIQUE INDEX station_events_uid ON station_events (uid) WHERE uid <> ''"),
+        QStringLiteral("CREATE INDEX station_events_unit_serial ON station_events (unit_serial, time, id)"),
+        QStringLiteral("CREATE INDEX station_events_work_order ON station_events (work_order, event)"),
+        QStringLiteral("CREATE TABLE event_outbox (event_id BIGINT PRIMARY KEY)")};
     static const QStringList none;
     switch (version) {
     case 1:
@@ -110,6 +121,8 @@ const QStringList &stepTo(int version)
         return toVersion7;
     case 8:
         return toVersion8;
+    case 9:
+        return toVersion9;
     default:
         return none;
     }
@@ -201,6 +214,8 @@ QStringList RecordSchema::tablesOf(int version)
         tables << QStringLiteral("cfx_outbox");
     if (version >= 8)
         tables << QStringLiteral("unit_claims") << QStringLiteral("order_units");
+    if (version >= 9)
+        tables << QStringLiteral("event_outbox");
     return tables;
 }
 

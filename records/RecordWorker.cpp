@@ -245,13 +245,20 @@ bool RecordWorker::saveToFile(const RunRecord &run)
     return true;
 }
 
+// On a line the event waits in the file's event outbox for the server, as a run does.
 bool RecordWorker::saveEventToFile(const StationEvent &event)
 {
+    const QSqlDatabase db = fileDb();
     QSqlError error;
-    if (StationEvent::insert(fileDb(), event, &error))
-        return true;
-    fileFailed(StoreProblem::ofFile(settings.file, error));
-    return false;
+    qint64 id = 0;
+    if (!SqlSteps::begin(db, &error) || !StationEvent::insert(db, event, &error, &id)
+        || (settings.hasServer() && id > 0 && !StationEvent::addToOutbox(db, id, &error))
+        || !SqlSteps::commit(db, &error)) {
+        SqlSteps::rollback(db);
+        fileFailed(StoreProblem::ofFile(settings.file, error));
+        return false;
+    }
+    return true;
 }
 
 void RecordWorker::saveWaitingToFile()
@@ -297,7 +304,42 @@ void RecordWorker::sendOutbox()
 void RecordWorker::sendWaiting()
 {
     sendOutbox();
+    sendEventOutbox();
     sendWaitingToServer();
+}
+
+void RecordWorker::sendEventOutbox()
+{
+    if (openFile() == Store::Closed)
+        return;
+    const QSqlDatabase db = fileDb();
+    QVector<StationEvent> events;
+    QVector<qint64> ids;
+    QSqlError error;
+    while (openServer() == Store::Writable && StationEvent::outbox(db, sendBatch, &events, &ids, &error)
+           && !events.isEmpty()) {
+        if (!sendEventsToServer(events))
+            break;
+        if (!SqlSteps::begin(db, &error) || !StationEvent::removeFromOutbox(db, ids, &error)
+            || !SqlSteps::commit(db, &error)) {
+            SqlSteps::rollback(db);
+            break;
+        }
+    }
+}
+
+bool RecordWorker::sendEventsToServer(const QVector<StationEvent> &events)
+{
+    const QSqlDatabase db = serverDb();
+    QSqlError error;
+    bool sent = SqlSteps::begin(db, &error);
+    for (int i = 0; sent && i < events.size(); ++i)
+        sent = StationEvent::insert(db, events.at(i), &error);
+    if (sent && SqlSteps::commit(db, &error))
+        return true;
+    SqlSteps::rollback(db);
+    serverFailed(StoreProblem::ofServer(serverName(), error));
+    return false;
 }
 
 void RecordWorker::sendWaitingToServer()
@@ -472,6 +514,25 @@ FiguresLookup RecordWorker::figuresOf(const RecordFilter &filter, bool choicesOn
     lookup.notice = from.notice;
     lookup.error = from.error;
     return lookup;
+}
+
+UnitStory RecordWorker::storyOf(const QString &serial)
+{
+    UnitStory story;
+    RecordSource from;
+    read(
+        [&](RecordQuery &query) {
+            QSqlError error;
+            if (UnitStory::read(query.database(), serial, &story, &error))
+                return true;
+            query.setError(error);
+            return false;
+        },
+        &from);
+    story.source = from.source;
+    story.notice = from.notice;
+    story.error = from.error;
+    return story;
 }
 
 RecordExport RecordWorker::eachRun(const RecordFilter &filter, const RecordQuery::RunSink &take)

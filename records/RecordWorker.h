@@ -10,6 +10,7 @@
 #include "records/RunRecord.h"
 #include "records/StationEvent.h"
 #include "records/StoreProblem.h"
+#include "records/UnitStory.h"
 
 #include <QMutex>
 #include <QObject>
@@ -68,7 +69,8 @@ public:
     void start();
     // Takes the run into the queue and stores what waits.
     void store(const RunRecord &run);
-    // Takes the station's event into the queue; events go to the station's file only.
+    // Takes the station's event into the queue: into the station's file, and from there to the
+    // line's server when one is set.
     void storeEvent(const StationEvent &event);
     // Stores and sends everything that waits, now; true when no run is left in memory only.
     bool drain(ServerTry serverTry = ServerTry::EvenIfAway);
@@ -82,6 +84,7 @@ public:
     // The line's figures over the filter's period, station and model, with the stations and
     // models to choose from; with choicesOnly the latter alone.
     FiguresLookup figuresOf(const RecordFilter &filter, bool choicesOnly);
+    UnitStory storyOf(const QString &serial);
     // Every run the filter takes, one by one as it is read, none held.
     RecordExport eachRun(const RecordFilter &filter, const RecordQuery::RunSink &take);
     // Runs written so far, and the number the filter takes (-1 when not known).
@@ -104,6 +107,7 @@ Q_SIGNALS:
     void exportProgress(quint64 ticket, int written, int total);
     void exported(quint64 ticket, const RecordExport &outcome);
     void figuresRead(quint64 ticket, const FiguresLookup &lookup);
+    void storyRead(quint64 ticket, const UnitStory &story);
 
 private:
     enum class Store { Closed, Writable, ReadOnly };
@@ -120,6 +124,8 @@ private:
     void sendWaiting();
     void sendOutbox();
     void sendWaitingToServer();
+    void sendEventOutbox();
+    bool sendEventsToServer(const QVector<StationEvent> &events);
     bool sendToServer(const QVector<RunRecord> &runs);
     void countUnsent();
     bool read(const std::function<bool(RecordQuery &)> &work, RecordSource *from);

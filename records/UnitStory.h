@@ -6,6 +6,8 @@
 #include "records/StationEvent.h"
 
 #include <QMetaType>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QVector>
 
@@ -30,6 +32,9 @@ struct UnitStory
     bool known() const { return !entries.isEmpty(); }
     // The unit's last program run that passed, for a label's reprint; nullptr when none did.
     const RunRecord *lastPass() const;
+
+    // The story of serial from the runs and station events of db, in one query.
+    static bool read(const QSqlDatabase &db, const QString &serial, UnitStory *story, QSqlError *error);
 };
 
 Q_DECLARE_METATYPE(UnitStory)

@@ -329,6 +329,23 @@ void StationDesk::scan(const QString &text)
     line->scan(text);
 }
 
+bool StationDesk::reprintLabel(const RunRecord &run, QString *error)
+{
+    if (run.action != QLatin1String("program") || run.result != QLatin1String("ok") || run.unitSerial.isEmpty()) {
+        *error = tr("Only a unit that passed has a label.");
+        return false;
+    }
+    if (settings.labelQueue.isEmpty()) {
+        *error = tr("This station has no label queue (station/labelQueue).");
+        return false;
+    }
+    LabelTemplate layout = LabelTemplate::builtIn();
+    if (!settings.labelTemplate.isEmpty() && !layout.load(settings.labelTemplate, error))
+        return false;
+    line->reprintLabel(run, settings.labelQueue, layout);
+    return true;
+}
+
 void StationDesk::addEvent(const QString &event, const QString &detail)
 {
     StationEvent entry;

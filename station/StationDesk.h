@@ -75,6 +75,10 @@ public:
     bool isSeriesOpen() const;
     // A scanned label, from the window's field (a keyboard scanner) or the scanner's port.
     void scan(const QString &text);
+    // Prints the label of a unit that passed again, on the station's label queue: false (and
+    // *error) when the run is no pass or the station has no queue or layout; how the print
+    // ended comes as the pipeline's labelPrinted or labelNotPrinted.
+    bool reprintLabel(const RunRecord &run, QString *error);
 
     StationPipeline &pipeline() { return *line; }
 

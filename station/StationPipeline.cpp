@@ -1,5 +1,7 @@
 #include "station/StationPipeline.h"
 
+#include "files/Profile.h"
+#include "files/SettingsProfile.h"
 #include "labels/LabelData.h"
 #include "link/DriverSession.h"
 #include "records/ProductionRecord.h"
@@ -67,11 +69,11 @@ StationPipeline::StationPipeline(ProductionRecord &record, UnitClaims *claims, Q
         }
     });
     connect(labels, &LabelJobs::printed, this, [this](const QString &serial) {
-        addEvent(StationEvent::labelPrinted, serial);
+        addEvent(StationEvent::labelPrinted, serial, serial);
         emit labelPrinted(serial);
     });
     connect(labels, &LabelJobs::notPrinted, this, [this](const QString &serial, const QString &reason) {
-        addEvent(StationEvent::labelNotPrinted, QStringLiteral("%1: %2").arg(serial, reason));
+        addEvent(StationEvent::labelNotPrinted, QStringLiteral("%1: %2").arg(serial, reason), serial);
         emit labelNotPrinted(serial, reason);
     });
 }
@@ -311,6 +313,7 @@ void StationPipeline::refuse(const QString &scan, const QString &reason, Station
         if (head->state() != StationHead::State::ToolGone)
             readyForNext(head, StationHead::State::Refused);
     }
+    addEvent(StationEvent::scanRefused, reason, scan.trimmed(), head);
     emit scanRefused(scan, reason);
 }
 
@@ -434,6 +437,20 @@ void StationPipeline::printLabel(const RunRecord &run)
     labels->print(seriesPlan.labelQueue, seriesPlan.labelLayout, data);
 }
 
+// The label as it was when the unit passed: its current from the settings the run wrote, its
+// day the run's.
+void StationPipeline::reprintLabel(const RunRecord &run, const QString &queue, const LabelTemplate &layout)
+{
+    Profile written;
+    int parts = 0;
+    const quint16 current = Profile::fromText(run.settingsWritten, &written, &parts)
+                                ? SettingsProfile::recordedSettings(written).outputCurrent
+                                : 0;
+    const LabelData data{run.modelName, run.modelCode, run.unitSerial, current, run.time.toLocalTime().date(),
+                         run.workOrder};
+    labels->print(queue, layout, data);
+}
+
 void StationPipeline::askUnitsMade()
 {
     madeTicket = claims->requestUnitsMade(seriesPlan.order.number, seriesPlan.rework);
@@ -499,9 +516,12 @@ bool StationPipeline::waitForLabels(int timeoutMs)
     return labels->waitUntilDone(timeoutMs);
 }
 
-void StationPipeline::addEvent(const QString &event, const QString &detail)
+void StationPipeline::addEvent(const QString &event, const QString &detail, const QString &unitSerial,
+                               const StationHead *head)
 {
     StationEvent entry;
+    entry.unitSerial = unitSerial;
+    entry.head = head ? head->name() : QString();
     entry.operatorName = operatorName;
     entry.event = event;
     entry.workOrder = seriesPlan.order.number;

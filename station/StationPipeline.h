@@ -100,6 +100,9 @@ public:
     bool awaitsRecord() const { return !claimsAsked.isEmpty() || madeAsked; }
     // Waits (running events) for the labels still being printed, at most timeoutMs.
     bool waitForLabels(int timeoutMs);
+    // Prints the label of a unit that passed (a run of the record) again, on its own thread;
+    // told like any label, with labelPrinted or labelNotPrinted and its station event.
+    void reprintLabel(const RunRecord &run, const QString &queue, const LabelTemplate &layout);
 
     // This series' counts.
     int passedCount() const { return passed; }
@@ -151,7 +154,8 @@ private:
     void readyForNext(StationHead *head, StationHead::State state);
     void endIfDone();
     void closeHeads();
-    void addEvent(const QString &event, const QString &detail);
+    void addEvent(const QString &event, const QString &detail, const QString &unitSerial = QString(),
+                  const StationHead *head = nullptr);
 
     ProductionRecord &record;
     UnitClaims *claims;

@@ -4,6 +4,7 @@
 // connection and arrive exactly once, a newer server never written, and look-ups that read
 // the whole line. Runs only when the test command has started the server.
 #include "records/ProductionRecord.h"
+#include "records/StationEvent.h"
 #include "records/RecordQuery.h"
 #include "records/RecordSchema.h"
 #include "records/UnitClaims.h"
@@ -174,6 +175,15 @@ private Q_SLOTS:
         const QStringList during = numbered("during", 5);
         for (const QString &uid : before)
             record.add(makeRun(uid));
+        const QString serial = QStringLiteral("OUTAGE-%1").arg(QDateTime::currentMSecsSinceEpoch());
+        const auto addEvent = [&](const QString &detail) {
+            StationEvent event;
+            event.event = StationEvent::scanRefused;
+            event.unitSerial = serial;
+            event.detail = detail;
+            record.addEvent(event);
+        };
+        addEvent(QStringLiteral("before"));
         QString output;
         QVERIFY2(TestServer::halt(&output), qPrintable(output));
         const auto resume = qScopeGuard([] {
@@ -182,6 +192,7 @@ private Q_SLOTS:
         });
         for (const QString &uid : during)
             record.add(makeRun(uid, 9));
+        addEvent(QStringLiteral("during"));
         QVERIFY(record.flush(waitMs));
         QVERIFY(record.unsentCount() >= during.size());
         QVERIFY2(record.lastError().contains("The record server"), qPrintable(record.lastError()));
@@ -195,6 +206,11 @@ private Q_SLOTS:
         QStringList all = before + during;
         all.sort();
         QCOMPARE(serverUids(), all);
+        // The station's events waited in the file's outbox and arrived once each.
+        RecordDatabase server(serverSettings());
+        QCOMPARE(server.column(QStringLiteral("SELECT detail FROM station_events WHERE unit_serial = '%1' "
+                                              "ORDER BY time, id").arg(serial)),
+                 (QStringList{"before", "during"}));
     }
 
     // The connection drops while the record is inside its write (held there by a lock the test
@@ -353,8 +369,10 @@ private Q_SLOTS:
         const auto claim = [&](UnitClaims &station, const QString &serial, bool rework) {
             return station.claim(UnitClaim{serial, order.number, order.quantity, rework, QStringLiteral("HEAD-1")}, waitMs);
         };
+        QString error;
         QCOMPARE(claim(stationA, "SN-42", false).verdict, ClaimAnswer::Verdict::Claimed);
         stationA.settle(QStringLiteral("SN-42"), true);
+        QCOMPARE(stationA.unitsMade(order.number, false, waitMs, &error), 1);   // after the settle, in order
 
         const ClaimAnswer again = claim(stationB, "SN-42", false);
         QVERIFY2(again.verdict == ClaimAnswer::Verdict::PassedBefore, qPrintable(again.text));
@@ -363,7 +381,6 @@ private Q_SLOTS:
         stationB.settle(QStringLiteral("SN-42"), false);
         QCOMPARE(claim(stationB, "SN-43", false).verdict, ClaimAnswer::Verdict::Claimed);
         stationB.settle(QStringLiteral("SN-43"), true);
-        QString error;
         QCOMPARE(stationB.unitsMade(order.number, false, waitMs, &error), 2);   // after the settle, in order
         const ClaimAnswer complete = claim(stationA, "SN-44", false);
         QVERIFY2(complete.verdict == ClaimAnswer::Verdict::OrderComplete, qPrintable(complete.text));

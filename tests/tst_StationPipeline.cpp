@@ -406,6 +406,61 @@ private Q_SLOTS:
             QCOMPARE(passed, serials);
         }
     }
+
+    void aUnitsStoryTellsItsRunsAndRefusals_data()
+    {
+        twoStationsPassEachUnitOnce_data();
+    }
+
+    // A unit that failed on one head, passed on another and was scanned once more: its story
+    // holds both runs and the refused scan with who, where, which order and why, in order; on
+    // a line it is read from the server, where the station's events went too.
+    void aUnitsStoryTellsItsRunsAndRefusals()
+    {
+        QFETCH(bool, onServer);
+        Station station(2, QStringLiteral("Line 2 / story"), onServer);
+        QVERIFY(station.start());
+        const QString serial = nextSerial();
+        QVERIFY(station.link(2).send(QStringLiteral("refuse all")));
+        station.pipeline.scan(QStringLiteral("HEAD-2"));
+        station.pipeline.scan(serial);
+        QVERIFY(station.endedCount(1));
+        QVERIFY(!station.ends.last().passed);
+        station.link(1).takeDriverOff(500);
+        station.pipeline.scan(QStringLiteral("HEAD-1"));
+        station.pipeline.scan(serial);
+        QVERIFY(station.endedCount(2));
+        QVERIFY(station.ends.last().passed);
+        station.pipeline.scan(serial);
+        QVERIFY(station.runUntil([&] { return station.refusals.size() == 1; }));
+        station.pipeline.scan(QStringLiteral("not a serial"));
+        QVERIFY(station.runUntil([&] { return station.refusals.size() == 2; }));
+        QVERIFY(station.flushed());
+
+        const UnitStory story = station.record.storyOf(serial, 10000);
+        QVERIFY2(story.error.isEmpty(), qPrintable(story.error));
+        QVERIFY2(story.source.contains(onServer ? "server" : "file"), qPrintable(story.source));
+        QStringList told;
+        for (const UnitStory::Entry &entry : story.entries)
+            told << (entry.isRun ? QStringLiteral("run %1 %2").arg(entry.run.result, entry.run.unitSerial)
+                                 : QStringLiteral("event %1 %2").arg(entry.event.event, entry.event.detail));
+        const QString refusal = station.refusals.first().mid(serial.size() + 2);
+        QCOMPARE(told, (QStringList{"run " + story.entries.first().run.result + " " + serial, "run ok " + serial,
+                                    "event scan refused " + refusal}));
+        QVERIFY(story.entries.first().run.result != QLatin1String("ok"));
+        const StationEvent refused = story.entries.last().event;
+        QCOMPARE(refused.station, QString("Line 2 / story"));
+        QCOMPARE(refused.operatorName, QString("Ann"));
+        QCOMPARE(refused.workOrder, station.pipeline.plan().order.number);
+        QCOMPARE(refused.unitSerial, serial);
+        QVERIFY(story.lastPass() && story.lastPass()->id == story.entries.at(1).run.id);
+
+        // A scan that is no serial is told too, in the story of what was scanned.
+        const UnitStory stray = station.record.storyOf(QStringLiteral("not a serial"), 10000);
+        QCOMPARE(stray.entries.size(), 1);
+        QCOMPARE(stray.entries.first().event.event, StationEvent::scanRefused);
+        QVERIFY(!stray.lastPass());
+    }
 };
 
 QTEST_GUILESS_MAIN(StationPipelineTest)
