@@ -197,37 +197,25 @@ QJsonObject runJson(const RunRecord &run)
     return object;
 }
 
-QJsonObject yieldJson(const YieldCount &count)
-{
-    return QJsonObject{{QStringLiteral("units"), count.units},
-                       {QStringLiteral("ok"), count.ok},
-                       {QStringLiteral("failed"), count.failed()},
-                       {QStringLiteral("firstPass"), count.firstPass}};
-}
-
 QJsonObject summaryJson(const RecordSummary &summary)
 {
     QJsonArray groups;
     for (const YieldGroup &group : summary.groups) {
-        QJsonObject object = yieldJson(group.count);
+        QJsonObject object = DashboardJson::yield(group.yield, group.retried);
         object.insert(QStringLiteral("station"), group.station);
         object.insert(QStringLiteral("modelCode"), group.modelCode < 0 ? QJsonValue() : QJsonValue(group.modelCode));
         object.insert(QStringLiteral("modelName"), group.modelName);
         groups.append(object);
     }
-    QJsonObject object = yieldJson(summary.programs);
-    object.insert(QStringLiteral("runs"), summary.runs);
+    int retried = 0;
+    for (const YieldGroup &group : summary.groups)
+        retried += group.retried;
+    QJsonObject object = DashboardJson::yield(summary.yield, retried);
+    object.insert(QStringLiteral("allRuns"), summary.runs);
+    if (summary.refusedScans >= 0)
+        object.insert(QStringLiteral("refusedScans"), summary.refusedScans);
     object.insert(QStringLiteral("groups"), groups);
     return object;
-}
-
-// The final yield by unit (see LineFigures), as the dashboard shows it: only where the filter
-// takes program runs of any result, else none is looked up (an empty source).
-FiguresLookup unitFiguresOf(ProductionRecord &record, const RecordFilter &filter)
-{
-    if (!filter.results.isEmpty() || (!filter.action.isEmpty() && filter.action != QLatin1String("program")))
-        return FiguresLookup();
-    return record.figuresOf(filter, kRecordLimitMs);
 }
 
 int noInterface(const QCommandLineParser &options, const CliLink &link, ProductionRecord &record)
@@ -552,22 +540,12 @@ int Commands::listRuns(const RecordFilter &filter, LogFormat format)
         err(QStringLiteral("Cannot read the production record: %1").arg(summary.error));
         return CliLink::RecordUnreadable;
     }
-    const FiguresLookup units = unitFiguresOf(record, filter);
-    if (!units.error.isEmpty()) {
-        std::fflush(stdout);
-        err(QStringLiteral("Cannot read the production record: %1").arg(units.error));
-        return CliLink::RecordUnreadable;
-    }
     if (format == LogFormat::Json) {
-        QJsonObject object = summaryJson(summary.summary);
-        if (!units.source.isEmpty())
-            object.insert(QStringLiteral("byUnit"), DashboardJson::count(units.figures.total));
+        const QJsonObject object = summaryJson(summary.summary);
         write("\n], \"summary\": " + QJsonDocument(object).toJson(QJsonDocument::Compact) + "}\n");
     } else {
         for (const QString &line : summary.summary.lines())
             write((oneLine(line) + QLatin1Char('\n')).toUtf8());
-        if (!units.source.isEmpty())
-            write((units.figures.total.unitsLine() + QLatin1Char('\n')).toUtf8());
     }
     std::fflush(stdout);
     return CliLink::Success;

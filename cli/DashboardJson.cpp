@@ -26,40 +26,40 @@ QByteArray compact(QJsonObject object, const FiguresLookup &lookup)
 }
 
 
-QJsonObject DashboardJson::count(const FigureCount &count)
+QJsonObject DashboardJson::yield(const Yield &yield, int retried)
 {
-    return QJsonObject{{QStringLiteral("programmed"), count.programmed},
-                       {QStringLiteral("ok"), count.ok},
-                       {QStringLiteral("failed"), count.programmed - count.ok},
-                       {QStringLiteral("firstPass"), count.firstPass},
-                       {QStringLiteral("retried"), count.retried},
-                       {QStringLiteral("units"), count.units},
-                       {QStringLiteral("unitsPassed"), count.unitsPassed},
-                       {QStringLiteral("firstPassYield"), percentValue(count.firstPassYieldPercent())},
-                       {QStringLiteral("finalYield"), percentValue(count.finalYieldPercent())},
-                       {QStringLiteral("firstPassYieldText"), FigureCount::percentText(count.firstPassYieldPercent())},
-                       {QStringLiteral("finalYieldText"), FigureCount::percentText(count.finalYieldPercent())}};
+    return QJsonObject{{QStringLiteral("units"), yield.units},
+                       {QStringLiteral("passed"), yield.passed},
+                       {QStringLiteral("notPassed"), yield.notPassed()},
+                       {QStringLiteral("firstPass"), yield.firstPass},
+                       {QStringLiteral("runs"), yield.runs},
+                       {QStringLiteral("runsPassed"), yield.runsPassed},
+                       {QStringLiteral("retried"), retried},
+                       {QStringLiteral("firstPassYield"), percentValue(yield.firstPassYieldPercent())},
+                       {QStringLiteral("finalYield"), percentValue(yield.finalYieldPercent())},
+                       {QStringLiteral("firstPassYieldText"), Yield::percentText(yield.firstPassYieldPercent())},
+                       {QStringLiteral("finalYieldText"), Yield::percentText(yield.finalYieldPercent())}};
 }
 
 QByteArray DashboardJson::summary(const FiguresLookup &lookup, const RecordFilter &filter)
 {
     const LineFigures &figures = lookup.figures;
     QJsonArray groups;
-    for (const FigureGroup &group : figures.groups) {
-        QJsonObject object = count(group.count);
+    for (const YieldGroup &group : figures.groups) {
+        QJsonObject object = yield(group.yield, group.retried);
         object.insert(QStringLiteral("station"), group.station);
         object.insert(QStringLiteral("modelCode"), group.modelCode < 0 ? QJsonValue() : QJsonValue(group.modelCode));
         object.insert(QStringLiteral("modelName"), group.modelName);
         groups.append(object);
     }
-    QJsonObject object = count(figures.total);
+    QJsonObject object = yield(figures.total, figures.retried);
     object.insert(QStringLiteral("since"), timeValue(filter.from));
     object.insert(QStringLiteral("until"), timeValue(filter.to));
     object.insert(QStringLiteral("station"), filter.station.isEmpty() ? QJsonValue() : QJsonValue(filter.station));
     object.insert(QStringLiteral("model"),
                   filter.modelCode == RecordFilter::anyModel ? QJsonValue() : QJsonValue(filter.modelCode));
-    object.insert(QStringLiteral("runs"), figures.runs);
-    object.insert(QStringLiteral("programmedPerHour"), figures.programmedPerHour());
+    object.insert(QStringLiteral("allRuns"), figures.runs);
+    object.insert(QStringLiteral("runsPerHour"), figures.runsPerHour());
     object.insert(QStringLiteral("groups"), groups);
     return compact(object, lookup);
 }
@@ -69,11 +69,9 @@ QByteArray DashboardJson::hours(const FiguresLookup &lookup)
     QJsonArray hours;
     for (const HourFigures &hour : lookup.figures.hours)
         hours.append(QJsonObject{{QStringLiteral("hour"), RunRecord::timeText(hour.hour)},
-                                 {QStringLiteral("programmed"), hour.programmed},
-                                 {QStringLiteral("ok"), hour.ok},
-                                 {QStringLiteral("firstPass"), hour.firstPass}});
-    return compact({{QStringLiteral("hours"), hours},
-                    {QStringLiteral("programmedPerHour"), lookup.figures.programmedPerHour()}},
+                                 {QStringLiteral("runs"), hour.runs},
+                                 {QStringLiteral("runsPassed"), hour.runsPassed}});
+    return compact({{QStringLiteral("hours"), hours}, {QStringLiteral("runsPerHour"), lookup.figures.runsPerHour()}},
                    lookup);
 }
 

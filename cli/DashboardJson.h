@@ -11,7 +11,8 @@
 class DashboardJson
 {
 public:
-    static QJsonObject count(const FigureCount &count);
+    // A yield (see Yield) with its names as the page, the log's JSON and the certificate use them.
+    static QJsonObject yield(const Yield &yield, int retried);
     static QByteArray summary(const FiguresLookup &lookup, const RecordFilter &filter);
     static QByteArray hours(const FiguresLookup &lookup);
     static QByteArray failures(const FiguresLookup &lookup);

@@ -1,5 +1,7 @@
 #include "dialogs/LineFigureCharts.h"
 
+#include "records/Yield.h"
+
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
@@ -21,7 +23,6 @@ using namespace QtCharts;
 
 struct LineFigureCharts::Charts
 {
-    QLineSeries *firstPass = new QLineSeries;
     QLineSeries *passed = new QLineSeries;
     QDateTimeAxis *hourAxis = new QDateTimeAxis;
     QValueAxis *percentAxis = new QValueAxis;
@@ -101,22 +102,18 @@ QVector<FailureReason> chartedReasons(const QVector<FailureReason> &failures)
 LineFigureCharts::LineFigureCharts(QWidget *parent) : QWidget(parent), charts(std::make_unique<Charts>())
 {
     auto *yield = new QChart;
-    yield->setTitle(tr("Yield per hour"));
-    charts->firstPass->setName(tr("first-pass yield %"));
-    charts->passed->setName(tr("passed %"));
+    yield->setTitle(tr("Runs passed per hour"));
+    charts->passed->setName(tr("runs passed %"));
     charts->hourAxis->setFormat(QStringLiteral("HH:mm"));
     charts->percentAxis->setRange(0, 100);
     charts->percentAxis->setTickCount(3);
     charts->percentAxis->setLabelFormat(QStringLiteral("%d"));
-    yield->addSeries(charts->firstPass);
     yield->addSeries(charts->passed);
     yield->addAxis(charts->hourAxis, Qt::AlignBottom);
     yield->addAxis(charts->percentAxis, Qt::AlignLeft);
-    for (QLineSeries *series : {charts->firstPass, charts->passed}) {
-        series->setPointsVisible(true);
-        series->attachAxis(charts->hourAxis);
-        series->attachAxis(charts->percentAxis);
-    }
+    charts->passed->setPointsVisible(true);
+    charts->passed->attachAxis(charts->hourAxis);
+    charts->passed->attachAxis(charts->percentAxis);
 
     yield->legend()->setAlignment(Qt::AlignRight);   // beside the hours: the height goes to the percentages
 
@@ -132,7 +129,7 @@ LineFigureCharts::LineFigureCharts(QWidget *parent) : QWidget(parent), charts(st
     charts->failures->attachAxis(charts->reasonAxis);
     charts->failures->attachAxis(charts->runsAxis);
 
-    // The final yield by unit above the charts: the runs' own yield is in the summary.
+    // The yields by unit above the charts, under the same filter as the summary.
     charts->units = new QLabel(this);
     charts->units->setObjectName(QStringLiteral("unitsLabel"));
     charts->units->setTextFormat(Qt::PlainText);
@@ -150,7 +147,12 @@ LineFigureCharts::~LineFigureCharts() = default;
 void LineFigureCharts::setFigures(const LineFigures &figures)
 {
     setHours(figures.hours);
-    charts->units->setText(figures.total.unitsLine());
+    charts->units->setText(tr("%1 %2 · %3 %4 · %5 %6 of %7")
+                               .arg(Yield::firstPassYieldName(), Yield::percentText(figures.total.firstPassYieldPercent()),
+                                    Yield::finalYieldName(), Yield::percentText(figures.total.finalYieldPercent()),
+                                    Yield::runsPassedName())
+                               .arg(figures.total.runsPassed)
+                               .arg(figures.total.runs));
     setFailures(figures.failures);
 }
 
@@ -158,16 +160,12 @@ void LineFigureCharts::setFigures(const LineFigures &figures)
 // whole hours, with the date on each label once the hours reach into another local day.
 void LineFigureCharts::setHours(const QVector<HourFigures> &hours)
 {
-    QVector<QPointF> firstPass;
     QVector<QPointF> passed;
     for (const HourFigures &hour : hours) {
-        if (hour.programmed == 0)
+        if (hour.runs == 0)
             continue;
-        const qreal at = hour.hour.toMSecsSinceEpoch();
-        firstPass.append({at, 100.0 * hour.firstPass / hour.programmed});
-        passed.append({at, 100.0 * hour.ok / hour.programmed});
+        passed.append({qreal(hour.hour.toMSecsSinceEpoch()), 100.0 * hour.runsPassed / hour.runs});
     }
-    charts->firstPass->replace(firstPass);
     charts->passed->replace(passed);
     if (hours.isEmpty())
         return;

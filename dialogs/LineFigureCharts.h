@@ -1,7 +1,7 @@
-// The line's figures for the Production Log window: the final yield by unit in a line, and two
-// charts one above the other, the yield of each hour (first-pass and passed, in percent of the
-// hour's program runs) and the failures by reason, most first (a Pareto, its bars lying so that
-// a reason is written out whole beside its bar). Filled from LineFigures, the dashboard's figures.
+// The line's figures for the Production Log window: the yields by unit in a line, and two charts
+// one above the other, the runs passed in each hour (in percent of the hour's program runs) and
+// the failures by reason, most first (a Pareto, its bars lying so that a reason is written out
+// whole beside its bar). Filled from LineFigures, the dashboard's figures.
 #pragma once
 
 #include "records/LineFigures.h"

@@ -220,7 +220,7 @@ void ProductionLog::lookUp()
     listAnswered = false;
     lookupFilter = filter();
     lookupTicket = record->requestLookUp(lookupFilter, pageSize);
-    // The figures of the very runs the list takes: the whole filter.
+    // The charts take the whole filter, as the summary does.
     figuresTicket = record->requestFigures(lookupFilter);
 }
 

@@ -3,6 +3,7 @@
 #include "records/RecordQuery.h"
 #include "records/RunRecord.h"
 #include "records/SqlSteps.h"
+#include "records/UnitJoin.h"
 
 #include <QHash>
 #include <QMap>
@@ -11,33 +12,9 @@
 
 #include <algorithm>
 
-FigureCount &FigureCount::operator+=(const FigureCount &other)
+double LineFigures::runsPerHour() const
 {
-    programmed += other.programmed;
-    ok += other.ok;
-    firstPass += other.firstPass;
-    retried += other.retried;
-    units += other.units;
-    unitsPassed += other.unitsPassed;
-    return *this;
-}
-
-QString FigureCount::percentText(double percent)
-{
-    return percent < 0 ? QStringLiteral("-") : QStringLiteral("%1 %").arg(percent, 0, 'f', 1);
-}
-
-QString FigureCount::unitsLine() const
-{
-    return QStringLiteral("units %1, passed %2, final yield by unit %3")
-        .arg(units)
-        .arg(unitsPassed)
-        .arg(percentText(finalYieldPercent()));
-}
-
-double LineFigures::programmedPerHour() const
-{
-    return hours.isEmpty() ? 0.0 : double(total.programmed) / hours.size();
+    return hours.isEmpty() ? 0.0 : double(total.runs) / hours.size();
 }
 
 namespace {
@@ -46,20 +23,9 @@ const QString ok = QStringLiteral("ok");
 
 using Where = RecordQuery::Where;
 
-// What the figures take of a filter: its period, station and model, nothing else.
-RecordFilter periodStationAndModel(const RecordFilter &filter)
-{
-    RecordFilter taken;
-    taken.from = filter.from;
-    taken.to = filter.to;
-    taken.station = filter.station;
-    taken.modelCode = filter.modelCode;
-    return taken;
-}
-
 Where runsWhere(const RecordFilter &filter)
 {
-    return RecordQuery::whereOf(periodStationAndModel(filter));
+    return RecordQuery::whereOf(filter);
 }
 
 // The whole hours of a period come from the hourly counts, the parts of an hour at its ends
@@ -94,10 +60,10 @@ bool LineFiguresQuery::figures(const RecordFilter &filter, LineFigures *out)
             return false;
     }
     addRows(rows, out);
-    return countUnits(filter, out) && readFailures(filter, out);
+    return UnitJoin::apply(db, filter, &out->groups, &out->total, &error) && readFailures(filter, out);
 }
 
-// Rows of hour, station, model code, model name, all runs, programmed, ok, first pass, retried.
+// Rows of hour, station, model code, model name, all runs, program runs, ok, retried.
 bool LineFiguresQuery::readHourRows(const QString &statement, const QVariantList &values, QVector<HourRow> *rows)
 {
     QSqlQuery query(db);
@@ -117,10 +83,8 @@ bool LineFiguresQuery::readHourRows(const QString &statement, const QVariantList
         row.group.modelCode = query.value(2).toInt() < 0 ? -1 : query.value(2).toInt();
         row.group.modelName = query.value(3).toString();
         row.runs = query.value(4).toInt();
-        row.group.count.programmed = query.value(5).toInt();
-        row.group.count.ok = query.value(6).toInt();
-        row.group.count.firstPass = query.value(7).toInt();
-        row.group.count.retried = query.value(8).toInt();
+        row.group.yield = Yield::ofRuns(query.value(5).toInt(), query.value(6).toInt());
+        row.group.retried = query.value(7).toInt();
         rows->append(row);
     }
     if (query.lastError().isValid()) {
@@ -137,17 +101,16 @@ bool LineFiguresQuery::readRunHours(const RecordFilter &filter, QVector<HourRow>
         where.add(QStringLiteral("hour >= ?"), {RunRecord::hourText(filter.from)});
     if (filter.to.isValid())
         where.add(QStringLiteral("hour < ?"), {RunRecord::hourText(filter.to)});
-    RecordQuery::addKinds(periodStationAndModel(filter), QStringLiteral("model_code = -1"), &where);
+    RecordQuery::addKinds(filter, QStringLiteral("model_code = -1"), &where);
     const QString unit = QStringLiteral("action = ? AND wrote = 1");
     const QString statement =
         QStringLiteral("SELECT hour, station, model_code, MAX(model_name), SUM(runs), "
                        "SUM(CASE WHEN %1 THEN runs ELSE 0 END), "
                        "SUM(CASE WHEN %1 AND result = ? THEN runs ELSE 0 END), "
-                       "SUM(CASE WHEN %1 AND result = ? AND first_attempt = 1 THEN runs ELSE 0 END), "
                        "SUM(CASE WHEN %1 AND first_attempt = 0 THEN runs ELSE 0 END) "
                        "FROM run_hours%2 GROUP BY hour, station, model_code")
             .arg(unit, where.clause);
-    const QVariantList values = QVariantList{program, program, ok, program, ok, program} + where.values;
+    const QVariantList values = QVariantList{program, program, ok, program} + where.values;
     return readHourRows(statement, values, rows);
 }
 
@@ -159,44 +122,41 @@ bool LineFiguresQuery::readTableHours(const RecordFilter &filter, QVector<HourRo
         QStringLiteral("SELECT substr(time, 1, 13), station, COALESCE(model_code, -1), MAX(model_name), COUNT(*), "
                        "SUM(CASE WHEN %1 THEN 1 ELSE 0 END), "
                        "SUM(CASE WHEN %1 AND result = ? THEN 1 ELSE 0 END), "
-                       "SUM(CASE WHEN %1 AND result = ? AND attempts = 1 THEN 1 ELSE 0 END), "
                        "SUM(CASE WHEN %1 AND attempts > 1 THEN 1 ELSE 0 END) "
                        "FROM runs%2 GROUP BY substr(time, 1, 13), station, COALESCE(model_code, -1)")
             .arg(unit, where.clause);
-    const QVariantList values = QVariantList{program, program, ok, program, ok, program} + where.values;
+    const QVariantList values = QVariantList{program, program, ok, program} + where.values;
     return readHourRows(statement, values, rows);
 }
 
 // Sums the hourly rows into the total, the groups and the hours; every run counts as a unit
-// until countUnits joins the runs of a serial.
+// until UnitJoin joins the runs of a serial.
 void LineFiguresQuery::addRows(const QVector<HourRow> &rows, LineFigures *out)
 {
     QMap<QString, HourFigures> hours;
     for (const HourRow &row : rows) {
-        FigureCount count = row.group.count;
-        count.units = count.programmed;
-        count.unitsPassed = count.ok;
+        const Yield &count = row.group.yield;
         out->runs += row.runs;
         out->total += count;
+        out->retried += row.group.retried;
         HourFigures &hour = hours[row.hour];
         hour.hour = hourFromText(row.hour);
-        hour.programmed += count.programmed;
-        hour.ok += count.ok;
-        hour.firstPass += count.firstPass;
-        if (count.programmed == 0)
+        hour.runs += count.runs;
+        hour.runsPassed += count.runsPassed;
+        if (count.runs == 0)
             continue;
-        auto known = std::find_if(out->groups.begin(), out->groups.end(), [&](const FigureGroup &group) {
+        auto known = std::find_if(out->groups.begin(), out->groups.end(), [&](const YieldGroup &group) {
             return group.station == row.group.station && group.modelCode == row.group.modelCode;
         });
         if (known == out->groups.end()) {
             out->groups.append(row.group);
-            out->groups.last().count = count;
         } else {
-            known->count += count;
+            known->yield += count;
+            known->retried += row.group.retried;
             known->modelName = qMax(known->modelName, row.group.modelName);
         }
     }
-    std::sort(out->groups.begin(), out->groups.end(), [](const FigureGroup &a, const FigureGroup &b) {
+    std::sort(out->groups.begin(), out->groups.end(), [](const YieldGroup &a, const YieldGroup &b) {
         return a.station != b.station ? a.station < b.station : a.modelCode < b.modelCode;
     });
     // A time that is no time (a damaged file) has no place among the hours; it still counts.
@@ -219,57 +179,6 @@ void LineFiguresQuery::addRows(const QVector<HourRow> &rows, LineFigures *out)
         figures.hour = hour;
         out->hours.append(figures);
     }
-}
-
-// The runs of one serial are one unit: each serial's runs, counted as units by addRows, are
-// taken back to one unit, passed if any of them passed.
-bool LineFiguresQuery::countUnits(const RecordFilter &filter, LineFigures *out)
-{
-    Where where = runsWhere(filter);
-    // "> ''" rather than "<> ''": a range the index on unit_serial can take, so a record
-    // without serials costs nothing here.
-    where.add(QStringLiteral("action = ? AND attempts > 0 AND unit_serial > ''"), {program});
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!SqlSteps::prepare(query,
-                           QStringLiteral("SELECT station, COALESCE(model_code, -1), unit_serial, COUNT(*), "
-                                          "SUM(CASE WHEN result = ? THEN 1 ELSE 0 END) FROM runs%1 "
-                                          "GROUP BY station, COALESCE(model_code, -1), unit_serial")
-                               .arg(where.clause),
-                           &error))
-        return false;
-    query.addBindValue(ok);
-    for (const QVariant &value : where.values)
-        query.addBindValue(value);
-    if (!query.exec()) {
-        error = query.lastError();
-        return false;
-    }
-    QHash<QString, QPair<int, int>> serials;   // runs and passed runs of each serial, line-wide
-    while (query.next()) {
-        const QString station = query.value(0).toString();
-        const int modelCode = query.value(1).toInt() < 0 ? -1 : query.value(1).toInt();
-        const int runs = query.value(3).toInt();
-        const int passed = query.value(4).toInt();
-        for (FigureGroup &group : out->groups) {
-            if (group.station == station && group.modelCode == modelCode) {
-                group.count.units -= runs - 1;
-                group.count.unitsPassed -= passed - qMin(passed, 1);
-            }
-        }
-        QPair<int, int> &serial = serials[query.value(2).toString()];
-        serial.first += runs;
-        serial.second += passed;
-    }
-    if (query.lastError().isValid()) {
-        error = query.lastError();
-        return false;
-    }
-    for (const QPair<int, int> &serial : qAsConst(serials)) {
-        out->total.units -= serial.first - 1;
-        out->total.unitsPassed -= serial.second - qMin(serial.second, 1);
-    }
-    return true;
 }
 
 // Failed program runs that wrote to a driver, by reason (or result where the run gives no

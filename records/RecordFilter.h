@@ -2,6 +2,7 @@
 #pragma once
 
 #include "records/RunRecord.h"
+#include "records/Yield.h"
 
 #include <QDateTime>
 #include <QList>
@@ -39,47 +40,30 @@ struct RecordFilter
     }
 };
 
-// The yield of program runs: units are the drivers a program run wrote to, ok those that
-// passed, first pass those that passed at their first attempt. Reads, resets and drivers
-// turned away before anything was written are no units.
-struct YieldCount
-{
-    int units = 0;
-    int ok = 0;
-    int firstPass = 0;
-
-    int failed() const { return units - ok; }
-    // As percentages of units; -1 when there are no units.
-    double finalYieldPercent() const { return units > 0 ? 100.0 * ok / units : -1.0; }
-    double firstPassYieldPercent() const { return units > 0 ? 100.0 * firstPass / units : -1.0; }
-    YieldCount &operator+=(const YieldCount &other);
-    bool operator==(const YieldCount &other) const
-    {
-        return units == other.units && ok == other.ok && firstPass == other.firstPass;
-    }
-};
-
-// The yield of one station with one model.
+// The yield of one station with one model (see Yield), and its program runs that needed more
+// than one attempt.
 struct YieldGroup
 {
     QString station;
     int modelCode = -1;   // -1: unknown
     QString modelName;
-    YieldCount count;
+    Yield yield;
+    int retried = 0;
 };
 
-// What a filter takes: the number of runs, and the yield of its program runs, in all and per
-// station and model (ordered by station, then model code).
+// What a filter takes: the number of runs, the yield of its program runs by unit, in all and
+// per station and model (ordered by station, then model code), and for a work order the scans
+// refused.
 struct RecordSummary
 {
     int runs = 0;
-    YieldCount programs;
+    Yield yield;
     QVector<YieldGroup> groups;
+    int refusedScans = -1;   // -1: not counted (the filter names no work order)
 
     // The summary as the window and the command line show it: the whole first, then one line
     // for each station and model.
     QStringList lines() const;
-    static QString yieldLine(const YieldCount &count);
 };
 
 struct RecordLookup

@@ -1,5 +1,8 @@
 #include "records/RecordQuery.h"
 
+#include "records/StationEvent.h"
+#include "records/UnitJoin.h"
+
 #include "records/RecordSchema.h"
 #include "records/RunsTable.h"
 #include "records/SqlSteps.h"
@@ -136,10 +139,11 @@ QDateTime hourStart(const QDateTime &time)
 // Adds a group's counts to the summary: one group for each station and model.
 void addGroup(RecordSummary *summary, const YieldGroup &group)
 {
-    summary->programs += group.count;
+    summary->yield += group.yield;
     for (YieldGroup &known : summary->groups) {
         if (known.station == group.station && known.modelCode == group.modelCode) {
-            known.count += group.count;
+            known.yield += group.yield;
+            known.retried += group.retried;
             known.modelName = qMax(known.modelName, group.modelName);
             return;
         }
@@ -194,6 +198,8 @@ bool RecordQuery::summary(const RecordFilter &filter, RecordSummary *out)
             return false;
     if (span.hours && !addHoursSummary(filter, span, out))
         return false;
+    if (!UnitJoin::apply(db, filter, &out->groups, &out->yield, &error) || !countRefusedScans(filter, out))
+        return false;
     // Sorted here: the engines disagree on where NULL (an unknown model) goes.
     std::sort(out->groups.begin(), out->groups.end(), [](const YieldGroup &a, const YieldGroup &b) {
         return a.station != b.station ? a.station < b.station : a.modelCode < b.modelCode;
@@ -221,11 +227,10 @@ bool RecordQuery::addRunsSummary(const RecordFilter &filter, RecordSummary *out)
     if (!SqlSteps::prepare(groups,
                            QStringLiteral("SELECT station, model_code, MAX(model_name), COUNT(*), "
                                           "SUM(CASE WHEN result = ? THEN 1 ELSE 0 END), "
-                                          "SUM(CASE WHEN result = ? AND attempts = 1 THEN 1 ELSE 0 END) FROM runs")
+                                          "SUM(CASE WHEN attempts > 1 THEN 1 ELSE 0 END) FROM runs")
                                + clause + QStringLiteral(" GROUP BY station, model_code"),
                            &error))
         return false;
-    groups.addBindValue(QStringLiteral("ok"));
     groups.addBindValue(QStringLiteral("ok"));
     for (const QVariant &value : where.values)
         groups.addBindValue(value);
@@ -245,7 +250,8 @@ bool RecordQuery::addHoursSummary(const RecordFilter &filter, const Span &span, 
     if (span.endHour.isValid())
         where.add(QStringLiteral("hour < ?"), {RunRecord::hourText(span.endHour)});
     addKinds(filter, QStringLiteral("model_code = -1"), &where);
-    // Per station and model: all runs, then as in addRunsSummary the units, ok and first-pass ok.
+    // Per station and model: as in addRunsSummary the program runs, those ok and those retried,
+    // then all runs.
     const QString unit = QStringLiteral("action = ? AND wrote = 1");
     QSqlQuery groups(db);
     groups.setForwardOnly(true);
@@ -253,7 +259,7 @@ bool RecordQuery::addHoursSummary(const RecordFilter &filter, const Span &span, 
                            QStringLiteral("SELECT station, model_code, MAX(CASE WHEN %1 THEN model_name END), "
                                           "SUM(CASE WHEN %1 THEN runs ELSE 0 END), "
                                           "SUM(CASE WHEN %1 AND result = ? THEN runs ELSE 0 END), "
-                                          "SUM(CASE WHEN %1 AND result = ? AND first_attempt = 1 THEN runs ELSE 0 END), "
+                                          "SUM(CASE WHEN %1 AND first_attempt = 0 THEN runs ELSE 0 END), "
                                           "SUM(runs) FROM run_hours%2 GROUP BY station, model_code")
                                .arg(unit, where.clause),
                            &error))
@@ -261,7 +267,7 @@ bool RecordQuery::addHoursSummary(const RecordFilter &filter, const Span &span, 
     const QString program = QStringLiteral("program");
     const QString ok = QStringLiteral("ok");
     for (const QVariant &value : {QVariant(program), QVariant(program), QVariant(program), QVariant(ok),
-                                  QVariant(program), QVariant(ok)})
+                                  QVariant(program)})
         groups.addBindValue(value);
     for (const QVariant &value : where.values)
         groups.addBindValue(value);
@@ -270,23 +276,47 @@ bool RecordQuery::addHoursSummary(const RecordFilter &filter, const Span &span, 
     while (groups.next()) {
         out->runs += groups.value(6).toInt();
         const YieldGroup group = groupOf(groups);
-        if (group.count.units > 0)
+        if (group.yield.runs > 0)
             addGroup(out, group);
     }
     return true;
 }
 
-// A row of station, model code, model name, units, ok and first-pass ok.
+// A row of station, model code, model name, program runs, those ok and those retried: each
+// run a unit until UnitJoin joins the runs of each serial.
 YieldGroup RecordQuery::groupOf(const QSqlQuery &row)
 {
     YieldGroup group;
     group.station = row.value(0).toString();
     group.modelCode = row.value(1).isNull() || row.value(1).toInt() < 0 ? -1 : row.value(1).toInt();
     group.modelName = row.value(2).toString();
-    group.count.units = row.value(3).toInt();
-    group.count.ok = row.value(4).toInt();
-    group.count.firstPass = row.value(5).toInt();
+    group.yield = Yield::ofRuns(row.value(3).toInt(), row.value(4).toInt());
+    group.retried = row.value(5).toInt();
     return group;
+}
+
+// A work order's figures count the scans refused for it, within the filter's period and station.
+bool RecordQuery::countRefusedScans(const RecordFilter &filter, RecordSummary *out)
+{
+    if (filter.workOrder.isEmpty())
+        return true;
+    Where where;
+    where.add(QStringLiteral("event = ? AND work_order = ?"), {StationEvent::scanRefused, filter.workOrder});
+    if (filter.from.isValid())
+        where.add(QStringLiteral("time >= ?"), {RunRecord::timeText(filter.from)});
+    if (filter.to.isValid())
+        where.add(QStringLiteral("time < ?"), {RunRecord::timeText(filter.to)});
+    if (!filter.station.isEmpty())
+        where.add(QStringLiteral("station = ?"), {filter.station});
+    QSqlQuery count(db);
+    if (!SqlSteps::prepare(count, QStringLiteral("SELECT COUNT(*) FROM station_events") + where.clause, &error))
+        return false;
+    for (const QVariant &value : where.values)
+        count.addBindValue(value);
+    if (!count.exec() || !count.next())
+        return failed(count);
+    out->refusedScans = count.value(0).toInt();
+    return true;
 }
 
 bool RecordQuery::stations(QStringList *out)

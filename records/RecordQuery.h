@@ -70,6 +70,7 @@ private:
     bool addRunsSummary(const RecordFilter &filter, RecordSummary *out);
     bool addHoursSummary(const RecordFilter &filter, const Span &span, RecordSummary *out);
     static YieldGroup groupOf(const QSqlQuery &row);
+    bool countRefusedScans(const RecordFilter &filter, RecordSummary *out);
 
     bool failed(const QSqlQuery &query);
 

@@ -25,7 +25,7 @@ QString Yield::percentText(double percent)
 
 QString Yield::text() const
 {
-    return QCoreApplication::translate("Yield", "units %1, passed %2, first-pass yield %3, final yield %4, runs %5, runs passed %6")
+    return QCoreApplication::translate("Yield", "units %1, passed %2, first-pass yield %3, final yield %4, program runs %5, runs passed %6")
         .arg(units)
         .arg(passed)
         .arg(percentText(firstPassYieldPercent()), percentText(finalYieldPercent()))

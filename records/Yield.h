@@ -29,13 +29,17 @@ struct Yield
     double finalYieldPercent() const { return units > 0 ? 100.0 * passed / units : -1.0; }
     double runsPassedPercent() const { return runs > 0 ? 100.0 * runsPassed / runs : -1.0; }
 
+    // Program runs each counted as a unit of its own (a run without a serial is one), before
+    // UnitJoin joins the runs of each serial.
+    static Yield ofRuns(int runs, int runsPassed) { return {runs, runsPassed, runsPassed, runs, runsPassed}; }
+
     Yield &operator+=(const Yield &other);
     bool operator==(const Yield &other) const;
     bool operator!=(const Yield &other) const { return !(*this == other); }
 
     // "57.1 %", or "-" for a negative percentage (no figure).
     static QString percentText(double percent);
-    // "units 7, passed 4, first-pass yield 42.9 %, final yield 57.1 %, runs 9, runs passed 5":
+    // "units 7, passed 4, first-pass yield 42.9 %, final yield 57.1 %, program runs 9, runs passed 5":
     // the line the log, the window and the certificate print.
     QString text() const;
 

@@ -556,7 +556,7 @@ private Q_SLOTS:
         QVERIFY2(log.out.contains("  4103  program  model-mismatch  0  model 4103 on the tool, 4102 expected"),
                  qPrintable(log.out));
         // Turned away before a write: no unit of the yield.
-        QVERIFY2(log.out.contains("runs 1; programmed 0,"), qPrintable(log.out));
+        QVERIFY2(log.out.contains("runs 1; units 0,"), qPrintable(log.out));
     }
 
     // A driver lost in the middle of its run counts in the batch's summary as failed.
@@ -657,7 +657,7 @@ private Q_SLOTS:
         const CliRun log = cli({"log"});
         QCOMPARE(log.exitCode, 0);
         const QStringList lines = log.out.split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 3);   // the run, the summary and the yield by unit (a read is no unit of a yield)
+        QCOMPARE(lines.size(), 2);   // the run and the summary (a read is no unit of a yield)
         QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d [+-]\\d\\d:\\d\\d  Line 2 station 3  4102  read  ok  1$")
                      .match(lines.first())
                      .hasMatch(),
@@ -695,12 +695,14 @@ private Q_SLOTS:
         QCOMPARE(first.value("attempts").toInt(), SampleRuns::mixed().last().attempts);
 
         const QJsonObject summary = object.value("summary").toObject();
-        QCOMPARE(summary.value("runs").toInt(), uids.size());
+        QCOMPARE(summary.value("allRuns").toInt(), uids.size());
         const QString lines = cli({"log"}).out;
-        QVERIFY2(lines.contains(QStringLiteral("programmed %1, ok %2, failed %3")
+        QVERIFY2(lines.contains(QStringLiteral("units %1, passed %2, first-pass yield %3, final yield %4, program runs %5")
                                     .arg(summary.value("units").toInt())
-                                    .arg(summary.value("ok").toInt())
-                                    .arg(summary.value("failed").toInt())),
+                                    .arg(summary.value("passed").toInt())
+                                    .arg(summary.value("firstPassYieldText").toString(),
+                                         summary.value("finalYieldText").toString())
+                                    .arg(summary.value("runs").toInt())),
                  qPrintable(lines));
     }
 

@@ -39,24 +39,23 @@ struct Answer
     QByteArray allow;
 };
 
-// The figures of a `log` summary line: programmed, ok, failed, first-pass and final yield text.
+// The figures of a `log` summary line: units, passed, first-pass and final yield text, program
+// runs and runs passed.
 struct LogFigures
 {
-    QString programmed, ok, failed, firstPassYield, finalYield;
+    QString units, passed, firstPassYield, finalYield, runs, runsPassed;
 };
 
 LogFigures logFigures(const QString &logOutput)
 {
     LogFigures figures;
-    const QRegularExpression whole(QStringLiteral("^runs \\d+; programmed (\\d+), ok (\\d+), failed (\\d+), "
-                                                  "first-pass yield ([^,]+), final yield"),
+    const QRegularExpression whole(QStringLiteral("^runs \\d+; units (\\d+), passed (\\d+), first-pass yield ([^,]+), "
+                                                  "final yield ([^,]+), program runs (\\d+), runs passed (\\d+)"),
                                    QRegularExpression::MultilineOption);
-    const QRegularExpression byUnit(QStringLiteral("^units \\d+, passed \\d+, final yield by unit (.+)$"),
-                                    QRegularExpression::MultilineOption);
     const QRegularExpressionMatch line = whole.match(logOutput);
-    const QRegularExpressionMatch units = byUnit.match(logOutput);
-    if (line.hasMatch() && units.hasMatch())
-        figures = {line.captured(1), line.captured(2), line.captured(3), line.captured(4), units.captured(1)};
+    if (line.hasMatch())
+        figures = {line.captured(1), line.captured(2), line.captured(3),
+                   line.captured(4), line.captured(5), line.captured(6)};
     return figures;
 }
 
@@ -178,20 +177,21 @@ private Q_SLOTS:
     void summaryAgreesWithTheCountsAndWithLog_data()
     {
         QTest::addColumn<QStringList>("parameters");   // name, value, ...: the same for log (--name)
-        QTest::addColumn<QList<int>>("expected");      // programmed, ok, firstPass, retried, units, unitsPassed
+        QTest::addColumn<QList<int>>("expected");      // units, passed, firstPass, runs, runsPassed, retried
         QTest::addColumn<QString>("firstPassYield");
         QTest::addColumn<QString>("finalYield");
-        QTest::newRow("the whole record") << QStringList() << QList<int>{9, 4, 3, 3, 7, 4} << "33.3 %" << "57.1 %";
+        QTest::newRow("the whole record") << QStringList() << QList<int>{7, 4, 3, 9, 4, 3} << "42.9 %" << "57.1 %";
+        // SN-2 failed at 08:20 and passed at 08:40: from 08:25 on, its first run passed.
         QTest::newRow("from part of an hour on")
-            << QStringList{"since", "2024-05-01T08:25:00Z"} << QList<int>{7, 3, 2, 2, 6, 3} << "28.6 %" << "50.0 %";
+            << QStringList{"since", "2024-05-01T08:25:00Z"} << QList<int>{6, 3, 3, 7, 3, 2} << "50.0 %" << "50.0 %";
         QTest::newRow("from part of an hour on, with an offset")
-            << QStringList{"since", "2024-05-01T10:25:00+02:00"} << QList<int>{7, 3, 2, 2, 6, 3} << "28.6 %" << "50.0 %";
+            << QStringList{"since", "2024-05-01T10:25:00+02:00"} << QList<int>{6, 3, 3, 7, 3, 2} << "50.0 %" << "50.0 %";
         QTest::newRow("one whole hour")
-            << QStringList{"since", "2024-05-01T09:00Z", "until", "2024-05-01T10:00Z"} << QList<int>{2, 1, 1, 0, 2, 1}
+            << QStringList{"since", "2024-05-01T09:00Z", "until", "2024-05-01T10:00Z"} << QList<int>{2, 1, 1, 2, 1, 0}
             << "50.0 %" << "50.0 %";
-        QTest::newRow("one station") << QStringList{"station", LineRuns::stationB} << QList<int>{4, 1, 1, 1, 3, 1}
-                                     << "25.0 %" << "33.3 %";
-        QTest::newRow("one model") << QStringList{"model", "4101"} << QList<int>{5, 3, 2, 2, 4, 3} << "40.0 %" << "75.0 %";
+        QTest::newRow("one station") << QStringList{"station", LineRuns::stationB} << QList<int>{3, 1, 1, 4, 1, 1}
+                                     << "33.3 %" << "33.3 %";
+        QTest::newRow("one model") << QStringList{"model", "4101"} << QList<int>{4, 3, 2, 5, 3, 2} << "50.0 %" << "75.0 %";
         QTest::newRow("nothing made") << QStringList{"model", "4999"} << QList<int>{0, 0, 0, 0, 0, 0} << "-" << "-";
     }
 
@@ -210,22 +210,23 @@ private Q_SLOTS:
         const Answer summary = get("api/summary", query);
         QVERIFY2(summary.status == 200, summary.body.constData());
         const QJsonObject &json = summary.json;
-        const QList<int> counted{json["programmed"].toInt(), json["ok"].toInt(),    json["firstPass"].toInt(),
-                                 json["retried"].toInt(),    json["units"].toInt(), json["unitsPassed"].toInt()};
+        const QList<int> counted{json["units"].toInt(), json["passed"].toInt(),     json["firstPass"].toInt(),
+                                 json["runs"].toInt(),  json["runsPassed"].toInt(), json["retried"].toInt()};
         QCOMPARE(counted, expected);
-        QCOMPARE(json["failed"].toInt(), expected[0] - expected[1]);
+        QCOMPARE(json["notPassed"].toInt(), expected[0] - expected[1]);
         QCOMPARE(json["firstPassYieldText"].toString(), firstPassYield);
         QCOMPARE(json["finalYieldText"].toString(), finalYield);
 
         const CliRun log = CliProcess::run(home.path(), logArguments, waitMs);
         QCOMPARE(log.exitCode, 0);
         const LogFigures printed = logFigures(log.out);
-        QVERIFY2(!printed.programmed.isEmpty(), qPrintable(log.out));
-        QCOMPARE(printed.programmed, QString::number(json["programmed"].toInt()));
-        QCOMPARE(printed.ok, QString::number(json["ok"].toInt()));
-        QCOMPARE(printed.failed, QString::number(json["failed"].toInt()));
-        QCOMPARE(printed.firstPassYield, json["firstPassYieldText"].toString());
-        QCOMPARE(printed.finalYield, json["finalYieldText"].toString());
+        QVERIFY2(!printed.units.isEmpty(), qPrintable(log.out));
+        QCOMPARE(printed.units, QString::number(expected[0]));
+        QCOMPARE(printed.passed, QString::number(expected[1]));
+        QCOMPARE(printed.runs, QString::number(expected[3]));
+        QCOMPARE(printed.runsPassed, QString::number(expected[4]));
+        QCOMPARE(printed.firstPassYield, firstPassYield);
+        QCOMPARE(printed.finalYield, finalYield);
     }
 
     void hoursFailuresStationsAndModels()
@@ -234,13 +235,12 @@ private Q_SLOTS:
         QCOMPARE(hours.status, 200);
         QStringList hourTexts;
         for (const QJsonValue &hour : hours.json["hours"].toArray())
-            hourTexts << QStringLiteral("%1 %2/%3/%4")
+            hourTexts << QStringLiteral("%1 %2/%3")
                              .arg(hour["hour"].toString())
-                             .arg(hour["programmed"].toInt())
-                             .arg(hour["ok"].toInt())
-                             .arg(hour["firstPass"].toInt());
-        QCOMPARE(hourTexts, (QStringList{"2024-05-01T08:00:00.000Z 4/3/2", "2024-05-01T09:00:00.000Z 2/1/1",
-                                         "2024-05-01T10:00:00.000Z 3/0/0"}));
+                             .arg(hour["runs"].toInt())
+                             .arg(hour["runsPassed"].toInt());
+        QCOMPARE(hourTexts, (QStringList{"2024-05-01T08:00:00.000Z 4/3", "2024-05-01T09:00:00.000Z 2/1",
+                                         "2024-05-01T10:00:00.000Z 3/0"}));
 
         const Answer failures = get("api/failures");
         QCOMPARE(failures.status, 200);
@@ -436,9 +436,9 @@ private Q_SLOTS:
         stopServe(process);
         QVERIFY2(summary.status == 200, summary.body.constData());
         QVERIFY2(summary.json["source"].toString().contains("record server"), summary.body.constData());
-        QCOMPARE(summary.json["programmed"].toInt(), 5);
+        QCOMPARE(summary.json["runs"].toInt(), 5);
         QCOMPARE(summary.json["units"].toInt(), 4);
-        QCOMPARE(summary.json["unitsPassed"].toInt(), 3);
+        QCOMPARE(summary.json["passed"].toInt(), 3);
     }
 
     // Only the names the server listens on reach it: a page of another name that resolves to
@@ -573,8 +573,8 @@ private Q_SLOTS:
         QCOMPARE(all.error, QString());
         QVERIFY(!all.filter.from.isValid());
         // The record's runs are of a morning in 2024: none in the last 30 days, all of them in all.
-        QCOMPARE(get("api/summary", QUrlQuery("period=720")).json["programmed"].toInt(), 0);
-        QCOMPARE(get("api/summary", QUrlQuery("period=all")).json["programmed"].toInt(), 9);
+        QCOMPARE(get("api/summary", QUrlQuery("period=720")).json["runs"].toInt(), 0);
+        QCOMPARE(get("api/summary", QUrlQuery("period=all")).json["runs"].toInt(), 9);
     }
 
     // Addresses as the system writes them (so the server's own names are those a browser gives).
@@ -626,7 +626,7 @@ private Q_SLOTS:
     void aRunStoredWhileServingShowsInTheNextRefresh()
     {
         const QUrlQuery lineC(QStringLiteral("station=Line%20C"));
-        QCOMPARE(get("api/summary", lineC).json["programmed"].toInt(), 0);
+        QCOMPARE(get("api/summary", lineC).json["runs"].toInt(), 0);
         RecordSettings settings;
         settings.file = recordFile;
         {
@@ -636,7 +636,7 @@ private Q_SLOTS:
             QVERIFY(record.flush(waitMs));
         }
         QTest::qWait(1100);
-        QCOMPARE(get("api/summary", lineC).json["programmed"].toInt(), 1);
+        QCOMPARE(get("api/summary", lineC).json["runs"].toInt(), 1);
         QCOMPARE(get("api/hours", lineC).json["hours"].toArray().size(), 1);
     }
 };

@@ -13,9 +13,10 @@
 namespace {
 const int waitMs = 30000;
 
+// All runs, then the yield (see Yield) and the program runs retried.
 struct Expected
 {
-    int runs, programmed, ok, firstPass, retried, units, unitsPassed;
+    int runs, units, passed, firstPass, programRuns, runsPassed, retried;
 };
 }
 Q_DECLARE_METATYPE(Expected)
@@ -105,23 +106,29 @@ private Q_SLOTS:
         };
         for (const QString &engine : engines()) {
             const QByteArray on = " on " + engine.toUtf8();
-            QTest::newRow("the whole record" + on) << engine << RecordFilter() << Expected{11, 9, 4, 3, 3, 7, 4};
+            QTest::newRow("the whole record" + on) << engine << RecordFilter() << Expected{11, 7, 4, 3, 9, 4, 3};
             QTest::newRow("from part of an hour on" + on)
-                << engine << filter(LineRuns::at(8, 25), QDateTime()) << Expected{9, 7, 3, 2, 2, 6, 3};
+                << engine << filter(LineRuns::at(8, 25), QDateTime()) << Expected{9, 6, 3, 3, 7, 3, 2};
             QTest::newRow("one whole hour" + on)
-                << engine << filter(LineRuns::at(9, 0), LineRuns::at(10, 0)) << Expected{3, 2, 1, 1, 0, 2, 1};
+                << engine << filter(LineRuns::at(9, 0), LineRuns::at(10, 0)) << Expected{3, 2, 1, 1, 2, 1, 0};
             QTest::newRow("whole hours, then part of one" + on)
-                << engine << filter(LineRuns::at(8, 0), LineRuns::at(9, 10)) << Expected{5, 5, 3, 2, 2, 4, 3};
+                << engine << filter(LineRuns::at(8, 0), LineRuns::at(9, 10)) << Expected{5, 4, 3, 2, 5, 3, 2};
             QTest::newRow("within one hour" + on)
-                << engine << filter(LineRuns::at(8, 15), LineRuns::at(8, 35)) << Expected{2, 2, 1, 1, 1, 2, 1};
+                << engine << filter(LineRuns::at(8, 15), LineRuns::at(8, 35)) << Expected{2, 2, 1, 1, 2, 1, 1};
             QTest::newRow("one station" + on)
-                << engine << filter(QDateTime(), QDateTime(), LineRuns::stationB) << Expected{5, 4, 1, 1, 1, 3, 1};
+                << engine << filter(QDateTime(), QDateTime(), LineRuns::stationB) << Expected{5, 3, 1, 1, 4, 1, 1};
             QTest::newRow("one model" + on)
-                << engine << filter(QDateTime(), QDateTime(), QString(), 4101) << Expected{6, 5, 3, 2, 2, 4, 3};
+                << engine << filter(QDateTime(), QDateTime(), QString(), 4101) << Expected{6, 4, 3, 2, 5, 3, 2};
             QTest::newRow("until an hour, one station" + on)
-                << engine << filter(QDateTime(), LineRuns::at(9, 0), LineRuns::stationA) << Expected{3, 3, 2, 1, 2, 2, 2};
+                << engine << filter(QDateTime(), LineRuns::at(9, 0), LineRuns::stationA) << Expected{3, 2, 2, 1, 3, 2, 2};
             QTest::newRow("a model nobody made" + on)
                 << engine << filter(QDateTime(), QDateTime(), QString(), 4999) << Expected{0, 0, 0, 0, 0, 0, 0};
+            RecordFilter failures;
+            failures.results = RunRecord::results().mid(1);
+            QTest::newRow("every failure" + on) << engine << failures << Expected{6, 4, 0, 0, 5, 0, 2};
+            RecordFilter unit;
+            unit.unitSerial = QStringLiteral("SN-5");
+            QTest::newRow("one unit" + on) << engine << unit << Expected{2, 1, 0, 0, 2, 0, 0};
         }
     }
 
@@ -133,21 +140,26 @@ private Q_SLOTS:
         const auto record = recordOn(engine);
         const FiguresLookup lookup = record->figuresOf(filter, waitMs);
         QVERIFY2(lookup.error.isEmpty(), qPrintable(lookup.error));
-        const FigureCount &total = lookup.figures.total;
+        const Yield &total = lookup.figures.total;
         QCOMPARE(lookup.figures.runs, expected.runs);
-        QCOMPARE(total.programmed, expected.programmed);
-        QCOMPARE(total.ok, expected.ok);
-        QCOMPARE(total.firstPass, expected.firstPass);
-        QCOMPARE(total.retried, expected.retried);
-        QCOMPARE(total.units, expected.units);
-        QCOMPARE(total.unitsPassed, expected.unitsPassed);
+        QCOMPARE(total, (Yield{expected.units, expected.passed, expected.firstPass, expected.programRuns,
+                               expected.runsPassed}));
+        QCOMPARE(lookup.figures.retried, expected.retried);
         // The groups add up to the whole, but for units that went to both stations (none here).
-        FigureCount sum;
-        for (const FigureGroup &group : lookup.figures.groups)
-            sum += group.count;
-        QCOMPARE(sum.programmed, total.programmed);
-        QCOMPARE(sum.units, total.units);
-        QCOMPARE(sum.unitsPassed, total.unitsPassed);
+        Yield sum;
+        int retried = 0;
+        for (const YieldGroup &group : lookup.figures.groups) {
+            sum += group.yield;
+            retried += group.retried;
+        }
+        QCOMPARE(sum, total);
+        QCOMPARE(retried, lookup.figures.retried);
+
+        // The log's summary of the same filter says the same.
+        const RecordLookup summary = record->summaryOf(filter, waitMs);
+        QVERIFY2(summary.error.isEmpty(), qPrintable(summary.error));
+        QCOMPARE(summary.summary.runs, expected.runs);
+        QCOMPARE(summary.summary.yield, total);
     }
 
     void groupsHoursAndFailuresOfTheWholeRecord_data()
@@ -168,18 +180,18 @@ private Q_SLOTS:
         QCOMPARE(figures.groups.size(), 2);
         QCOMPARE(figures.groups[0].station, LineRuns::stationA);
         QCOMPARE(figures.groups[0].modelCode, 4101);
-        QCOMPARE(figures.groups[0].count.units, 4);
-        QCOMPARE(figures.groups[0].count.unitsPassed, 3);
+        QCOMPARE(figures.groups[0].yield.units, 4);
+        QCOMPARE(figures.groups[0].yield.passed, 3);
         QCOMPARE(figures.groups[1].station, LineRuns::stationB);
         QCOMPARE(figures.groups[1].modelCode, 4102);
-        QCOMPARE(figures.groups[1].count.programmed, 4);
-        QCOMPARE(figures.groups[1].count.retried, 1);
+        QCOMPARE(figures.groups[1].yield.runs, 4);
+        QCOMPARE(figures.groups[1].retried, 1);
 
         QStringList hours;
         for (const HourFigures &hour : figures.hours)
-            hours << QStringLiteral("%1 %2/%3/%4").arg(RunRecord::hourText(hour.hour)).arg(hour.programmed).arg(hour.ok).arg(hour.firstPass);
-        QCOMPARE(hours, (QStringList{"2024-05-01T08 4/3/2", "2024-05-01T09 2/1/1", "2024-05-01T10 3/0/0"}));
-        QCOMPARE(figures.programmedPerHour(), 3.0);
+            hours << QStringLiteral("%1 %2/%3").arg(RunRecord::hourText(hour.hour)).arg(hour.runs).arg(hour.runsPassed);
+        QCOMPARE(hours, (QStringList{"2024-05-01T08 4/3", "2024-05-01T09 2/1", "2024-05-01T10 3/0"}));
+        QCOMPARE(figures.runsPerHour(), 3.0);
 
         QStringList failures;
         for (const FailureReason &failure : figures.failures)
@@ -234,8 +246,8 @@ private Q_SLOTS:
         const FiguresLookup quiet = record->figuresOf(stationB, waitMs);
         QCOMPARE(quiet.figures.hours.size(), 3);
         QCOMPARE(quiet.figures.hours[1].hour, LineRuns::at(9, 0));
-        QCOMPARE(quiet.figures.hours[1].programmed, 0);
-        QCOMPARE(quiet.figures.hours[2].programmed, 3);
+        QCOMPARE(quiet.figures.hours[1].runs, 0);
+        QCOMPARE(quiet.figures.hours[2].runs, 3);
     }
 
     // Station names are bound values: a name made to break the statement finds nothing.
@@ -247,7 +259,7 @@ private Q_SLOTS:
         const FiguresLookup lookup = record->figuresOf(filter, waitMs);
         QVERIFY2(lookup.error.isEmpty(), qPrintable(lookup.error));
         QCOMPARE(lookup.figures.runs, 0);
-        QCOMPARE(lookup.figures.total.programmed, 0);
+        QCOMPARE(lookup.figures.total.runs, 0);
     }
 
     void anUnreadableRecordSaysWhy()

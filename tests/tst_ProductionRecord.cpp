@@ -344,9 +344,9 @@ private Q_SLOTS:
         // Every run is counted; only program runs are units of the yield (the read "f" is none).
         const int units = uids.size() - int(uids.contains("f"));
         QCOMPARE(lookup.summary.runs, uids.size());
-        QCOMPARE(lookup.summary.programs.units, units);
-        QCOMPARE(lookup.summary.programs.ok, ok);
-        QCOMPARE(lookup.summary.programs.failed(), units - ok);
+        QCOMPARE(lookup.summary.yield.units, units);
+        QCOMPARE(lookup.summary.yield.passed, ok);
+        QCOMPARE(lookup.summary.yield.notPassed(), units - ok);
         QCOMPARE(lookup.stations, (QStringList{"Bench 1", "Bench 2"}));
         const QList<QPair<int, QString>> models{{-1, "NV-100W"}, {4101, "NV-100W"}, {4102, "NV-150W"}};
         QCOMPARE(lookup.models, models);
@@ -377,17 +377,18 @@ private Q_SLOTS:
         QFETCH(int, firstPass);
         QFETCH(double, finalYield);
         QFETCH(double, firstPassYield);
-        YieldCount count;
+        Yield count;
         count.units = units;
-        count.ok = ok;
+        count.passed = ok;
         count.firstPass = firstPass;
         QCOMPARE(count.finalYieldPercent(), finalYield);
         QCOMPARE(count.firstPassYieldPercent(), firstPassYield);
     }
 
-    // Yield counts program runs, as a whole and per station and model: reads are no units, and
-    // a driver that passed after retries counts for the final yield only.
-    void yieldCountsProgramRunsPerStationAndModel()
+    // Yield counts units, as a whole and per station and model: reads are no units, and a run
+    // without a serial is a unit of its own, passed at its first run when it passed (however
+    // many attempts the run took).
+    void yieldCountsUnitsPerStationAndModel()
     {
         QTemporaryDir folder;
         QVERIFY(makeFile(folder.filePath("record.sqlite"), RecordSchema::currentVersion, SampleRuns::mixed()));
@@ -395,10 +396,14 @@ private Q_SLOTS:
         const RecordLookup lookup = record.lookUp(RecordFilter(), 0, waitMs);
         QVERIFY2(lookup.error.isEmpty(), qPrintable(lookup.error));
         QCOMPARE(lookup.summary.lines(),
-                 (QStringList{"runs 6; programmed 5, ok 2, failed 3, first-pass yield 20.0 %, final yield 40.0 %",
-                              "  Bench 1  -: programmed 1, ok 0, failed 1, first-pass yield 0.0 %, final yield 0.0 %",
-                              "  Bench 1  4101: programmed 2, ok 1, failed 1, first-pass yield 50.0 %, final yield 50.0 %",
-                              "  Bench 2  4102: programmed 2, ok 1, failed 1, first-pass yield 0.0 %, final yield 50.0 %"}));
+                 (QStringList{"runs 6; units 5, passed 2, first-pass yield 40.0 %, final yield 40.0 %, program runs 5, "
+                              "runs passed 2",
+                              "  Bench 1  -: units 1, passed 0, first-pass yield 0.0 %, final yield 0.0 %, program runs 1, "
+                              "runs passed 0",
+                              "  Bench 1  4101: units 2, passed 1, first-pass yield 50.0 %, final yield 50.0 %, program "
+                              "runs 2, runs passed 1",
+                              "  Bench 2  4102: units 2, passed 1, first-pass yield 50.0 %, final yield 50.0 %, program "
+                              "runs 2, runs passed 1"}));
     }
 
     void migratesFromEveryOlderVersion_data()
@@ -890,19 +895,18 @@ private Q_SLOTS:
             ++expected.runs;
             if (run.action != "program" || run.attempts == 0)
                 continue;
-            YieldCount count;
-            count.units = 1;
-            count.ok = run.result == "ok" ? 1 : 0;
-            count.firstPass = run.result == "ok" && run.attempts == 1 ? 1 : 0;
-            expected.programs += count;
+            // No serials: each run is a unit, at its first (and only) run.
+            const int passed = run.result == "ok" ? 1 : 0;
+            const Yield count{1, passed, passed, 1, passed};
+            expected.yield += count;
             auto group = std::find_if(expected.groups.begin(), expected.groups.end(), [&](const YieldGroup &g) {
                 return g.station == run.station && g.modelCode == run.modelCode;
             });
             if (group == expected.groups.end()) {
-                expected.groups.append(YieldGroup{run.station, run.modelCode, run.modelName, count});
+                expected.groups.append(YieldGroup{run.station, run.modelCode, run.modelName, count, 0});
                 continue;
             }
-            group->count += count;
+            group->yield += count;
         }
         std::sort(expected.groups.begin(), expected.groups.end(), [](const YieldGroup &a, const YieldGroup &b) {
             return a.station != b.station ? a.station < b.station : a.modelCode < b.modelCode;

@@ -171,7 +171,10 @@ private Q_SLOTS:
         QCOMPARE(model->index(1, RunTableModel::column("result")).data().toString(), QString("port-error"));
         QVERIFY(model->index(1, RunTableModel::column("model_code")).data().isNull());   // unknown model: blank
         QCOMPARE(model->headerData(RunTableModel::column("result"), Qt::Horizontal).toString(), QString("Result"));
-        QCOMPARE(text(log, "summaryLabel"), QString("runs 6; programmed 5, ok 2, failed 3, first-pass yield 20.0 %, final yield 40.0 %\n  Bench 1  -: programmed 1, ok 0, failed 1, first-pass yield 0.0 %, final yield 0.0 %\n  Bench 1  4101: programmed 2, ok 1, failed 1, first-pass yield 50.0 %, final yield 50.0 %\n  Bench 2  4102: programmed 2, ok 1, failed 1, first-pass yield 0.0 %, final yield 50.0 %"));
+        QCOMPARE(text(log, "summaryLabel"), QString("runs 6; units 5, passed 2, first-pass yield 40.0 %, final yield 40.0 %, program runs 5, runs passed 2\n"
+                         "  Bench 1  -: units 1, passed 0, first-pass yield 0.0 %, final yield 0.0 %, program runs 1, runs passed 0\n"
+                         "  Bench 1  4101: units 2, passed 1, first-pass yield 50.0 %, final yield 50.0 %, program runs 2, runs passed 1\n"
+                         "  Bench 2  4102: units 2, passed 1, first-pass yield 50.0 %, final yield 50.0 %, program runs 2, runs passed 1"));
         QVERIFY(!Find::child<QLabel>(log, "messageLabel")->isVisible());
         QCOMPARE(itemsOf(log, "modelComboBox"),
                  (QStringList{"All models", "Unknown model", "4101  NV-100W", "4102  NV-150W"}));
@@ -206,21 +209,21 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("uids");
         QTest::addColumn<QString>("summary");
         QTest::newRow("model") << "modelComboBox" << "4102  NV-150W" << QStringList{"d", "c"}
-                               << "runs 2; programmed 2, ok 1, failed 1, first-pass yield 0.0 %, final yield 50.0 %";
+                               << "runs 2; units 2, passed 1, first-pass yield 50.0 %, final yield 50.0 %, program runs 2, runs passed 1";
         QTest::newRow("unknown model") << "modelComboBox" << "Unknown model" << QStringList{"e"}
-                                       << "runs 1; programmed 1, ok 0, failed 1, first-pass yield 0.0 %, final yield 0.0 %";
+                                       << "runs 1; units 1, passed 0, first-pass yield 0.0 %, final yield 0.0 %, program runs 1, runs passed 0";
         QTest::newRow("ok") << "resultComboBox" << "ok" << QStringList{"f", "c", "a"}
-                            << "runs 3; programmed 2, ok 2, failed 0, first-pass yield 50.0 %, final yield 100.0 %";
+                            << "runs 3; units 2, passed 2, first-pass yield 100.0 %, final yield 100.0 %, program runs 2, runs passed 2";
         QTest::newRow("all failures") << "resultComboBox" << "All failures" << QStringList{"e", "d", "b"}
-                                      << "runs 3; programmed 3, ok 0, failed 3, first-pass yield 0.0 %, final yield 0.0 %";
+                                      << "runs 3; units 3, passed 0, first-pass yield 0.0 %, final yield 0.0 %, program runs 3, runs passed 0";
         QTest::newRow("one failure") << "resultComboBox" << "timeout" << QStringList{"d"}
-                                     << "runs 1; programmed 1, ok 0, failed 1, first-pass yield 0.0 %, final yield 0.0 %";
+                                     << "runs 1; units 1, passed 0, first-pass yield 0.0 %, final yield 0.0 %, program runs 1, runs passed 0";
         QTest::newRow("none") << "resultComboBox" << "verify-failed" << QStringList()
-                              << "runs 0; programmed 0, ok 0, failed 0, first-pass yield -, final yield -";
+                              << "runs 0; units 0, passed 0, first-pass yield -, final yield -, program runs 0, runs passed 0";
         QTest::newRow("action") << "actionComboBox" << "program" << QStringList{"e", "d", "c", "b", "a"}
-                                << "runs 5; programmed 5, ok 2, failed 3, first-pass yield 20.0 %, final yield 40.0 %";
+                                << "runs 5; units 5, passed 2, first-pass yield 40.0 %, final yield 40.0 %, program runs 5, runs passed 2";
         QTest::newRow("station") << "stationComboBox" << "Bench 2" << QStringList{"d", "c"}
-                                 << "runs 2; programmed 2, ok 1, failed 1, first-pass yield 0.0 %, final yield 50.0 %";
+                                 << "runs 2; units 2, passed 1, first-pass yield 50.0 %, final yield 50.0 %, program runs 2, runs passed 1";
     }
 
     void eachFilterNarrowsTheRows()
@@ -262,7 +265,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(shownUids(log).value(0), QString("g"), waitMs);
         QTRY_COMPARE_WITH_TIMEOUT(
             text(log, "summaryLabel").section(QLatin1Char('\n'), 0, 0),
-            QString("runs 7; programmed 6, ok 3, failed 3, first-pass yield 33.3 %, final yield 50.0 %"), waitMs);
+            QString("runs 7; units 6, passed 3, first-pass yield 50.0 %, final yield 50.0 %, program runs 6, runs passed 3"), waitMs);
     }
 
     // A long record shows its newest runs at once and reads older ones as the user scrolls
@@ -423,7 +426,7 @@ private Q_SLOTS:
         QCOMPARE(reprint->text(), QString("Reprint label"));
         QVERIFY(reprint->isVisible());
         QCOMPARE(reprint->isEnabled(), !reprinted.isEmpty());
-        QTest::mouseClick(reprint, Qt::LeftButton);
+        reprint->click();   // a disabled button does nothing
         QCOMPARE(reprints.size(), reprinted.isEmpty() ? 0 : 1);
         if (!reprinted.isEmpty())
             QCOMPARE(reprints.first().first().value<RunRecord>().uid, reprinted);

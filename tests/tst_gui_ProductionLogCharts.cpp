@@ -44,19 +44,17 @@ const int waitMs = 30000;
 const QDate firstDay(2024, 4, 30);
 const QDate lastDay(2024, 5, 2);
 
-// "hour first-pass% passed%" for each point of the yield chart.
+// "hour runs-passed%" for each point of the yield chart.
 QStringList yieldPoints(ProductionLog &log)
 {
     QChart *chart = Find::child<QChartView>(log, "yieldChartView")->chart();
-    const QList<QAbstractSeries *> series = chart->series();
-    const auto *firstPass = qobject_cast<QLineSeries *>(series.value(0));
-    const auto *passed = qobject_cast<QLineSeries *>(series.value(1));
+    const auto *passed = qobject_cast<QLineSeries *>(chart->series().value(0));
     QStringList points;
-    if (!firstPass || !passed || firstPass->count() != passed->count())
+    if (!passed)
         return points;
-    for (int i = 0; i < firstPass->count(); ++i) {
-        const QDateTime hour = QDateTime::fromMSecsSinceEpoch(qint64(firstPass->at(i).x()), Qt::UTC);
-        points << QStringLiteral("%1 %2 %3").arg(hour.toString(QStringLiteral("HH"))).arg(firstPass->at(i).y()).arg(passed->at(i).y());
+    for (int i = 0; i < passed->count(); ++i) {
+        const QDateTime hour = QDateTime::fromMSecsSinceEpoch(qint64(passed->at(i).x()), Qt::UTC);
+        points << QStringLiteral("%1 %2").arg(hour.toString(QStringLiteral("HH"))).arg(passed->at(i).y());
     }
     return points;
 }
@@ -204,11 +202,11 @@ private Q_SLOTS:
     {
         ProductionLog log(record.get());
         showMorning(log);
-        const QStringList wholeLine{"08 50 75", "09 50 50", "10 0 0"};
+        const QStringList wholeLine{"08 75", "09 50", "10 0"};
         QTRY_COMPARE_WITH_TIMEOUT(yieldPoints(log), wholeLine, waitMs);
         const QString readBack = LineRuns::readBack;
         QCOMPARE(failureBars(log), (QStringList{"failed 2", readBack + " 2", "timeout 1"}));
-        QCOMPARE(Find::child<QLabel>(log, "unitsLabel")->text(), QString("units 7, passed 4, final yield by unit 57.1 %"));
+        QCOMPARE(Find::child<QLabel>(log, "unitsLabel")->text(), QString("First-pass yield 42.9 % · Final yield 57.1 % · Runs passed 4 of 9"));
 
         // A picture of the window with its charts, for looking at (build folder).
         Find::child<QTabWidget>(log, "viewTabs")->setCurrentWidget(Find::child<QWidget>(log, "figuresTab"));
@@ -220,9 +218,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(station->findText(LineRuns::stationB) >= 0, waitMs);
         station->setCurrentIndex(station->findText(LineRuns::stationB));
         // Line B programmed nothing at 9: that hour has no yield and no point.
-        QTRY_COMPARE_WITH_TIMEOUT(yieldPoints(log), (QStringList{"08 100 100", "10 0 0"}), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(yieldPoints(log), (QStringList{"08 100", "10 0"}), waitMs);
         QCOMPARE(failureBars(log), (QStringList{"failed 1", readBack + " 1", "timeout 1"}));
-        QCOMPARE(Find::child<QLabel>(log, "unitsLabel")->text(), QString("units 3, passed 1, final yield by unit 33.3 %"));
+        QCOMPARE(Find::child<QLabel>(log, "unitsLabel")->text(), QString("First-pass yield 33.3 % · Final yield 33.3 % · Runs passed 1 of 4"));
 
         // Days without runs: nothing to draw.
         Find::child<QDateEdit>(log, "fromDateEdit")->setDate(lastDay.addDays(1));

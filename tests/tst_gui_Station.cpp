@@ -285,9 +285,13 @@ private Q_SLOTS:
                                "|| ' ' || result FROM runs WHERE action = 'program' ORDER BY id"),
                  (QStringList{QString("SN-0001 WO-7 %1 Bo Lee ok").arg(hashOf(profile)),
                               QString("SN-0002 WO-7 %1 Bo Lee ok").arg(hashOf(profile))}));
+        // Each refused scan is part of the record, with what was scanned.
         QCOMPARE(events(station.record->settings().file),
                  (QStringList{"Bo Lee | signed in | ", "Bo Lee | work order opened | WO-7",
-                              "Bo Lee | work order closed | WO-7"}));
+                              "Bo Lee | scan refused | WO-7", "Bo Lee | scan refused | WO-7",
+                              "Bo Lee | scan refused | WO-7", "Bo Lee | work order closed | WO-7"}));
+        QCOMPARE(record.column("SELECT unit_serial FROM station_events WHERE event = 'scan refused' ORDER BY id"),
+                 (QStringList{"SN-0001", "not a serial!", "SN-0003"}));
     }
 
     // Each state of a head has the tile's colour it is told by: green only for a unit that passed.

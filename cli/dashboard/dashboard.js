@@ -64,15 +64,15 @@ function showChoices(stations, models) {
 function showSummary(summary) {
   byId("firstPassYield").textContent = summary.firstPassYieldText;
   byId("finalYield").textContent = summary.finalYieldText;
-  for (const name of ["programmed", "ok", "failed", "retried", "units", "unitsPassed", "runs"])
+  for (const name of ["units", "passed", "notPassed", "runs", "runsPassed", "retried", "allRuns"])
     byId(name).textContent = String(summary[name]);
-  byId("perHour").textContent = summary.programmedPerHour.toFixed(1);
+  byId("perHour").textContent = summary.runsPerHour.toFixed(1);
   const rows = byId("groups");
   rows.replaceChildren();
   for (const group of summary.groups) {
     const row = rows.insertRow();
     const cells = [group.station, group.modelCode === null ? "-" : group.modelCode + " " + group.modelName,
-                   group.programmed, group.ok, group.failed, group.retried, group.units,
+                   group.units, group.passed, group.runs, group.runsPassed, group.retried,
                    group.firstPassYieldText, group.finalYieldText];
     for (const text of cells)
       row.insertCell().textContent = String(text);
@@ -94,15 +94,15 @@ function hourLabel(iso) {
 
 function showHours(hours) {
   const labels = hours.hours.map(hour => hourLabel(hour.hour));
-  const programmed = hours.hours.map(hour => hour.programmed);
-  const ok = hours.hours.map(hour => hour.ok);
-  const firstPassYield = hours.hours.map(hour => hour.programmed > 0 ? 100 * hour.firstPass / hour.programmed : null);
+  const runs = hours.hours.map(hour => hour.runs);
+  const runsPassed = hours.hours.map(hour => hour.runsPassed);
+  const runsPassedShare = hours.hours.map(hour => hour.runs > 0 ? 100 * hour.runsPassed / hour.runs : null);
   if (!hoursChart) {
     hoursChart = new Chart(byId("hoursChart"), {
       data: { labels: [], datasets: [
-        { type: "bar", label: "programmed", data: [], backgroundColor: "#8fb3d9", yAxisID: "units" },
-        { type: "bar", label: "ok", data: [], backgroundColor: "#3c8d5a", yAxisID: "units" },
-        { type: "line", label: "first-pass yield %", data: [], borderColor: "#d9822b", yAxisID: "percent",
+        { type: "bar", label: "program runs", data: [], backgroundColor: "#8fb3d9", yAxisID: "units" },
+        { type: "bar", label: "runs passed", data: [], backgroundColor: "#3c8d5a", yAxisID: "units" },
+        { type: "line", label: "runs passed %", data: [], borderColor: "#d9822b", yAxisID: "percent",
           spanGaps: true } ] },
       options: { animation: false, maintainAspectRatio: false,
         scales: { units: { type: "linear", position: "left", beginAtZero: true, ticks: { precision: 0 } },
@@ -110,9 +110,9 @@ function showHours(hours) {
     });
   }
   hoursChart.data.labels = labels;
-  hoursChart.data.datasets[0].data = programmed;
-  hoursChart.data.datasets[1].data = ok;
-  hoursChart.data.datasets[2].data = firstPassYield;
+  hoursChart.data.datasets[0].data = runs;
+  hoursChart.data.datasets[1].data = runsPassed;
+  hoursChart.data.datasets[2].data = runsPassedShare;
   hoursChart.update();
 }
 

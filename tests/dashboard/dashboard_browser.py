@@ -60,16 +60,15 @@ def make_record(home, fixture):
 
 
 def log_figures(cli, home, arguments):
-    """programmed, ok, failed, first-pass yield and final yield (by unit) as log prints them."""
+    """units, passed, first-pass and final yield, program runs and runs passed as log prints them."""
     out = subprocess.run([cli, "log"] + arguments, check=True, capture_output=True, text=True,
                          env=home_environment(home), timeout=WAIT_S).stdout
-    whole = re.search(r"^runs \d+; programmed (\d+), ok (\d+), failed (\d+), first-pass yield ([^,]+), final yield",
-                      out, re.MULTILINE)
-    by_unit = re.search(r"^units \d+, passed \d+, final yield by unit (.+)$", out, re.MULTILINE)
-    if not whole or not by_unit:
+    whole = re.search(r"^runs \d+; units (\d+), passed (\d+), first-pass yield ([^,]+), final yield ([^,]+), "
+                      r"program runs (\d+), runs passed (\d+)", out, re.MULTILINE)
+    if not whole:
         raise AssertionError("log printed no summary:\n" + out)
-    return {"programmed": whole.group(1), "ok": whole.group(2), "failed": whole.group(3),
-            "firstPassYield": whole.group(4), "finalYield": by_unit.group(1)}
+    return {"units": whole.group(1), "passed": whole.group(2), "firstPassYield": whole.group(3),
+            "finalYield": whole.group(4), "runs": whole.group(5), "runsPassed": whole.group(6)}
 
 
 def start_serve(cli, home):
@@ -99,7 +98,7 @@ def open_browser(chromium, driver_path, profile):
 
 def shown_figures(browser):
     return {name: browser.find_element("id", name).text
-            for name in ["programmed", "ok", "failed", "firstPassYield", "finalYield"]}
+            for name in ["units", "passed", "firstPassYield", "finalYield", "runs", "runsPassed"]}
 
 
 def wait_until_shown(browser, loaded):
