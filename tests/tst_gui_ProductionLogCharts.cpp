@@ -59,6 +59,24 @@ QStringList yieldPoints(ProductionLog &log)
     return points;
 }
 
+// The points and bars the charts draw for these figures, as yieldPoints and failureBars say them.
+QStringList pointsOf(const LineFigures &figures)
+{
+    QStringList points;
+    for (const HourFigures &hour : figures.hours)
+        if (hour.runs > 0)
+            points << QStringLiteral("%1 %2").arg(hour.hour.toUTC().toString(QStringLiteral("HH"))).arg(100.0 * hour.runsPassed / hour.runs);
+    return points;
+}
+
+QStringList barsOf(const LineFigures &figures)
+{
+    QStringList bars;
+    for (const FailureReason &failure : figures.failures)
+        bars << QStringLiteral("%1 %2").arg(failure.reason).arg(failure.runs);
+    return bars;
+}
+
 // A label's text as drawn, its lines joined by a space.
 QString plainText(const QString &label)
 {
@@ -227,6 +245,41 @@ private Q_SLOTS:
         Find::child<QDateEdit>(log, "toDateEdit")->setDate(lastDay.addDays(2));
         QTRY_COMPARE_WITH_TIMEOUT(yieldPoints(log), QStringList(), waitMs);
         QCOMPARE(failureBars(log), QStringList());
+    }
+
+    void everyFigureFollowsTheFilterItIsShownUnder_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("item");
+        QTest::newRow("all failures") << "resultComboBox" << "All failures";
+        QTest::newRow("passed runs") << "resultComboBox" << "ok";
+        QTest::newRow("one failure") << "resultComboBox" << "verify-failed";
+        QTest::newRow("reads") << "actionComboBox" << "read";
+        QTest::newRow("station") << "stationComboBox" << LineRuns::stationB;
+    }
+
+    // The charts and the yields line hold the record's figures of the window's whole filter, and
+    // those are not the figures of the days alone.
+    void everyFigureFollowsTheFilterItIsShownUnder()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, item);
+        ProductionLog log(record.get());
+        showMorning(log);
+        const LineFigures days = record->figuresOf(log.filter(), waitMs).figures;
+        QTRY_COMPARE_WITH_TIMEOUT(yieldPoints(log), pointsOf(days), waitMs);
+
+        QComboBox *choices = Find::child<QComboBox>(log, box);
+        QTRY_VERIFY_WITH_TIMEOUT(choices->findText(item) >= 0, waitMs);
+        choices->setCurrentIndex(choices->findText(item));
+        const FiguresLookup chosen = record->figuresOf(log.filter(), waitMs);
+        QVERIFY2(chosen.error.isEmpty(), qPrintable(chosen.error));
+        QVERIFY(chosen.figures.total != days.total);
+        const QString runsPassed = QStringLiteral("Runs passed %1 of %2").arg(chosen.figures.total.runsPassed).arg(chosen.figures.total.runs);
+        QTRY_VERIFY2_WITH_TIMEOUT(Find::child<QLabel>(log, "unitsLabel")->text().endsWith(runsPassed),
+                                  qPrintable(Find::child<QLabel>(log, "unitsLabel")->text()), waitMs);
+        QCOMPARE(yieldPoints(log), pointsOf(chosen.figures));
+        QCOMPARE(failureBars(log), barsOf(chosen.figures));
     }
 
     void everyLabelIsWholeAtTheSizeTheWindowOpensWith_data()
