@@ -215,10 +215,19 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 
 void MainWindow::showProductionLog()
 {
-    if (!logWindow)
+    if (!logWindow) {
         logWindow = new ProductionLog(record, this);
+        connect(logWindow, &ProductionLog::labelReprintRequested, this, &MainWindow::reprintLabel);
+    }
     logWindow->show();
     logWindow->raise();
+}
+
+void MainWindow::reprintLabel(const RunRecord &run)
+{
+    QString error;
+    if (!desk->reprintLabel(run, &error))
+        Prompt::warning(logWindow, tr("Reprint label"), error);
 }
 
 void MainWindow::showRecordStatus(const QString &message)

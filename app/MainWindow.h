@@ -25,6 +25,7 @@ class ProfileFiles;
 class ReadProgress;
 class ProductionLog;
 class ProductionRecord;
+struct RunRecord;
 class StationControls;
 class StationDesk;
 class QMenu;
@@ -147,6 +148,8 @@ private:
     void buildToolBar();
     void buildSettingsMenu();
     void showProductionLog();
+    // Prints the label of the unit's passed run again at this station, or says why it cannot.
+    void reprintLabel(const RunRecord &run);
     void showRecordProblem(const QString &message);
     void showRecordStatus(const QString &message);
     void makeConnections();

@@ -1,7 +1,7 @@
-// The line's figures for the Production Log window: the final yield by unit in a line, and two
-// charts beside each other, the yield of each hour (first-pass and passed, in percent of the
-// hour's program runs) and the failures by reason, most first (a Pareto). Filled from
-// LineFigures, the dashboard's figures.
+// The line's figures for the Production Log window: the yields by unit in a line, and two charts
+// one above the other, the runs passed in each hour (in percent of the hour's program runs) and
+// the failures by reason, most first (a Pareto, its bars lying so that a reason is written out
+// whole beside its bar). Filled from LineFigures, the dashboard's figures.
 #pragma once
 
 #include "records/LineFigures.h"
@@ -22,10 +22,15 @@ public:
     // Empty charts, while the figures cannot be read.
     void clearFigures();
 
-    // Reasons longer than this are cut short on the axis.
-    static constexpr int reasonChars = 28;
+    // The failures chart shows this many reasons at most; the rarer ones share one more bar.
+    static constexpr int reasonBars = 5;
+    // A longer reason is written on more lines, broken between words.
+    static constexpr int reasonLineChars = 40;
 
 private:
+    void setHours(const QVector<HourFigures> &hours);
+    void setFailures(const QVector<FailureReason> &failures);
+
     struct Charts;
     std::unique_ptr<Charts> charts;
 };

@@ -10,14 +10,37 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QProgressDialog>
 #include <QSignalBlocker>
+#include <QTableWidgetItem>
 
 namespace {
 // The days shown when the window first opens: the last month.
 constexpr int firstDaysShown = 30;
 // How many rows a column's width is fitted to.
 constexpr int columnFitRows = 200;
+
+// A line of a unit's story, in the story table's columns: time, station, head, operator, what
+// happened and the label's outcome.
+QStringList storyCells(const UnitStory::Entry &entry)
+{
+    if (entry.isRun) {
+        const RunRecord &run = entry.run;
+        QString happened = run.action + QLatin1Char(' ') + run.result;
+        if (!run.reason.isEmpty())
+            happened += QStringLiteral(": ") + run.reason;
+        return {RunRecord::localTimeText(run.time), run.station, run.toolSerial, run.operatorName, happened, run.label};
+    }
+    const StationEvent &event = entry.event;
+    const QString happened = event.detail.isEmpty() ? event.event : event.event + QStringLiteral(": ") + event.detail;
+    QString label;
+    if (event.event == StationEvent::labelPrinted)
+        label = QStringLiteral("printed");
+    else if (event.event == StationEvent::labelNotPrinted)
+        label = event.detail.isEmpty() ? QStringLiteral("not printed") : event.detail;
+    return {RunRecord::localTimeText(event.time), event.station, event.head, event.operatorName, happened, label};
+}
 
 // Puts the items into the box and keeps the choice it had, or else the first item.
 void refill(QComboBox *box, const QList<QPair<QString, QVariant>> &items)
@@ -40,6 +63,7 @@ ProductionLog::ProductionLog(ProductionRecord *record, QWidget *parent)
     // Columns fit the first rows when runs arrive and can be resized by hand after.
     ui->runTableView->horizontalHeader()->setResizeContentsPrecision(columnFitRows);
     ui->messageLabel->hide();
+    ui->storyPanel->hide();
 
     const QDate today = QDate::currentDate();
     ui->fromDateEdit->setDate(today.addDays(-firstDaysShown));
@@ -52,6 +76,9 @@ ProductionLog::ProductionLog(ProductionRecord *record, QWidget *parent)
     fillActionChoices();
     for (QComboBox *box : {ui->modelComboBox, ui->resultComboBox, ui->stationComboBox, ui->actionComboBox})
         connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &ProductionLog::refresh);
+    connect(ui->searchEdit, &QLineEdit::textChanged, this, &ProductionLog::refresh);
+    connect(ui->reprintBtn, &QPushButton::clicked, this, &ProductionLog::reprintBtnClicked);
+    connect(record, &ProductionRecord::storyRead, this, &ProductionLog::showStory);
     connect(ui->exportBtn, &QPushButton::clicked, this, &ProductionLog::exportBtnClicked);
     connect(ui->closeBtn, &QPushButton::clicked, this, &ProductionLog::close);
     connect(record, &ProductionRecord::lookedUp, this, &ProductionLog::showLookup);
@@ -114,11 +141,83 @@ RecordFilter ProductionLog::filter() const
     filter.results = ui->resultComboBox->currentData().toStringList();
     filter.station = ui->stationComboBox->currentData().toString();
     filter.action = ui->actionComboBox->currentData().toString();
+    (searchAs == SearchAs::Unit ? filter.unitSerial : filter.workOrder) = sought();
     return filter;
+}
+
+QString ProductionLog::sought() const
+{
+    return ui->searchEdit->text().trimmed();
 }
 
 void ProductionLog::refresh()
 {
+    searchAs = SearchAs::Unit;
+    askForStory();
+    lookUp();
+}
+
+void ProductionLog::askForStory()
+{
+    const QString serial = sought();
+    if (serial != story.serial) {
+        story = UnitStory();
+        story.serial = serial;
+        storyAnswered = false;
+        fillStory();
+    }
+    const bool whole = !serial.isEmpty() && !serial.endsWith(QLatin1Char('*'));
+    storyTicket = whole ? record->requestStory(serial) : 0;
+    showStoryPanel();
+}
+
+void ProductionLog::showStory(quint64 ticket, const UnitStory &answer)
+{
+    if (ticket != storyTicket)
+        return;   // the story of a unit sought before
+    story = answer;
+    storyAnswered = true;
+    fillStory();
+    showStoryPanel();
+}
+
+void ProductionLog::fillStory()
+{
+    QTableWidget *table = ui->storyTableWidget;
+    table->setRowCount(story.entries.size());
+    for (int row = 0; row < story.entries.size(); ++row) {
+        const QStringList cells = storyCells(story.entries.at(row));
+        for (int column = 0; column < cells.size(); ++column)
+            table->setItem(row, column, new QTableWidgetItem(cells.at(column)));
+    }
+    table->resizeColumnsToContents();
+    ui->reprintBtn->setEnabled(story.lastPass() != nullptr);
+}
+
+void ProductionLog::showStoryPanel()
+{
+    QString title;
+    if (storyAnswered && !story.error.isEmpty())
+        title = story.error;
+    else if (storyAnswered && story.known())
+        title = tr("Unit %1").arg(story.serial);
+    else if (storyAnswered && searchAs == SearchAs::Order && listAnswered && runs->rowCount() == 0)
+        title = tr("No run of unit %1 in the record").arg(story.serial);
+    ui->storyLabel->setText(title);
+    ui->storyTableWidget->setVisible(storyAnswered && story.known());
+    ui->reprintBtn->setVisible(storyAnswered && story.known());
+    ui->storyPanel->setVisible(!title.isEmpty());
+}
+
+void ProductionLog::reprintBtnClicked()
+{
+    if (const RunRecord *pass = story.lastPass())
+        Q_EMIT labelReprintRequested(*pass);
+}
+
+void ProductionLog::lookUp()
+{
+    listAnswered = false;
     lookupFilter = filter();
     lookupTicket = record->requestLookUp(lookupFilter, pageSize);
     // The charts take the whole filter, as the summary does.
@@ -145,7 +244,14 @@ void ProductionLog::showLookup(quint64 ticket, const RecordLookup &lookup)
 {
     if (ticket != lookupTicket)
         return;   // an answer to an earlier filter
+    if (lookup.error.isEmpty() && lookup.summary.runs == 0 && searchAs == SearchAs::Unit && !sought().isEmpty()) {
+        searchAs = SearchAs::Order;   // no unit of that serial: perhaps a work order
+        lookUp();
+        return;
+    }
     runs->setRuns(lookup.runs, lookup.runs.size() < lookup.summary.runs);
+    listAnswered = true;
+    showStoryPanel();
     ui->runTableView->resizeColumnsToContents();
     fillChoices(lookup);
     shownSummary = lookup.error.isEmpty() ? lookup.summary : RecordSummary();

@@ -1,6 +1,8 @@
 // The "Production Log" window on a real record file: the runs newest first with the summary
 // line, each filter narrowing the rows, new runs appearing while it is open, the export of the
-// filtered rows through the file dialog (read back as CSV), and a record it cannot read.
+// filtered rows through the file dialog (read back as CSV), and a record it cannot read. A
+// serial or work order typed into the search field narrows the rows, and a unit's serial opens
+// its story: its runs and station events oldest first, with a reprint once it passed.
 #include "dialogs/ProductionLog.h"
 #include "dialogs/Prompt.h"
 #include "records/CsvExport.h"
@@ -14,8 +16,12 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +30,30 @@
 
 namespace {
 const int waitMs = 30000;
+
+// A unit's run at a head of a work order.
+RunRecord unitRun(const QString &uid, const QDateTime &time, const QString &serial, const QString &result,
+                  const QString &head, const QString &label = QString())
+{
+    RunRecord run = SampleRuns::make(uid, time, 4101, result);
+    run.unitSerial = serial;
+    run.workOrder = QStringLiteral("WO-12");
+    run.toolSerial = head;
+    run.label = label;
+    return run;
+}
+
+StationEvent unitEvent(const QDateTime &time, const QString &serial, const QString &event, const QString &detail)
+{
+    StationEvent made;
+    made.time = time;
+    made.operatorName = QStringLiteral("Ben");
+    made.event = event;
+    made.detail = detail;
+    made.head = QStringLiteral("HEAD-2");
+    made.unitSerial = serial;
+    return made;
+}
 
 // A span of local days that holds every sample run, whatever the time zone.
 const QDate firstDay(2024, 4, 30);
@@ -93,6 +123,35 @@ private Q_SLOTS:
         Prompt::setScripted(true);
     }
 
+    // Unit SN-7 of work order WO-12: a scan refused, a run that timed out, one that passed and
+    // its label printed; unit SN-8 of the same order failed once.
+    void addUnitsOfAnOrder()
+    {
+        record->addEvent(unitEvent(SampleRuns::at(2, 8).addSecs(-600), "SN-7", StationEvent::scanRefused,
+                                   "no work order open"));
+        record->add(unitRun("s1", SampleRuns::at(2, 8), "SN-7", "timeout", "HEAD-1"));
+        record->add(unitRun("s2", SampleRuns::at(2, 8).addSecs(1200), "SN-7", "ok", "HEAD-2", "printed"));
+        record->addEvent(unitEvent(SampleRuns::at(2, 8).addSecs(1260), "SN-7", StationEvent::labelPrinted, "Labels"));
+        record->add(unitRun("s3", SampleRuns::at(2, 9), "SN-8", "failed", "HEAD-1"));
+        QVERIFY(record->flush(waitMs));
+    }
+
+    static void search(ProductionLog &log, const QString &text)
+    {
+        QLineEdit *field = Find::child<QLineEdit>(log, "searchEdit");
+        QCOMPARE(field->placeholderText(), QString("Serial or work order"));
+        QTest::keyClicks(field, text);
+    }
+
+    static QStringList storyColumn(ProductionLog &log, int column)
+    {
+        QTableWidget *table = Find::child<QTableWidget>(log, "storyTableWidget");
+        QStringList cells;
+        for (int row = 0; row < table->rowCount(); ++row)
+            cells << (table->item(row, column) ? table->item(row, column)->text() : QString("<none>"));
+        return cells;
+    }
+
     void cleanup()
     {
         record.reset();
@@ -123,6 +182,24 @@ private Q_SLOTS:
         QCOMPARE(itemsOf(log, "resultComboBox"), (QStringList{"All results", "ok", "All failures", "failed",
                                                               "verify-failed", "model-mismatch", "timeout",
                                                               "port-error"}));
+    }
+
+    // The summary and the charts have a tab of their own: at the size the window opens with, the
+    // runs list shows fifteen whole rows at least.
+    void theRunsListShowsFifteenRowsAtTheSizeTheWindowOpensWith()
+    {
+        ProductionLog log(record.get());
+        const QSize opensWith = log.size();
+        showAll(log);
+        QVERIFY(QTest::qWaitForWindowExposed(&log));
+        QCOMPARE(log.size(), opensWith);
+        QTableView *view = Find::child<QTableView>(log, "runTableView");
+        QVERIFY(view->isVisible());
+        const int rowHeight = view->verticalHeader()->sectionSize(0);
+        QVERIFY(rowHeight > 0);
+        QVERIFY2(rowHeight * 15 <= view->viewport()->height(),
+                 qPrintable(QStringLiteral("rows of %1 in %2").arg(rowHeight).arg(view->viewport()->height())));
+        QVERIFY(!Find::child<QLabel>(log, "summaryLabel")->isVisible());
     }
 
     void eachFilterNarrowsTheRows_data()
@@ -277,6 +354,96 @@ private Q_SLOTS:
         QCOMPARE(Prompt::shown().first().kind, QString("save"));
         QVERIFY(Find::child<QPushButton>(log, "exportBtn")->isEnabled());
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), before);
+    }
+
+    void theSearchNarrowsTheRowsToAUnitOrAnOrder_data()
+    {
+        QTest::addColumn<QString>("sought");
+        QTest::addColumn<QStringList>("uids");
+        QTest::newRow("a unit's serial") << "SN-8" << QStringList{"s3"};
+        QTest::newRow("a work order") << "WO-12" << QStringList{"s3", "s2", "s1"};
+    }
+
+    void theSearchNarrowsTheRowsToAUnitOrAnOrder()
+    {
+        QFETCH(QString, sought);
+        QFETCH(QStringList, uids);
+        addUnitsOfAnOrder();
+        ProductionLog log(record.get());
+        showAllOf(log);
+        QTRY_COMPARE_WITH_TIMEOUT(runsOf(log)->rowCount(), SampleRuns::mixed().size() + 3, waitMs);
+        search(log, sought);
+        QTRY_COMPARE_WITH_TIMEOUT(shownUids(log), uids, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(text(log, "summaryLabel").startsWith(QStringLiteral("runs %1;").arg(uids.size())), waitMs);
+        Find::child<QLineEdit>(log, "searchEdit")->clear();
+        QTRY_COMPARE_WITH_TIMEOUT(runsOf(log)->rowCount(), SampleRuns::mixed().size() + 3, waitMs);
+        QVERIFY(!Find::child<QWidget>(log, "storyPanel")->isVisible());
+    }
+
+    void aUnitsSerialShowsItsStoryOldestFirst()
+    {
+        addUnitsOfAnOrder();
+        ProductionLog log(record.get());
+        showAllOf(log);
+        QTRY_COMPARE_WITH_TIMEOUT(runsOf(log)->rowCount(), SampleRuns::mixed().size() + 3, waitMs);
+        search(log, "SN-7");
+        QTRY_COMPARE_WITH_TIMEOUT(shownUids(log), (QStringList{"s2", "s1"}), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(Find::child<QTableWidget>(log, "storyTableWidget")->rowCount(), 4, waitMs);
+        QVERIFY(Find::child<QWidget>(log, "storyPanel")->isVisible());
+        QCOMPARE(text(log, "storyLabel"), QString("Unit SN-7"));
+        const QDateTime at = SampleRuns::at(2, 8);
+        QCOMPARE(storyColumn(log, 0), (QStringList{RunRecord::localTimeText(at.addSecs(-600)), RunRecord::localTimeText(at),
+                                                   RunRecord::localTimeText(at.addSecs(1200)),
+                                                   RunRecord::localTimeText(at.addSecs(1260))}));
+        QCOMPARE(storyColumn(log, 1), (QStringList{"Bench 1", "Bench 1", "Bench 1", "Bench 1"}));
+        QCOMPARE(storyColumn(log, 2), (QStringList{"HEAD-2", "HEAD-1", "HEAD-2", "HEAD-2"}));
+        QCOMPARE(storyColumn(log, 3), (QStringList{"Ben", "Ann", "Ann", "Ben"}));
+        QCOMPARE(storyColumn(log, 4), (QStringList{"scan refused: no work order open", "program timeout", "program ok",
+                                                   "label printed: Labels"}));
+        QCOMPARE(storyColumn(log, 5), (QStringList{"", "", "printed", "printed"}));
+    }
+
+    void reprintIsForAUnitThatPassed_data()
+    {
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<QString>("reprinted");
+        QTest::newRow("passed") << "SN-7" << "s2";
+        QTest::newRow("never passed") << "SN-8" << QString();
+    }
+
+    void reprintIsForAUnitThatPassed()
+    {
+        QFETCH(QString, serial);
+        QFETCH(QString, reprinted);
+        addUnitsOfAnOrder();
+        ProductionLog log(record.get());
+        showAllOf(log);
+        QTRY_COMPARE_WITH_TIMEOUT(runsOf(log)->rowCount(), SampleRuns::mixed().size() + 3, waitMs);
+        QSignalSpy reprints(&log, &ProductionLog::labelReprintRequested);
+        search(log, serial);
+        QTRY_COMPARE_WITH_TIMEOUT(text(log, "storyLabel"), QStringLiteral("Unit %1").arg(serial), waitMs);
+        QPushButton *reprint = Find::child<QPushButton>(log, "reprintBtn");
+        QCOMPARE(reprint->text(), QString("Reprint label"));
+        QVERIFY(reprint->isVisible());
+        QCOMPARE(reprint->isEnabled(), !reprinted.isEmpty());
+        reprint->click();   // a disabled button does nothing
+        QCOMPARE(reprints.size(), reprinted.isEmpty() ? 0 : 1);
+        if (!reprinted.isEmpty())
+            QCOMPARE(reprints.first().first().value<RunRecord>().uid, reprinted);
+    }
+
+    void anUnknownSerialSaysSo()
+    {
+        addUnitsOfAnOrder();
+        ProductionLog log(record.get());
+        showAllOf(log);
+        QTRY_COMPARE_WITH_TIMEOUT(runsOf(log)->rowCount(), SampleRuns::mixed().size() + 3, waitMs);
+        search(log, "SN-404");
+        QTRY_COMPARE_WITH_TIMEOUT(text(log, "storyLabel"), QString("No run of unit SN-404 in the record"), waitMs);
+        QVERIFY(Find::child<QWidget>(log, "storyPanel")->isVisible());
+        QCOMPARE(runsOf(log)->rowCount(), 0);
+        QVERIFY(!Find::child<QTableWidget>(log, "storyTableWidget")->isVisible());
+        QVERIFY(!Find::child<QPushButton>(log, "reprintBtn")->isVisible());
     }
 
     void aRecordThatCannotBeReadIsShownAsSuch()

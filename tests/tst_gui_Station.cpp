@@ -5,6 +5,7 @@
 #include "app/HeadTile.h"
 #include "app/MainWindow.h"
 #include "base/ToolSettings.h"
+#include "dialogs/ProductionLog.h"
 #include "dialogs/Prompt.h"
 #include "dialogs/SignInView.h"
 #include "dialogs/WorkOrderView.h"
@@ -807,6 +808,26 @@ private Q_SLOTS:
             return record.value("SELECT detail FROM station_events WHERE event = 'label printed'").toString()
                    == QLatin1String("SN-LABEL-1");
         }, kWaitMs));
+    }
+
+    // "Reprint label" in the Production Log goes to this station, which says why it cannot print
+    // without a label queue.
+    void theLogsReprintGoesToTheStation()
+    {
+        useSettings({});
+        Station station = openStation("reprint.sqlite");
+        MainWindow &window = *station.window;
+        Find::child<QAction>(window, "logAction")->trigger();
+        ProductionLog *log = Find::child<ProductionLog>(window, "ProductionLog");
+        RunRecord passed;
+        passed.action = QStringLiteral("program");
+        passed.result = QStringLiteral("ok");
+        passed.unitSerial = QStringLiteral("SN-9");
+        Q_EMIT log->labelReprintRequested(passed);
+        QVERIFY(!Prompt::shown().isEmpty());
+        QCOMPARE(Prompt::shown().last().kind, QString("warning"));
+        QCOMPARE(Prompt::shown().last().title, QString("Reprint label"));
+        QCOMPARE(Prompt::shown().last().text, QString("This station has no label queue (station/labelQueue)."));
     }
 };
 
