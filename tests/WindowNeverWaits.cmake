@@ -4,7 +4,7 @@
 # cmake -DSOURCE_DIR=<source> -P WindowNeverWaits.cmake; it names every call it finds.
 cmake_policy(SET CMP0007 NEW)
 set(waiting_forms
-    "(record|claims)[ \t]*(\\.|->)[ \t]*(flush|store|storeProblem|lookUp|summaryOf|figuresOf|certificateOf|eachRun|exportCsv|claim|unitsMade)[ \t]*\\("
+    "(record|claims)[ \t]*(\\.|->)[ \t]*(flush|store|storeProblem|lookUp|summaryOf|figuresOf|certificateOf|storyOf|eachRun|exportCsv|claim|unitsMade)[ \t]*\\("
     "LabelPrinter[ \t]*\\([^;]*\\)[ \t]*\\.[ \t]*print[ \t]*\\("
     "(labels|line|pipeline)[ \t]*(\\.|->)[ \t]*(waitUntilDone|waitForLabels)[ \t]*\\(")
 set(sources "")

@@ -362,6 +362,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("uids");
         QTest::newRow("a unit's serial") << "SN-8" << QStringList{"s3"};
         QTest::newRow("a work order") << "WO-12" << QStringList{"s3", "s2", "s1"};
+        QTest::newRow("a serial's prefix") << "SN-*" << QStringList{"s3", "s2", "s1"};
+        QTest::newRow("an order's prefix") << "WO-1*" << QStringList{"s3", "s2", "s1"};
+        QTest::newRow("a prefix nothing has") << "SN-9*" << QStringList();
     }
 
     void theSearchNarrowsTheRowsToAUnitOrAnOrder()
@@ -401,6 +404,12 @@ private Q_SLOTS:
         QCOMPARE(storyColumn(log, 4), (QStringList{"scan refused: no work order open", "program timeout", "program ok",
                                                    "label printed: Labels"}));
         QCOMPARE(storyColumn(log, 5), (QStringList{"", "", "printed", "printed"}));
+
+        // A picture of a unit's story, for looking at (build folder).
+        log.resize(log.sizeHint().expandedTo(QSize(1100, 700)));
+        const QString picture = QDir(QStringLiteral(LEDCONFIG_BIN_DIR)).filePath(QStringLiteral("../production-log-story.png"));
+        QVERIFY(log.grab().save(picture));
+        qInfo("window: %s", qPrintable(QDir::cleanPath(picture)));
     }
 
     void reprintIsForAUnitThatPassed_data()

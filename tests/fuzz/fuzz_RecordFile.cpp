@@ -61,7 +61,7 @@ void useRecord(const QString &path)
     if (lookup.error.isEmpty() && lookup.runs.size() > 5)
         __builtin_trap();
     const FiguresLookup figures = worker.figuresOf(RecordFilter(), false);
-    if (figures.error.isEmpty() && figures.figures.total.programmed < 0)
+    if (figures.error.isEmpty() && figures.figures.total.runs < 0)
         __builtin_trap();
     worker.shutDown();
 }
