@@ -463,7 +463,9 @@ bool RecordWorker::readOnServer(const std::function<bool(RecordQuery &)> &work, 
 }
 
 namespace {
-void tell(RecordLookup *lookup, const RecordSource &from)
+// Where a look-up was read and how it ended, into any answer that says so.
+template<typename Lookup>
+void tell(Lookup *lookup, const RecordSource &from)
 {
     lookup->source = from.source;
     lookup->notice = from.notice;
@@ -512,9 +514,7 @@ FiguresLookup RecordWorker::figuresOf(const RecordFilter &filter, bool choicesOn
             return query.stations(&lookup.stations) && query.models(&lookup.models);
         },
         &from);
-    lookup.source = from.source;
-    lookup.notice = from.notice;
-    lookup.error = from.error;
+    tell(&lookup, from);
     return lookup;
 }
 
@@ -522,18 +522,9 @@ UnitStory RecordWorker::storyOf(const QString &serial)
 {
     UnitStory story;
     RecordSource from;
-    read(
-        [&](RecordQuery &query) {
-            QSqlError error;
-            if (UnitStory::read(query.database(), serial, &story, &error))
-                return true;
-            query.setError(error);
-            return false;
-        },
-        &from);
-    story.source = from.source;
-    story.notice = from.notice;
-    story.error = from.error;
+    readWith([&](const QSqlDatabase &db, QSqlError *error) { return UnitStory::read(db, serial, &story, error); },
+             &from);
+    tell(&story, from);
     return story;
 }
 
@@ -541,19 +532,31 @@ CertificateLookup RecordWorker::certificateOf(const QString &workOrder)
 {
     CertificateLookup lookup;
     RecordSource from;
-    read(
-        [&](RecordQuery &query) {
-            OrderCertificateQuery certificate(query.database());
+    readWith(
+        [&](const QSqlDatabase &db, QSqlError *error) {
+            OrderCertificateQuery certificate(db);
             if (certificate.read(workOrder, &lookup.certificate))
                 return true;
-            query.setError(certificate.lastError());
+            *error = certificate.lastError();
             return false;
         },
         &from);
-    lookup.source = from.source;
-    lookup.notice = from.notice;
-    lookup.error = from.error;
+    tell(&lookup, from);
     return lookup;
+}
+
+// A look-up of its own (not RecordQuery's) on the connection read() picks.
+bool RecordWorker::readWith(const std::function<bool(const QSqlDatabase &, QSqlError *)> &work, RecordSource *from)
+{
+    return read(
+        [&](RecordQuery &query) {
+            QSqlError error;
+            if (work(query.database(), &error))
+                return true;
+            query.setError(error);
+            return false;
+        },
+        from);
 }
 
 RecordExport RecordWorker::eachRun(const RecordFilter &filter, const RecordQuery::RunSink &take)

@@ -134,6 +134,7 @@ private:
     void countUnsent();
     bool read(const std::function<bool(RecordQuery &)> &work, RecordSource *from);
     bool readOnServer(const std::function<bool(RecordQuery &)> &work, RecordSource *from);
+    bool readWith(const std::function<bool(const QSqlDatabase &, QSqlError *)> &work, RecordSource *from);
 
     void fileFailed(const StoreProblem &problem);
     void serverFailed(const StoreProblem &problem);

@@ -107,23 +107,9 @@ private:
             settings.setValue(value.key(), value.value());
     }
 
-    // Starts serve and returns the address it printed; empty when it printed none.
     static QUrl startServe(QProcess &process, const QString &home, const QString &listen)
     {
-        CliProcess::start(process, home, {"serve", "--listen", listen});
-        const QRegularExpression address(QStringLiteral("(http://\\S+/)"));
-        QString printed;
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < waitMs && process.state() != QProcess::NotRunning) {
-            process.waitForReadyRead(200);
-            printed += QString::fromUtf8(process.readAllStandardOutput());
-            const QRegularExpressionMatch match = address.match(printed);
-            if (match.hasMatch())
-                return QUrl(match.captured(1));
-        }
-        qWarning("serve printed %s / %s", qPrintable(printed), process.readAllStandardError().constData());
-        return QUrl();
+        return CliProcess::startServe(process, home, listen, waitMs);
     }
 
     static void stopServe(QProcess &process)

@@ -9,13 +9,11 @@
 #include "support/LineRuns.h"
 
 #include <QDateEdit>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -87,23 +85,6 @@ QJsonObject getJson(const QUrl &base, const QString &pathAndQuery)
         received += socket.readAll();
     received += socket.readAll();
     return QJsonDocument::fromJson(received.mid(received.indexOf("\r\n\r\n") + 4)).object();
-}
-
-QUrl startServe(QProcess &process, const QString &home)
-{
-    CliProcess::start(process, home, {"serve", "--listen", "127.0.0.1:0"});
-    const QRegularExpression address(QStringLiteral("(http://\\S+/)"));
-    QString printed;
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < waitMs && process.state() != QProcess::NotRunning) {
-        process.waitForReadyRead(200);
-        printed += QString::fromUtf8(process.readAllStandardOutput());
-        const QRegularExpressionMatch match = address.match(printed);
-        if (match.hasMatch())
-            return QUrl(match.captured(1));
-    }
-    return QUrl();
 }
 }
 
@@ -184,7 +165,7 @@ private Q_SLOTS:
     void theDashboardSaysIt()
     {
         QProcess serve;
-        const QUrl base = startServe(serve, home.path());
+        const QUrl base = CliProcess::startServe(serve, home.path(), QStringLiteral("127.0.0.1:0"), waitMs);
         QVERIFY(base.isValid());
         const QJsonObject summary = getJson(base, QStringLiteral("api/summary?period=all"));
         serve.terminate();

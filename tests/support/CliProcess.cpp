@@ -3,7 +3,9 @@
 #include "support/TestPaths.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 
 QString CliProcess::program()
 {
@@ -41,4 +43,22 @@ CliRun CliProcess::run(const QString &home, const QStringList &arguments, int ti
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
+}
+
+QUrl CliProcess::startServe(QProcess &process, const QString &home, const QString &listen, int timeoutMs)
+{
+    start(process, home, {QStringLiteral("serve"), QStringLiteral("--listen"), listen});
+    const QRegularExpression address(QStringLiteral("(http://\\S+/)"));
+    QString printed;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs && process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(200);
+        printed += QString::fromUtf8(process.readAllStandardOutput());
+        const QRegularExpressionMatch match = address.match(printed);
+        if (match.hasMatch())
+            return QUrl(match.captured(1));
+    }
+    qWarning("serve printed %s / %s", qPrintable(printed), process.readAllStandardError().constData());
+    return QUrl();
 }

@@ -6,6 +6,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 class QProcess;
 
@@ -26,4 +27,7 @@ public:
                       const QString &workingFolder = QString());
     static CliRun run(const QString &home, const QStringList &arguments, int timeoutMs,
                       const QString &workingFolder = QString());
+    // Starts `serve --listen listen` and returns the address it printed; an invalid one when it
+    // printed none within timeoutMs.
+    static QUrl startServe(QProcess &process, const QString &home, const QString &listen, int timeoutMs);
 };
