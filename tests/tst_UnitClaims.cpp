@@ -6,6 +6,7 @@
 #include "records/ProductionRecord.h"
 #include "records/RecordSchema.h"
 #include "records/RunRecord.h"
+#include "records/RunsTable.h"
 #include "records/UnitClaims.h"
 #include "support/RecordDatabase.h"
 #include "support/SampleRuns.h"
@@ -342,18 +343,16 @@ private Q_SLOTS:
         RunRecord noSerial = SampleRuns::make("f", SampleRuns::at(2, 9), 4101, "ok");
         noSerial.workOrder = QStringLiteral("WO-7");
         {
-            ProductionRecord record(fileSettings(path, QStringLiteral("Bench 1")));
-            for (const RunRecord &run : {first, second, failed, read, reworked, noSerial})
-                record.add(run);
-            QVERIFY(record.flush(waitMs));
-            QVERIFY2(record.lastError().isEmpty(), qPrintable(record.lastError()));
-        }
-        {
-            // As a tool before claims left it.
+            // A file as a tool before claims made it: its tables at version 7, its runs in them.
             RecordDatabase file(path);
-            QVERIFY(file.exec("DROP TABLE unit_claims"));
-            QVERIFY(file.exec("DROP TABLE order_units"));
-            QVERIFY(file.exec("UPDATE schema_version SET version = 7"));
+            int found = 0;
+            QSqlError error;
+            QVERIFY(file.isOpen());
+            QVERIFY(RecordSchema::prepare(file.db(), &found, &error, 7) == RecordSchema::Outcome::Ready);
+            RunsTable table(file.db());
+            for (const RunRecord &run : {first, second, failed, read, reworked, noSerial})
+                QVERIFY2(table.insert(run), qPrintable(table.lastError().text()));
+            QCOMPARE(file.version(), 7);
         }
         UnitClaims claims(fileSettings(path, QStringLiteral("Bench 1")));
         const ClaimAnswer again = claims.claim(unitClaim("U1", "WO-9", 5, false), waitMs);
