@@ -417,6 +417,7 @@ void DriverSession::rejectOtherModel(quint16 modelCode)
     refused->attempts = 0;
     refused->modelCode = modelCode;
     run = std::move(refused);
+    runStarted = QDateTime::currentDateTimeUtc();
     finish(RunOutcome::Result::ModelMismatch);
 }
 
@@ -427,6 +428,7 @@ void DriverSession::begin(std::unique_ptr<DriverRun> newRun, State runState)
 {
     watchTimer->stopIfActive();
     run = std::move(newRun);
+    runStarted = QDateTime::currentDateTimeUtc();
     // Every run has its whole count of retries, however the one before ended.
     retries = 0;
     runInterface = interfaceKind;
@@ -522,6 +524,7 @@ RunOutcome DriverSession::describe(const DriverRun &ended, RunOutcome::Result re
     outcome.toolSerial = outcome.overNfc ? QString() : serialPortInfo.serialNumber;
     outcome.modelCode = driverShown ? shownModelCode : -1;
     outcome.startedByUser = ended.startedByUser();
+    outcome.started = runStarted;
     if (chosenIndex > 0 && chosenIndex < productList.size()) {
         outcome.expectedModelName = productList.at(chosenIndex).name;
         outcome.expectedModelCode = productList.at(chosenIndex).modelCode;

@@ -124,6 +124,9 @@ public:
     LinkTimer *detectTimer() const { return searchTimer; }
     LinkTimer *checkConnTimer() const { return watchTimer; }
 
+    // A programming tool or NFC reader is linked.
+    bool isLinked() const { return interfaceKind != Interface::None; }
+
 Q_SIGNALS:
     void stateChanged(DriverSession::State state);
     void seriesChanged(DriverSession::Series series);
@@ -235,6 +238,7 @@ private:
 
     State current = State::Searching;
     std::unique_ptr<DriverRun> run;      // the run under way, none between runs
+    QDateTime runStarted;                 // when the run under way began (UTC)
     Interface runInterface = Interface::None;
     Series seriesState = Series::Closed;
     quint16 seriesDriverCode = 0;        // the model code of the driver the series dealt with last

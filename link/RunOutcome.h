@@ -5,6 +5,7 @@
 #include "link/DriverSettings.h"
 #include "link/DriverValues.h"
 
+#include <QDateTime>
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,7 @@ struct RunOutcome
     QString expectedModelName;      // a model mismatch: the model the batch programs
     int expectedModelCode = -1;
     TagFault tagFault = TagFault::None;
+    QDateTime started;              // when the run's first command went out (UTC)
 
     // Why the run failed, in a line for the record and the user: the values that did not read
     // back as written, or the model found instead of the one expected; empty otherwise.

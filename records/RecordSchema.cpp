@@ -112,6 +112,9 @@ const QStringList &stepTo(int version)
                        "result) WHERE unit_serial > ''"),
         QStringLiteral("CREATE INDEX runs_failures ON runs (action, time, station, model_code, attempts, result, "
                        "reason) WHERE result <> 'ok'")};
+    // How long each run took, so that the MES is told when the work on a unit started as well
+    // as when it ended.
+    static const QStringList toVersion11{QStringLiteral("ALTER TABLE runs ADD COLUMN duration_ms BIGINT")};
     static const QStringList none;
     switch (version) {
     case 1:
@@ -134,6 +137,8 @@ const QStringList &stepTo(int version)
         return toVersion9;
     case 10:
         return toVersion10;
+    case 11:
+        return toVersion11;
     default:
         return none;
     }

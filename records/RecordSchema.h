@@ -25,7 +25,7 @@ class QSqlDatabase;
 class RecordSchema
 {
 public:
-    static constexpr int currentVersion = 10;
+    static constexpr int currentVersion = 11;
 
     // Damaged: the version says tables are there that are not (*error names the missing one).
     enum class Outcome { Ready, Newer, Failed, Damaged };

@@ -49,6 +49,7 @@ const QList<RunColumn> &RunColumns::all()
          [](const RunRecord &run) { return QVariant(qint64(run.rework ? 1 : 0)); },
          [](RunRecord &run, const QVariant &value) { run.rework = value.toLongLong() > 0; }},
         TEXT_COLUMN("label", QT_TRANSLATE_NOOP("RunTableModel", "Label"), label),
+        NUMBER_COLUMN("duration_ms", nullptr, durationMs, qint64),
     };
     return columns;
 }

@@ -34,6 +34,7 @@ struct RunRecord
     QString recipeHash;          // SHA-256 of the profile the work order programs, in hex; empty outside one
     bool rework = false;         // a unit that had passed before, programmed again by the operator's choice
     QString label;               // "printed", or why the unit's label could not be; empty when none was asked for
+    qint64 durationMs = -1;      // from the run's first command to its end; -1: unknown (runs stored before it was kept)
 
     static const QStringList &interfaces();   // "serial", "nfc"
     static const QStringList &actions();      // "program", "read", "reset"

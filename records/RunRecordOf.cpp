@@ -13,6 +13,10 @@ RunRecord RunRecordOf::outcome(const RunOutcome &outcome)
     record.result = RunOutcome::resultText(outcome.result);
     record.attempts = outcome.attempts;
     record.reason = outcome.reason();
+    // The run ends now: the record stamps it with this time.
+    record.time = QDateTime::currentDateTimeUtc();
+    if (outcome.started.isValid())
+        record.durationMs = qMax<qint64>(0, outcome.started.msecsTo(record.time));
     const int modelCode = outcome.modelCode < 0 ? 0 : outcome.modelCode;
     // What was sent is the profile of the model the run was for, even when another model
     // turned out to be on the tool.

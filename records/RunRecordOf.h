@@ -7,6 +7,7 @@
 class RunRecordOf
 {
 public:
-    // Station, operator, time, id and version are left to the record to fill in.
+    // The run ends now (its time, and its duration from the outcome's start); station, operator,
+    // id and version are left to the record to fill in.
     static RunRecord outcome(const RunOutcome &outcome);
 };

@@ -140,6 +140,7 @@ private Q_SLOTS:
                                    "",
                                    "",
                                    "0",
+                                   "",
                                    ""};
         QCOMPARE(lines.at(1), expected);
         // A station's unit: its serial guarded as any text, rework as 1.
@@ -149,10 +150,11 @@ private Q_SLOTS:
         unit.recipeHash = QStringLiteral("ab12");
         unit.rework = true;
         unit.label = QStringLiteral("printed");
+        unit.durationMs = 5120;
         QList<QStringList> unitLines;
         QVERIFY(CsvText::parse(CsvExport::document({unit}), &unitLines));
         QCOMPARE(unitLines.at(1).mid(CsvExport::header().indexOf("unit_serial")),
-                 (QStringList{"'+SN,0001", "WO-7", "ab12", "1", "printed"}));
+                 (QStringList{"'+SN,0001", "WO-7", "ab12", "1", "printed", "5120"}));
         QCOMPARE(lines.at(2).at(3), QString("'@station"));
         QCOMPARE(lines.at(2).at(8), QString::fromUtf8("Nürnberg – 100 W"));
     }

@@ -122,13 +122,13 @@ bool makeFile(const QString &path, int version, const QVector<RunRecord> &runs)
     if (!file.isOpen() || RecordSchema::prepare(file.db(), &found, &error, version) != RecordSchema::Outcome::Ready)
         return false;
     RunsTable table(file.db());
+    const bool current = version == RecordSchema::currentVersion;
     for (const RunRecord &run : runs)
-        // The runs table has had its columns since version 5 (later versions add other tables).
-        if (!(version >= 5 ? table.insert(run) : insertAsBefore(file.db(), run)))
+        if (!(current ? table.insert(run) : version >= 5 ? file.insertAsItsVersion(run) : insertAsBefore(file.db(), run)))
             return false;
-    // A tool of version 4 kept the stations, models and hourly counts as it added runs (from
-    // version 5 on, the insert above does).
-    return version != 4 || countAsVersion4(file.db());
+    // From version 4 on, a tool kept the stations, models and hourly counts as it added runs
+    // (the record's own insert does).
+    return current || version < 4 || countAsVersion4(file.db());
 }
 
 // The run as the record gives it back: with the row number the store gave it.

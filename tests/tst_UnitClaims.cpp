@@ -6,7 +6,6 @@
 #include "records/ProductionRecord.h"
 #include "records/RecordSchema.h"
 #include "records/RunRecord.h"
-#include "records/RunsTable.h"
 #include "records/UnitClaims.h"
 #include "support/RecordDatabase.h"
 #include "support/SampleRuns.h"
@@ -349,9 +348,8 @@ private Q_SLOTS:
             QSqlError error;
             QVERIFY(file.isOpen());
             QVERIFY(RecordSchema::prepare(file.db(), &found, &error, 7) == RecordSchema::Outcome::Ready);
-            RunsTable table(file.db());
             for (const RunRecord &run : {first, second, failed, read, reworked, noSerial})
-                QVERIFY2(table.insert(run), qPrintable(table.lastError().text()));
+                QVERIFY2(file.insertAsItsVersion(run), qPrintable(file.errorText()));
             QCOMPARE(file.version(), 7);
         }
         UnitClaims claims(fileSettings(path, QStringLiteral("Bench 1")));

@@ -1,9 +1,12 @@
 #include "support/RecordDatabase.h"
 
 #include "records/RecordSchema.h"
+#include "records/RunColumns.h"
+#include "records/RunRecord.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 QString RecordDatabase::nextName()
 {
@@ -93,4 +96,45 @@ int RecordDatabase::version()
 {
     const QVariant found = value(QStringLiteral("SELECT MAX(version) FROM schema_version"));
     return found.isValid() ? found.toInt() : -1;
+}
+
+bool RecordDatabase::insertAsItsVersion(const RunRecord &run)
+{
+    const QSqlRecord table = db().record(QStringLiteral("runs"));
+    QStringList names;
+    QVariantList values;
+    for (const RunColumn &column : RunColumns::stored()) {
+        const QString name = QString::fromLatin1(column.name);
+        if (table.indexOf(name) < 0)
+            continue;
+        const QVariant value = column.get(run);
+        names << name;
+        switch (column.kind) {
+        case RunColumn::Kind::Number:
+            values << (value.toLongLong() < 0 ? QVariant() : value);
+            break;
+        case RunColumn::Kind::Time:
+            values << RunRecord::timeText(value.toDateTime());
+            break;
+        default:
+            values << (value.toString().isNull() ? QStringLiteral("") : value.toString());
+            break;
+        }
+    }
+    QSqlQuery query(db());
+    QStringList marks;
+    for (int i = 0; i < names.size(); ++i)
+        marks << QStringLiteral("?");
+    if (!query.prepare(QStringLiteral("INSERT INTO runs (%1) VALUES (%2)").arg(names.join(QStringLiteral(", ")),
+                                                                               marks.join(QStringLiteral(", "))))) {
+        error = query.lastError().text();
+        return false;
+    }
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        error = query.lastError().text();
+        return false;
+    }
+    return true;
 }

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVariant>
 
+struct RunRecord;
+
 class RecordDatabase
 {
 public:
@@ -33,6 +35,9 @@ public:
     QStringList column(const QString &statement);
     int count(const QString &table);
     int version();
+    // Stores a run as a tool of the file's version did: only the columns its runs table has
+    // (with the record's own conventions: an unknown number NULL, a time as its stored text).
+    bool insertAsItsVersion(const RunRecord &run);
 
 private:
     static QString nextName();
