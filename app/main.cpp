@@ -1,6 +1,8 @@
 #include "app/MainWindow.h"
 #include "app/StartUp.h"
 #include "cfx/MesPublishing.h"
+#include "station/StationDesk.h"
+#include "station/StationMes.h"
 
 #include <QApplication>
 
@@ -16,5 +18,7 @@ int main(int argc, char *argv[])
     MesPublishing mes;
     const std::unique_ptr<MainWindow> window = StartUp::showMainWindow(app);
     StartUp::showMesProblems(mes, window.get());
+    // The window serves as a station while it is open.
+    const StationMes station(mes, window->stationDesk().pipeline(), window->stationDesk().productionRecord());
     return app.exec();
 }

@@ -3,7 +3,9 @@
 #include "files/Profile.h"
 #include "files/SettingsProfile.h"
 #include "link/DriverFields.h"
+#include "link/RunOutcome.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -68,14 +70,50 @@ bool failed(const RunRecord &run)
     return run.result != QLatin1String("ok");
 }
 
-// What caused a failed run, in CFX's FaultCause words.
-QString faultCause(const QString &result)
+QString testResult(bool passed)
 {
-    if (result == QLatin1String("verify-failed"))
-        return QStringLiteral("QualityCheck");
-    if (result == QLatin1String("model-mismatch"))
-        return QStringLiteral("LoadError");
-    return QStringLiteral("ElectricalFailure");   // the driver refused, did not answer, or the port failed
+    return passed ? QStringLiteral("Passed") : QStringLiteral("Failed");
+}
+
+// Why a program run failed, in the words the technician is told.
+QString failureText(const RunRecord &run)
+{
+    if (!run.reason.isEmpty())
+        return run.reason;
+    RunOutcome outcome;
+    outcome.action = RunOutcome::Action::Program;
+    outcome.attempts = run.attempts;
+    for (const RunOutcome::Result result : {RunOutcome::Result::Failed, RunOutcome::Result::VerifyFailed,
+                                            RunOutcome::Result::ModelMismatch, RunOutcome::Result::Timeout,
+                                            RunOutcome::Result::PortError})
+        if (RunOutcome::resultText(result) == run.result)
+            outcome.result = result;
+    return outcome.endingText();
+}
+
+// One measurement per value read back, held against the value written.
+QJsonArray measurements(const RunRecord &run)
+{
+    QHash<QString, QString> written;
+    for (const auto &value : CfxMessages::settingsOf(run.settingsWritten))
+        written.insert(value.first, value.second);
+    QJsonArray list;
+    int sequence = 0;
+    for (const auto &read : CfxMessages::settingsOf(run.valuesReadBack)) {
+        if (!written.contains(read.first))
+            continue;
+        const QString expected = written.value(read.first);
+        list.append(QJsonObject{
+            {QStringLiteral("$type"), QStringLiteral("CFX.Structures.TextMeasurement, CFX")},
+            {QStringLiteral("UniqueIdentifier"), CfxMessages::nameUuid(run.uid + QStringLiteral("/measurement/") + read.first)},
+            {QStringLiteral("MeasurementName"), read.first},
+            {QStringLiteral("TimeRecorded"), CfxMessages::timeStamp(run.time)},
+            {QStringLiteral("Sequence"), ++sequence},
+            {QStringLiteral("Result"), testResult(read.second == expected)},
+            {QStringLiteral("Value"), read.second},
+            {QStringLiteral("ExpectedValue"), expected}});
+    }
+    return list;
 }
 
 QJsonObject workStarted(const QString &transaction, const QString &unit, const QString &lane)
@@ -114,20 +152,23 @@ QJsonObject unitsPersonalized(const RunRecord &run, const QString &transaction, 
 
 QJsonObject unitsTested(const RunRecord &run, const QString &transaction, const QString &unit)
 {
-    const QString result = failed(run) ? QStringLiteral("Failed") : QStringLiteral("Passed");
+    const QString result = testResult(!failed(run));
+    const QJsonArray measured = measurements(run);
+    // A run that never got as far as comparing what it read back ends its test in an error.
+    const bool unfinished = failed(run) && run.result != QLatin1String("verify-failed");
     const QJsonObject test{{QStringLiteral("UniqueIdentifier"), CfxMessages::nameUuid(run.uid + QStringLiteral("/read-back"))},
                            {QStringLiteral("TestName"), QStringLiteral("READ_BACK_CHECK")},
-                           {QStringLiteral("TestStartTime"), QJsonValue(QJsonValue::Null)},
+                           {QStringLiteral("TestStartTime"), CfxMessages::timeStamp(CfxMessages::startOf(run))},
                            {QStringLiteral("TestEndTime"), CfxMessages::timeStamp(run.time)},
                            {QStringLiteral("TestConditions"), QJsonArray()},
                            {QStringLiteral("TestProcedure"),
                             QStringLiteral("The values written are read back from the driver and compared.")},
-                           {QStringLiteral("Comments"), failed(run) ? textOrNull(run.reason) : QJsonValue(QJsonValue::Null)},
+                           {QStringLiteral("Comments"), failed(run) ? QJsonValue(failureText(run)) : QJsonValue(QJsonValue::Null)},
                            {QStringLiteral("Result"), result},
-                           {QStringLiteral("Error"), QJsonValue(QJsonValue::Null)},
+                           {QStringLiteral("Error"), unfinished ? QJsonValue(failureText(run)) : QJsonValue(QJsonValue::Null)},
                            {QStringLiteral("SymptomsFound"), QJsonArray()},
                            {QStringLiteral("DefectsFound"), QJsonArray()},
-                           {QStringLiteral("Measurements"), QJsonArray()}};
+                           {QStringLiteral("Measurements"), measured}};
     QJsonObject object = body(CfxMessages::nameOf(CfxMessages::UnitsTested));
     object.insert(QStringLiteral("TransactionId"), transaction);
     object.insert(QStringLiteral("TestMethod"), QStringLiteral("Automated"));
@@ -144,21 +185,6 @@ QJsonObject unitsTested(const RunRecord &run, const QString &transaction, const 
                                                                         {QStringLiteral("UnitPositionNumber"), 1},
                                                                         {QStringLiteral("OverallResult"), result},
                                                                         {QStringLiteral("Tests"), QJsonArray{test}}}});
-    return object;
-}
-
-QJsonObject faultOccurred(const RunRecord &run, const QString &lane)
-{
-    QJsonObject object = body(CfxMessages::nameOf(CfxMessages::FaultOccurred));
-    object.insert(QStringLiteral("Fault"),
-                  QJsonObject{{QStringLiteral("Cause"), faultCause(run.result)},
-                              {QStringLiteral("Severity"), QStringLiteral("Error")},
-                              {QStringLiteral("FaultCode"), run.result},
-                              {QStringLiteral("FaultOccurrenceId"), CfxMessages::nameUuid(run.uid + QStringLiteral("/fault"))},
-                              {QStringLiteral("Lane"), laneValue(lane)},
-                              {QStringLiteral("Stage"), QJsonValue(QJsonValue::Null)},
-                              {QStringLiteral("Description"), run.reason.isEmpty() ? run.result : run.reason},
-                              {QStringLiteral("OccurredAt"), CfxMessages::timeStamp(run.time)}});
     return object;
 }
 
@@ -190,8 +216,6 @@ QString CfxMessages::nameOf(Part part)
         return QStringLiteral("CFX.Production.Assembly.UnitsPersonalized");
     case UnitsTested:
         return QStringLiteral("CFX.Production.TestAndInspection.UnitsTested");
-    case FaultOccurred:
-        return QStringLiteral("CFX.ResourcePerformance.FaultOccurred");
     case WorkCompleted:
         return QStringLiteral("CFX.Production.WorkCompleted");
     }
@@ -200,14 +224,20 @@ QString CfxMessages::nameOf(Part part)
 
 int CfxMessages::partsOf(const RunRecord &run)
 {
+    const bool program = run.action == QLatin1String("program");
+    if (!program && run.action != QLatin1String("reset"))
+        return 0;
     int parts = WorkStarted | WorkCompleted;
     if (!run.settingsWritten.isEmpty())
         parts |= UnitsPersonalized;
-    if (run.action == QLatin1String("program") && !run.settingsWritten.isEmpty() && !run.valuesReadBack.isEmpty())
+    if (program)
         parts |= UnitsTested;
-    if (failed(run))
-        parts |= FaultOccurred;
     return parts;
+}
+
+QDateTime CfxMessages::startOf(const RunRecord &run)
+{
+    return run.durationMs > 0 ? run.time.addMSecs(-run.durationMs) : run.time;
 }
 
 QVector<CfxMessage> CfxMessages::ofRun(const RunRecord &run, const QString &handle, const QString &lane)
@@ -215,9 +245,8 @@ QVector<CfxMessage> CfxMessages::ofRun(const RunRecord &run, const QString &hand
     const int parts = partsOf(run);
     const QString transaction = nameUuid(QStringLiteral("transaction/") + run.uid);
     const QString unit = unitIdentifier(run);
-    const QString time = timeStamp(run.time);
     QVector<CfxMessage> messages;
-    for (const Part part : {WorkStarted, UnitsPersonalized, UnitsTested, FaultOccurred, WorkCompleted}) {
+    for (const Part part : {WorkStarted, UnitsPersonalized, UnitsTested, WorkCompleted}) {
         if (!(parts & part))
             continue;
         QJsonObject object;
@@ -231,28 +260,50 @@ QVector<CfxMessage> CfxMessages::ofRun(const RunRecord &run, const QString &hand
         case UnitsTested:
             object = unitsTested(run, transaction, unit);
             break;
-        case FaultOccurred:
-            object = faultOccurred(run, lane);
-            break;
         case WorkCompleted:
             object = workCompleted(run, transaction, unit);
             break;
         }
         const QString name = nameOf(part);
+        const QString time = timeStamp(part == WorkStarted ? startOf(run) : run.time);
         messages.append(envelope(part, name, nameUuid(run.uid + QLatin1Char('/') + name), handle, time, object));
     }
     return messages;
 }
 
-CfxMessage CfxMessages::stationStateChanged(const QString &handle, const char *oldState, const char *newState,
+CfxMessage CfxMessages::stationStateChanged(const QString &handle, const QString &oldState, const QString &newState,
                                             qint64 oldStateSeconds, const QDateTime &when)
 {
     const QString name = QStringLiteral("CFX.ResourcePerformance.StationStateChanged");
     QJsonObject object = body(name);
-    object.insert(QStringLiteral("OldState"), QLatin1String(oldState));
+    object.insert(QStringLiteral("OldState"), oldState);
     object.insert(QStringLiteral("OldStateDuration"), timeSpan(oldStateSeconds));
-    object.insert(QStringLiteral("NewState"), QLatin1String(newState));
+    object.insert(QStringLiteral("NewState"), newState);
     object.insert(QStringLiteral("RelatedFault"), QJsonValue(QJsonValue::Null));
+    return envelope(0, name, QUuid::createUuid().toString(QUuid::WithoutBraces), handle, timeStamp(when), object);
+}
+
+CfxMessage CfxMessages::faultOccurred(const QString &handle, const QString &lane, const CfxFault &fault)
+{
+    const QString name = QStringLiteral("CFX.ResourcePerformance.FaultOccurred");
+    QJsonObject object = body(name);
+    object.insert(QStringLiteral("Fault"), QJsonObject{{QStringLiteral("Cause"), fault.cause},
+                                                       {QStringLiteral("Severity"), QStringLiteral("Error")},
+                                                       {QStringLiteral("FaultCode"), fault.code},
+                                                       {QStringLiteral("FaultOccurrenceId"), fault.occurrenceId},
+                                                       {QStringLiteral("Lane"), laneValue(lane)},
+                                                       {QStringLiteral("Stage"), QJsonValue(QJsonValue::Null)},
+                                                       {QStringLiteral("Description"), fault.description},
+                                                       {QStringLiteral("OccurredAt"), timeStamp(fault.occurredAt)}});
+    return envelope(0, name, QUuid::createUuid().toString(QUuid::WithoutBraces), handle, timeStamp(fault.occurredAt),
+                    object);
+}
+
+CfxMessage CfxMessages::faultCleared(const QString &handle, const QString &occurrenceId, const QDateTime &when)
+{
+    const QString name = QStringLiteral("CFX.ResourcePerformance.FaultCleared");
+    QJsonObject object = body(name);
+    object.insert(QStringLiteral("FaultOccurrenceId"), occurrenceId);
     return envelope(0, name, QUuid::createUuid().toString(QUuid::WithoutBraces), handle, timeStamp(when), object);
 }
 

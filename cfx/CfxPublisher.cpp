@@ -123,6 +123,23 @@ public:
         schedule(0, [this] { fillOnConnection(); });
     }
 
+    // From the owner's thread: a message that is not a run's (a state change, a fault), sent
+    // after those before it, kept across lost connections until the broker accepts it.
+    void requestPublish(const CfxMessage &message)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++status.outstanding;
+        }
+        schedule(0, [this, message] {
+            Outgoing outgoing;
+            outgoing.message = message;
+            outgoing.kept = true;
+            control.push_back(outgoing);
+            fillOnConnection();
+        });
+    }
+
     void requestStop(int timeoutMs)
     {
         schedule(0, [this, timeoutMs] { beginStop(timeoutMs); });
@@ -146,10 +163,9 @@ private:
     struct Outgoing
     {
         CfxMessage message;
-        qint64 runId = 0;   // 0: not a run's (a state change or a heartbeat)
+        qint64 runId = 0;   // 0: not a run's (a state change, a fault or a heartbeat)
         int allParts = 0;
-        bool stopMessage = false;
-        bool startMessage = false;
+        bool kept = false;  // sent on a later connection when this one is lost (not a heartbeat)
     };
 
     // Work on the container's thread, unless it has ended.
@@ -164,7 +180,6 @@ private:
 
     void on_container_start(proton::container &) override
     {
-        startedAt = QDateTime::currentDateTimeUtc();
         connect();
         tick();
     }
@@ -282,13 +297,6 @@ private:
         }
         Trace::line(cfxTrace(), QStringLiteral("MES: connected to %1, address %2").arg(settings.broker, settings.address));
         setProblem(QString(), false);
-        if (!startAccepted) {
-            Outgoing start;
-            start.message = CfxMessages::stationStateChanged(settings.handle, CfxMessages::notScheduled,
-                                                             CfxMessages::standby, 0, startedAt);
-            start.startMessage = true;
-            control.push_front(start);
-        }
         fill();
     }
 
@@ -335,18 +343,12 @@ private:
     {
         sender = proton::sender();
         pending.clear();
-        inFlight.clear();
         lastLoadedId = 0;
-        // Heartbeats are not sent late; the start is sent once a connection takes it.
-        std::deque<Outgoing> kept;
-        for (const Outgoing &outgoing : control)
-            if (outgoing.startMessage)
-                kept.push_back(outgoing);
-        control = kept;
+        keepControlForNextConnection();
         {
             std::lock_guard<std::mutex> lock(mutex);
             status.connected = false;
-            status.outstanding = int(control.size()) + (startAccepted ? 0 : 1);
+            status.outstanding = int(control.size());
             if (!stopping)
                 ++status.failedTries;
         }
@@ -360,6 +362,20 @@ private:
                            .arg(settings.broker),
                        false);
         retryLater(loginRefused);
+    }
+
+    // What was sent but not accepted goes again first; heartbeats are not sent late.
+    void keepControlForNextConnection()
+    {
+        std::deque<Outgoing> kept;
+        for (const auto &flying : inFlight)
+            if (flying.second.kept)
+                kept.push_back(flying.second);
+        for (const Outgoing &outgoing : control)
+            if (outgoing.kept)
+                kept.push_back(outgoing);
+        inFlight.clear();
+        control = kept;
     }
 
     // The next try after the wait, which doubles each time up to the longest; a refused login
@@ -421,7 +437,7 @@ private:
         std::lock_guard<std::mutex> lock(mutex);
         if (queuedNews == newsBefore)
             status.waiting = count;
-        status.outstanding = int(inFlight.size() + control.size()) + (startAccepted ? 0 : 1);
+        status.outstanding = int(inFlight.size() + control.size());
     }
 
     // Reads the next runs of the outbox into the queue; false when none came.
@@ -437,9 +453,18 @@ private:
         }
         for (const MesOutboxEntry &entry : entries) {
             const int all = CfxMessages::partsOf(entry.run);
+            bool toSend = false;
             for (const CfxMessage &message : CfxMessages::ofRun(entry.run, settings.handle, settings.lane))
-                if (!(entry.accepted & message.part))
-                    pending.push_back({message, entry.run.id, all, false, false});
+                if (!(entry.accepted & message.part)) {
+                    pending.push_back({message, entry.run.id, all, false});
+                    toSend = true;
+                }
+            // A read publishes nothing, and a run an older tool half sent may have nothing left
+            // that is still sent: either leaves the outbox now.
+            if (!toSend && !outbox.accept(entry.run.id, 0, all))
+                Trace::line(cfxTrace(), QStringLiteral("MES: the outbox cannot let run %1 go (%2)")
+                                            .arg(entry.run.id)
+                                            .arg(outbox.lastError().text()));
             lastLoadedId = entry.run.id;
         }
         return !entries.isEmpty();
@@ -504,9 +529,7 @@ private:
             std::lock_guard<std::mutex> lock(mutex);
             ++status.accepted;
         }
-        if (outgoing.startMessage)
-            startAccepted = true;
-        if (outgoing.stopMessage) {
+        if (stopping && stopSent()) {
             tracker.connection().close();
             return;
         }
@@ -528,35 +551,35 @@ private:
 
     // ---- stopping -------------------------------------------------------------------------
 
+    // No more runs are sent; the state changes and faults told before the stop go out first,
+    // within the wait, on a connection that is open.
     void beginStop(int timeoutMs)
     {
         if (stopping)
             return;
         stopping = true;
         pending.clear();
-        control.clear();
-        if (!sender || !sender.active() || !startAccepted || !sender.work_queue().add([this] { sendStop(); })) {
+        std::deque<Outgoing> told;
+        for (const Outgoing &outgoing : control)
+            if (outgoing.kept)
+                told.push_back(outgoing);
+        control = told;
+        if (!sender || !sender.active() || stopSent() || !sender.work_queue().add([this] { fill(); })) {
             endLoop();
             return;
         }
         stopDeadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     }
 
-    void sendStop()
+    // Every state change and fault told has been accepted.
+    bool stopSent() const
     {
-        if (!sender || !sender.active()) {
-            endLoop();
-            return;
-        }
-        Outgoing stop;
-        stop.message = CfxMessages::stationStateChanged(settings.handle, CfxMessages::standby, CfxMessages::notScheduled,
-                                                        startedAt.secsTo(QDateTime::currentDateTimeUtc()),
-                                                        QDateTime::currentDateTimeUtc());
-        stop.stopMessage = true;
-        if (sender.credit() > 0)
-            send(stop);
-        else
-            control.push_back(stop);
+        if (!control.empty())
+            return false;
+        for (const auto &flying : inFlight)
+            if (flying.second.kept)
+                return false;
+        return true;
     }
 
     // ---- the status ---------------------------------------------------------------------
@@ -589,7 +612,6 @@ private:
     const QString connectionName;
     proton::sender sender;
     QString user;
-    QDateTime startedAt;
     std::deque<Outgoing> control;   // state changes and heartbeats
     std::deque<Outgoing> pending;   // the runs' messages read from the outbox, not sent yet
     std::map<std::string, Outgoing> inFlight;
@@ -597,7 +619,6 @@ private:
     qint64 backoffMs = 1000;
     bool opened = false;          // the current connection got as far as an open sender
     bool loginRefused = false;
-    bool startAccepted = false;
     bool stopping = false;
     bool loopEnding = false;
     bool connectDue = false;
@@ -642,6 +663,12 @@ void CfxPublisher::stop(int timeoutMs)
     engine->requestStop(timeoutMs);
     engine->awaitEnd(timeoutMs + 2000);
     thread.join();
+}
+
+void CfxPublisher::publish(const CfxMessage &message)
+{
+    if (thread.joinable())
+        engine->requestPublish(message);
 }
 
 void CfxPublisher::wake()

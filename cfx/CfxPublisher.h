@@ -10,11 +10,14 @@
 // it (the tool killed between the broker's accept and the outbox's update) is sent once more,
 // with the same UniqueID: the MES drops it as a duplicate.
 //
-// Besides the runs: CFX.ResourcePerformance.StationStateChanged when publishing starts (on its
-// first connection) and stops, and a CFX.Heartbeat every cfx/heartbeatSeconds while connected.
+// Besides the runs: the station's own messages (state changes and faults, see CfxStationState) as
+// they are told, kept in memory until the broker accepts them and sent before the runs, and a
+// CFX.Heartbeat every cfx/heartbeatSeconds while connected.
 #pragma once
 
 #include "cfx/CfxSettings.h"
+
+struct CfxMessage;
 
 #include <QObject>
 #include <QString>
@@ -35,8 +38,7 @@ public:
                                     // file, a message the broker refused
         int waiting = -1;           // runs in the outbox, counted from the moment this program
                                     // stored them; -1 before the file was read
-        int outstanding = 0;        // messages not accepted yet: sent, queued, or the start's
-                                    // state change before a connection took it
+        int outstanding = 0;        // messages not accepted yet: sent or queued
         qint64 accepted = 0;        // messages of runs the broker accepted since start
         int failedTries = 0;        // connections that failed since start
         quint64 served = 0;         // the last wake whose look into the outbox is counted here
@@ -47,16 +49,18 @@ public:
     ~CfxPublisher() override;
 
     void start();
-    // Says stop (StationStateChanged) to the broker when connected, waiting at most timeoutMs
-    // for it to be accepted, and ends the thread. What waits stays in the outbox.
+    // Sends the station's messages told before (when connected), waiting at most timeoutMs for
+    // them to be accepted, and ends the thread. The runs that wait stay in the outbox.
     void stop(int timeoutMs = 3000);
+    // A message that is not a run's: sent before the runs, in the order told.
+    void publish(const CfxMessage &message);
     // Look into the outbox now: runs another program stored in the file (the runs this program
     // stores are announced as they are stored).
     void wake();
 
     Status status() const;
     // Waits (on this thread, without an event loop) until no run waits and nothing is
-    // outstanding (the start's state change included): true. False when timeoutMs passed, or when a try to connect failed during the wait while
+    // outstanding (the station's own messages included): true. False when timeoutMs passed, or when a try to connect failed during the wait while
     // no connection is open (the broker is away, or refuses).
     bool waitUntilSent(int timeoutMs);
 

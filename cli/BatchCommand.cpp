@@ -16,6 +16,7 @@
 #include "station/OperatorList.h"
 #include "station/ScannerInput.h"
 #include "station/StationHead.h"
+#include "station/StationMes.h"
 #include "station/StationPipeline.h"
 
 #include <QDateTime>
@@ -306,6 +307,9 @@ int Commands::batch(const QCommandLineParser &options)
         claims = std::make_unique<UnitClaims>(record.settings());
     StationPipeline pipeline(record, claims.get());
     pipeline.setOperator(operatorName);
+    std::unique_ptr<StationMes> stationMes;
+    if (publishing)
+        stationMes = std::make_unique<StationMes>(*publishing, pipeline, record);
     Progress progress;
     QHash<QString, CliLink *> linkOfHead;
     for (const std::unique_ptr<CliLink> &link : links) {

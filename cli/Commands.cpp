@@ -644,6 +644,8 @@ int Commands::listRuns(const RecordFilter &filter, LogFormat format)
     return CliLink::Success;
 }
 
+MesPublishing *Commands::publishing = nullptr;
+
 namespace {
 // Waits up to timeoutMs for everything to be sent. A try to reach the broker that fails ends
 // one wait of the publisher's (CfxPublisher::waitUntilSent), not this one: the publisher tries

@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QString>
 
+class MesPublishing;
 struct RecordFilter;
 
 class Commands
@@ -20,7 +21,12 @@ public:
     static int publish(const QCommandLineParser &options);
     static int report(const QCommandLineParser &options);   // in ReportCommand.cpp
 
+    // The MES publishing of a command that records runs (none when it records none); batch
+    // serves as a station with it.
+    static void setPublishing(MesPublishing *mes) { publishing = mes; }
+
 private:
     enum class LogFormat { Lines, Csv, Json };
     static int listRuns(const RecordFilter &filter, LogFormat format);
+    static MesPublishing *publishing;
 };

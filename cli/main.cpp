@@ -247,6 +247,7 @@ int main(int argc, char *argv[])
                                      QStringLiteral("reset-hours")}
                              .contains(first);
     std::unique_ptr<MesPublishing> mes = records ? std::make_unique<MesPublishing>() : nullptr;
+    Commands::setPublishing(mes.get());
     const int code = command->run(parser);
     if (mes && !mes->finish(MesPublishing::stopWaitMs * 2))
         std::fprintf(stderr, "Runs wait for the MES broker in this station's record%s%s\n",

@@ -81,6 +81,7 @@ public:
     bool reprintLabel(const RunRecord &run, QString *error);
 
     StationPipeline &pipeline() { return *line; }
+    ProductionRecord &productionRecord() { return record; }
 
 Q_SIGNALS:
     void operatorChanged(const QString &name);   // empty: signed out

@@ -90,6 +90,7 @@ StationHead *StationPipeline::addHead(DriverSession &session, const QString &too
     head->setToolName(toolName);
     headList.append(head);
     watchHead(head);
+    emit headAdded(head);
     return head;
 }
 

@@ -119,6 +119,7 @@ Q_SIGNALS:
     void runRecorded(StationHead *head, const RunOutcome &outcome, const RunRecord &run);
     void runStored(StationHead *head, const RunOutcome &outcome);
     void headChanged(StationHead *head);
+    void headAdded(StationHead *head);
     void unitAdmitted(StationHead *head, const QString &serial);
     void unitEnded(const UnitEnd &end);
     // A driver of another model came on a head and was turned away before any write: the

@@ -1195,6 +1195,15 @@ private Q_SLOTS:
         const quint16 brokerPort = closed.serverPort();
         closed.close();
         QTemporaryDir folder;
+        {
+            // A program run waits for the broker.
+            RecordSettings settings;
+            settings.file = folder.filePath("publish.sqlite");
+            settings.mesOutbox = true;
+            ProductionRecord record(settings);
+            record.add(SampleRuns::make("waits", SampleRuns::at(3, 9), 4101, "ok"));
+            QVERIFY(record.flush(kRunMs));
+        }
         useSettings({{"record/file", folder.filePath("publish.sqlite")},
                      {"cfx/broker", QString("amqp://127.0.0.1:%1").arg(brokerPort)},
                      {"cfx/retryMaxSeconds", 1}});

@@ -5,6 +5,8 @@
 // refused login or credentials file says.
 #include "cfx/CfxCredentials.h"
 #include "cfx/CfxMessages.h"
+#include "cfx/CfxStationState.h"
+#include "cfx/CfxDefinitions.h"
 #include "cfx/CfxPublisher.h"
 #include "files/SettingsProfile.h"
 #include "link/DriverFields.h"
@@ -53,14 +55,43 @@ RunRecord programRun(const QString &uid, int hour, const QString &result = QStri
     run.valuesReadBack = run.settingsWritten;
     run.unitSerial = serial;
     run.workOrder = workOrder;
-    if (result != QLatin1String("ok"))
+    run.durationMs = 4200;
+    if (result == QLatin1String("verify-failed")) {
+        settings.outputCurrent = 650;
+        run.valuesReadBack = SettingsProfile::fromSettings(settings, 4101).toText();
         run.reason = QStringLiteral("outputCurrent: wrote 700, read 650");
+    } else if (result != QLatin1String("ok")) {
+        run.valuesReadBack.clear();
+    }
     return run;
 }
 
 QJsonObject parsed(const QByteArray &json)
 {
     return QJsonDocument::fromJson(json).object();
+}
+
+// A UnitsTested body's measurements by name.
+QMap<QString, QJsonObject> measurementsOf(const QJsonObject &tested)
+{
+    QMap<QString, QJsonObject> byName;
+    const QJsonObject test =
+        tested.value("TestedUnits").toArray().at(0).toObject().value("Tests").toArray().at(0).toObject();
+    for (const QJsonValue &measurement : test.value("Measurements").toArray())
+        byName.insert(measurement.toObject().value("MeasurementName").toString(), measurement.toObject());
+    return byName;
+}
+
+// The station's state changes among received messages, as "old>new".
+QStringList states(const QList<QJsonObject> &received)
+{
+    QStringList said;
+    for (const QJsonObject &message : received)
+        if (message.value("subject").toString() == QLatin1String("CFX.ResourcePerformance.StationStateChanged")) {
+            const QJsonObject body = message.value("body").toObject().value("MessageBody").toObject();
+            said << body.value("OldState").toString() + ">" + body.value("NewState").toString();
+        }
+    return said;
 }
 
 QMap<QString, QString> characteristics(const QJsonObject &personalized)
@@ -75,7 +106,7 @@ QMap<QString, QString> characteristics(const QJsonObject &personalized)
 bool isRunMessage(const QJsonObject &received)
 {
     const QString subject = received.value("subject").toString();
-    return subject != QLatin1String("CFX.Heartbeat") && subject != QLatin1String("CFX.ResourcePerformance.StationStateChanged");
+    return subject != QLatin1String("CFX.Heartbeat") && !subject.startsWith(QLatin1String("CFX.ResourcePerformance."));
 }
 
 QList<QJsonObject> runMessages(const QList<QJsonObject> &received)
@@ -218,7 +249,9 @@ private Q_SLOTS:
             QCOMPARE(envelope.value("Version").toString(), QString(CfxMessages::version()));
             QVERIFY2(isoWithOffset.match(envelope.value("TimeStamp").toString()).hasMatch(),
                      qPrintable(envelope.value("TimeStamp").toString()));
-            QCOMPARE(QDateTime::fromString(envelope.value("TimeStamp").toString(), Qt::ISODateWithMs).toUTC(), run.time);
+            // The work starts when the run began and everything else is told at its end.
+            const QDateTime told = QDateTime::fromString(envelope.value("TimeStamp").toString(), Qt::ISODateWithMs);
+            QCOMPARE(told.toUTC(), message.part == CfxMessages::WorkStarted ? run.time.addMSecs(-4200) : run.time);
             QCOMPARE(envelope.value("UniqueID").toString(), message.uniqueId);
             QVERIFY(!QUuid::fromString(message.uniqueId).isNull());
             QCOMPARE(envelope.value("Source").toString(), handle);
@@ -257,29 +290,168 @@ private Q_SLOTS:
         const QJsonObject unit = tested.value("TestedUnits").toArray().at(0).toObject();
         QCOMPARE(unit.value("UnitIdentifier").toString(), QString("SN-0001"));
         QCOMPARE(unit.value("OverallResult").toString(), QString("Passed"));
+        // One measurement per value read back, each the value against the value written.
+        const QJsonObject test = unit.value("Tests").toArray().at(0).toObject();
+        QCOMPARE(QDateTime::fromString(test.value("TestStartTime").toString(), Qt::ISODateWithMs).toUTC(),
+                 run.time.addMSecs(-4200));
+        const QMap<QString, QJsonObject> measured = measurementsOf(tested);
+        QCOMPARE(measured.size(), CfxMessages::settingsOf(run.valuesReadBack).size());
+        QCOMPARE(measured.value("outputCurrent").value("Value").toString(), QString("700"));
+        QCOMPARE(measured.value("outputCurrent").value("ExpectedValue").toString(), QString("700"));
+        for (const QJsonObject &measurement : measured) {
+            QCOMPARE(measurement.value("$type").toString(), QString("CFX.Structures.TextMeasurement, CFX"));
+            QCOMPARE(measurement.value("Result").toString(), QString("Passed"));
+            QVERIFY(DriverFields::byName(measurement.value("MeasurementName").toString()));
+        }
         QCOMPARE(parsed(messages.at(3).json).value("MessageBody").toObject().value("Result").toString(), QString("Completed"));
     }
 
-    void failedRunReportsItsFault()
+    // A unit that failed is a failed test and failed work, never a fault of the station; the
+    // test says why, with the value that did not read back or the error that ended it.
+    void failedUnitIsAFailedTestNotAFault_data()
     {
-        const RunRecord run = programRun("run-3", 9, "verify-failed");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<bool>("readBack");
+        QTest::addColumn<QString>("failedValue");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("value not as written") << "verify-failed" << true << "outputCurrent" << QString();
+        QTest::newRow("write refused") << "failed" << false << QString() << "the driver refused a write after 3 attempts";
+        QTest::newRow("no answer") << "timeout" << false << QString() << "no driver answers";
+        QTest::newRow("tool pulled out") << "port-error" << false << QString() << "the programming tool is gone";
+    }
+
+    void failedUnitIsAFailedTestNotAFault()
+    {
+        QFETCH(QString, result);
+        QFETCH(bool, readBack);
+        QFETCH(QString, failedValue);
+        QFETCH(QString, error);
+        RunRecord run = programRun("run-3", 9, result);
+        run.attempts = 3;
         const QVector<CfxMessage> messages = CfxMessages::ofRun(run, handle, "1");
-        QCOMPARE(messages.size(), 5);
-        QCOMPARE(messages.at(3).name, QString("CFX.ResourcePerformance.FaultOccurred"));
-        const QJsonObject fault = parsed(messages.at(3).json).value("MessageBody").toObject().value("Fault").toObject();
-        QCOMPARE(fault.value("Description").toString(), run.reason);
-        QCOMPARE(fault.value("FaultCode").toString(), QString("verify-failed"));
-        QCOMPARE(fault.value("Cause").toString(), QString("QualityCheck"));
+        QStringList names;
+        for (const CfxMessage &message : messages)
+            names << message.name;
+        QCOMPARE(names, (QStringList{name(CfxMessages::WorkStarted), name(CfxMessages::UnitsPersonalized),
+                                     name(CfxMessages::UnitsTested), name(CfxMessages::WorkCompleted)}));
         const QJsonObject tested = parsed(messages.at(2).json).value("MessageBody").toObject();
-        QCOMPARE(tested.value("TestedUnits").toArray().at(0).toObject().value("OverallResult").toString(), QString("Failed"));
-        QCOMPARE(parsed(messages.at(4).json).value("MessageBody").toObject().value("Result").toString(), QString("Failed"));
+        const QJsonObject unit = tested.value("TestedUnits").toArray().at(0).toObject();
+        QCOMPARE(unit.value("OverallResult").toString(), QString("Failed"));
+        const QJsonObject test = unit.value("Tests").toArray().at(0).toObject();
+        QCOMPARE(test.value("Error").toString(), error);
+        QVERIFY(!test.value("Comments").toString().isEmpty());
+        const QMap<QString, QJsonObject> measured = measurementsOf(tested);
+        QCOMPARE(measured.size(), readBack ? CfxMessages::settingsOf(run.valuesReadBack).size() : 0);
+        for (const QJsonObject &measurement : measured) {
+            const bool isFailed = measurement.value("MeasurementName").toString() == failedValue;
+            QCOMPARE(measurement.value("Result").toString(), QString(isFailed ? "Failed" : "Passed"));
+        }
+        if (!failedValue.isEmpty()) {
+            QCOMPARE(measured.value(failedValue).value("Value").toString(), QString("650"));
+            QCOMPARE(measured.value(failedValue).value("ExpectedValue").toString(), QString("700"));
+        }
+        QCOMPARE(parsed(messages.at(3).json).value("MessageBody").toObject().value("Result").toString(), QString("Failed"));
         // Without a scanned serial the unit is named after the driver's model and the run.
         QCOMPARE(CfxMessages::unitIdentifier(run), QString("4101-run-3"));
+    }
 
-        // A read run wrote nothing and checked nothing: it starts and completes only.
+    // Every message the station makes, held field by field against the CFX definitions.
+    void everyMessageKeepsToTheCfxDefinitions()
+    {
+        QVector<CfxMessage> messages;
+        for (const QString &result : {"ok", "verify-failed", "failed", "timeout", "port-error", "model-mismatch"})
+            messages += CfxMessages::ofRun(programRun("def-" + result, 9, result, "SN-9", "WO-9"), handle, "1");
+        messages += CfxMessages::ofRun(programRun("def-no-serial", 9), handle, "1");
+        RunRecord reset = SampleRuns::make("def-reset", SampleRuns::at(6, 11), 4101, "ok", "Bench 1", "reset");
+        messages += CfxMessages::ofRun(reset, handle, "1");
+        CfxStationState station(handle, "1");
+        const QDateTime now = SampleRuns::at(6, 12);
+        messages += station.setServing(true, now);
+        CfxFault fault;
+        fault.cause = "ElectricalFailure";
+        fault.code = "tool-gone";
+        fault.description = "The programming tool of HEAD-1 is gone.";
+        messages += station.faultOccurred("HEAD-1/tool", fault);
+        messages += station.setTools(0, 1, now.addSecs(1));
+        messages += station.setLocked(true, now.addSecs(2));
+        messages += station.setServing(false, now.addSecs(3));
+        messages << CfxMessages::heartbeat(handle, 60, now);
+        QSet<QString> names;
+        for (const CfxMessage &message : messages) {
+            const QStringList differences = CfxDefinitions::differences(parsed(message.json));
+            QVERIFY2(differences.isEmpty(), qPrintable(message.name + ": " + differences.join("; ")));
+            names << message.name;
+        }
+        QCOMPARE(names.size(), 8);   // every kind the station sends
+    }
+
+    // A read changes nothing on a unit and publishes nothing; a reset is work without a test.
+    void onlyWorkOnAUnitIsPublished()
+    {
         RunRecord read = SampleRuns::make("run-4", SampleRuns::at(6, 10), 4101, "ok", "Bench 1", "read");
         read.settingsWritten.clear();
-        QCOMPARE(CfxMessages::ofRun(read, handle, "1").size(), 2);
+        QCOMPARE(CfxMessages::partsOf(read), 0);
+        QVERIFY(CfxMessages::ofRun(read, handle, "1").isEmpty());
+        RunRecord reset = SampleRuns::make("run-5", SampleRuns::at(6, 11), 4101, "ok", "Bench 1", "reset");
+        reset.settingsWritten.clear();
+        QStringList names;
+        for (const CfxMessage &message : CfxMessages::ofRun(reset, handle, "1"))
+            names << message.name;
+        QCOMPARE(names, (QStringList{name(CfxMessages::WorkStarted), name(CfxMessages::WorkCompleted)}));
+    }
+
+    // The station's state is told when it really changes, its faults each once and cleared.
+    void stationTellsOnlyRealChanges()
+    {
+        CfxStationState station(handle, "1");
+        const QDateTime t0 = SampleRuns::at(6, 8);
+        const auto said = [](const QVector<CfxMessage> &messages) {
+            QStringList lines;
+            for (const CfxMessage &message : messages) {
+                const QJsonObject body = parsed(message.json).value("MessageBody").toObject();
+                if (message.name.endsWith("StationStateChanged"))
+                    lines << body.value("OldState").toString() + ">" + body.value("NewState").toString() + " after "
+                                 + body.value("OldStateDuration").toString();
+                else if (message.name.endsWith("FaultOccurred"))
+                    lines << "fault " + body.value("Fault").toObject().value("FaultCode").toString();
+                else
+                    lines << message.name.section('.', -1);
+            }
+            return lines;
+        };
+        QCOMPARE(said(station.setServing(true, t0)), QStringList{"6000>2000 after 00:00:00"});
+        QVERIFY(station.setServing(true, t0.addSecs(5)).isEmpty());
+        QVERIFY(station.setTools(2, 2, t0.addSecs(6)).isEmpty());
+        QVERIFY(station.setTools(1, 2, t0.addSecs(7)).isEmpty());   // one head still works
+        QCOMPARE(said(station.setTools(0, 2, t0.addSecs(70))), QStringList{"2000>2300 after 00:01:10"});
+        QCOMPARE(said(station.setTools(1, 2, t0.addSecs(80))), QStringList{"2300>2000 after 00:00:10"});
+        QCOMPARE(said(station.setLocked(true, t0.addSecs(90))), QStringList{"2000>5000 after 00:00:10"});
+        QVERIFY(station.setTools(0, 2, t0.addSecs(95)).isEmpty());   // locked says more than no tool
+        QCOMPARE(said(station.setLocked(false, t0.addSecs(100))), QStringList{"5000>2300 after 00:00:10"});
+
+        CfxFault gone;
+        gone.cause = "ElectricalFailure";
+        gone.code = "tool-gone";
+        gone.description = "The programming tool of HEAD-1 is gone.";
+        const QVector<CfxMessage> occurred = station.faultOccurred("HEAD-1/tool", gone);
+        QCOMPARE(said(occurred), QStringList{"fault tool-gone"});
+        const QString occurrence = parsed(occurred.first().json)
+                                       .value("MessageBody").toObject().value("Fault").toObject()
+                                       .value("FaultOccurrenceId").toString();
+        QVERIFY(!QUuid::fromString(occurrence).isNull());
+        QVERIFY(station.faultOccurred("HEAD-1/tool", gone).isEmpty());   // told once while open
+        QVERIFY(station.faultCleared("HEAD-2/tool", t0.addSecs(101)).isEmpty());
+        const QVector<CfxMessage> cleared = station.faultCleared("HEAD-1/tool", t0.addSecs(102));
+        QCOMPARE(said(cleared), QStringList{"FaultCleared"});
+        QCOMPARE(parsed(cleared.first().json).value("MessageBody").toObject().value("FaultOccurrenceId").toString(),
+                 occurrence);
+        QVERIFY(station.faultCleared("HEAD-1/tool", t0.addSecs(103)).isEmpty());
+
+        // Stopping clears what is open, then says so.
+        QCOMPARE(said(station.faultOccurred("record", gone)), QStringList{"fault tool-gone"});
+        QCOMPARE(said(station.setServing(false, t0.addSecs(200))),
+                 (QStringList{"FaultCleared", "2300>6000 after 00:01:40"}));
+        QVERIFY(station.faultOccurred("record", gone).isEmpty());   // not serving: no station to fault
     }
 
     void credentialsFileWithLoosePermissionsIsRefused()
@@ -343,14 +515,8 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(TestBroker::drain(address, &received, &error), qPrintable(error));
         compareRunMessages(runMessages(received), runs);
-        // Publishing started and stopped, said as the station's state.
-        QStringList states;
-        for (const QJsonObject &message : received)
-            if (!isRunMessage(message)) {
-                const QJsonObject body = message.value("body").toObject().value("MessageBody").toObject();
-                states << body.value("OldState").toString() + ">" + body.value("NewState").toString();
-            }
-        QCOMPARE(states, (QStringList{"6000>2000", "2000>6000"}));
+        // A command that only sends is no station: it says nothing of a station's state.
+        QCOMPARE(states(received), QStringList());
         {
             RecordDatabase db(file);
             QCOMPARE(db.count("cfx_outbox"), 0);
@@ -391,6 +557,10 @@ private Q_SLOTS:
         QVERIFY2(TestBroker::drain(address, &received, &error), qPrintable(error));
         QStringList names;
         QSet<QString> transactions;
+        for (const QJsonObject &message : received) {
+            const QStringList differences = CfxDefinitions::differences(message.value("body").toObject());
+            QVERIFY2(differences.isEmpty(), qPrintable(differences.join("; ")));
+        }
         for (const QJsonObject &message : runMessages(received)) {
             const QJsonObject envelope = message.value("body").toObject();
             names << envelope.value("MessageName").toString();
@@ -405,8 +575,74 @@ private Q_SLOTS:
                               name(CfxMessages::UnitsTested), name(CfxMessages::WorkCompleted)};
         QCOMPARE(names, one + one);
         QCOMPARE(transactions.size(), 2);
+        // The batch served as a station from its start to its end, and said so once each.
+        QCOMPARE(states(received), (QStringList{"6000>2000", "2000>6000"}));
         RecordDatabase db(file);
         QCOMPARE(db.count("cfx_outbox"), 0);
+    }
+
+    // The tool pulled out in the middle of a unit at a station: the unit is a failed test and
+    // failed work that says why; the station has a fault while the tool is gone, is without a
+    // tool, and clears the fault as it stops serving.
+    void toolPulledOutIsAStationFaultAndTheUnitAFailure()
+    {
+        if (!TestBroker::isSet())
+            QSKIP("No test broker (LEDCONFIG_TEST_AMQP_* are set by scripts/test.sh)");
+        const QString file = home.filePath("pulled-record.sqlite");
+        const QString address = TestBroker::newAddress("pulled");
+        useSettings(file, address, TestBroker::credentialsFile());
+        VirtualDriverProcess driver;
+        const QString port = driver.start({"--model", "4102", "--pace", "on"});
+        QVERIFY2(!port.isEmpty(), qPrintable(driver.errorText()));
+        QFile profile(home.filePath("pulled-profile.txt"));
+        QVERIFY(profile.open(QIODevice::WriteOnly));
+        profile.write(SampleProfiles::model4102().toText().toUtf8());
+        profile.close();
+        QProcess process;
+        CliProcess::start(process, home.path(),
+                          {"batch", "--port", port, "--profile", profile.fileName(), "--work-order", "WO-P", "--quantity",
+                           "3", "--operator", "Bo"});
+        QVERIFY(process.waitForStarted());
+        process.write("SN-P1\n");
+        QVERIFY(QTest::qWaitFor([&] { return !driver.receivedFrames().filter(QRegularExpression("^03")).isEmpty(); },
+                                60000));
+        driver.stop();
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 3);
+
+        QList<QJsonObject> received;
+        QString error;
+        QVERIFY2(TestBroker::drain(address, &received, &error), qPrintable(error));
+        QStringList said;
+        QMap<QString, QString> occurrences;   // fault code -> occurrence id
+        QStringList cleared;
+        for (const QJsonObject &message : received) {
+            const QJsonObject envelope = message.value("body").toObject();
+            const QStringList differences = CfxDefinitions::differences(envelope);
+            QVERIFY2(differences.isEmpty(), qPrintable(differences.join("; ")));
+            const QString name = envelope.value("MessageName").toString().section('.', -1);
+            const QJsonObject body = envelope.value("MessageBody").toObject();
+            if (name == "FaultOccurred") {
+                const QJsonObject fault = body.value("Fault").toObject();
+                occurrences.insert(fault.value("FaultCode").toString(), fault.value("FaultOccurrenceId").toString());
+                said << "fault " + fault.value("FaultCode").toString();
+            } else if (name == "FaultCleared") {
+                cleared << body.value("FaultOccurrenceId").toString();
+            } else if (name == "UnitsTested") {
+                const QJsonObject test = body.value("TestedUnits").toArray().at(0).toObject().value("Tests").toArray().at(0).toObject();
+                QCOMPARE(test.value("Result").toString(), QString("Failed"));
+                QCOMPARE(test.value("Error").toString(), QString("the programming tool is gone"));
+            } else if (name == "WorkCompleted") {
+                QCOMPARE(body.value("Result").toString(), QString("Failed"));
+                QCOMPARE(body.value("PrimaryIdentifier").toString(), QString("SN-P1"));
+            }
+        }
+        QVERIFY2(occurrences.contains("tool-gone"), qPrintable(said.join(", ")));
+        // Every fault told is cleared, by the id it was told with.
+        QCOMPARE(QSet<QString>(cleared.cbegin(), cleared.cend()),
+                 QSet<QString>(occurrences.cbegin(), occurrences.cend()));
+        QCOMPARE(cleared.size(), occurrences.size());
+        QCOMPARE(states(received), (QStringList{"6000>2000", "2000>2300", "2300>6000"}));
     }
 
     // The broker stopped and started again between runs of a series while the publisher runs:
