@@ -10,10 +10,12 @@
 
 namespace {
 const proton::duration checkEvery(200);
+const std::chrono::milliseconds idleOnceAllCame(1000);
+const std::chrono::milliseconds idleBefore(20000);
 }
 
-QueueDrain::QueueDrain(const BenchBroker &broker, const QString &address, double idleSeconds)
-    : broker(broker), address(address.toStdString()), idle(qint64(idleSeconds * 1000))
+QueueDrain::QueueDrain(const BenchBroker &broker, const QString &address, int expected)
+    : broker(broker), address(address.toStdString()), expected(expected)
 {
 }
 
@@ -65,6 +67,7 @@ void QueueDrain::checkIdle()
 {
     if (!connection || !connection.active())
         return;
+    const std::chrono::milliseconds idle = count >= expected ? idleOnceAllCame : idleBefore;
     if (std::chrono::steady_clock::now() - lastMessage >= idle) {
         connection.close();
         return;

@@ -1,6 +1,7 @@
 // Takes every message an address of the broker holds, as the MES would (accepting each), and
 // keeps their UniqueIDs (the AMQP message id): whether a phase's messages all arrived, and an
-// empty queue for the next phase. Ends once no message has come for idleSeconds.
+// empty queue for the next phase. Ends once no message has come for a while: a short while once
+// as many as expected have come, a long one before (a broker busy with a long queue pauses).
 #pragma once
 
 #include "BenchBroker.h"
@@ -17,7 +18,7 @@
 class QueueDrain : public proton::messaging_handler
 {
 public:
-    QueueDrain(const BenchBroker &broker, const QString &address, double idleSeconds = 1.5);
+    QueueDrain(const BenchBroker &broker, const QString &address, int expected);
 
     // Runs until the queue has been idle; false with the reason in *error.
     bool run(QString *error);
@@ -34,7 +35,7 @@ private:
 
     const BenchBroker &broker;
     const std::string address;
-    const std::chrono::milliseconds idle;
+    const int expected;
     proton::connection connection;
     std::chrono::steady_clock::time_point lastMessage;
     std::set<std::string> ids;

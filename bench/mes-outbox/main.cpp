@@ -113,7 +113,7 @@ double publish(const BenchBroker &broker, const QString &file, const QString &ad
 // Drains the queue; true when every one of the messages was among what it held.
 bool drainedAll(const BenchBroker &broker, const QString &address, const QVector<CfxMessage> &messages, QString *error)
 {
-    QueueDrain drain(broker, address);
+    QueueDrain drain(broker, address, messages.size());
     if (!drain.run(error))
         return false;
     int missing = 0;
