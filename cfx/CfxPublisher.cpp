@@ -111,6 +111,7 @@ public:
         const quint64 ticket = ++wakes;
         schedule(0, [this, ticket] {
             countDue = true;
+            readToEnd = false;
             fillOnConnection([this, ticket] {
                 std::lock_guard<std::mutex> lock(mutex);
                 status.served = qMax(status.served, ticket);
@@ -128,7 +129,10 @@ public:
             ++queuedNews;
             status.waiting = qMax(status.waiting, 0) + runs;
         }
-        schedule(0, [this] { fillOnConnection(); });
+        schedule(0, [this] {
+            readToEnd = false;
+            fillOnConnection();
+        });
     }
 
     void requestStop(int timeoutMs)
@@ -199,6 +203,7 @@ private:
             if (now >= nextPoll) {
                 nextPoll = now + pollEvery;
                 countDue = true;
+                readToEnd = false;
                 fillOnConnection();
             } else if (!notes.empty() && now - oldestNote >= noteEvery) {
                 settle();
@@ -348,6 +353,7 @@ private:
         pending.clear();
         inFlight.clear();
         lastLoadedId = 0;
+        readToEnd = false;
         // Heartbeats are not sent late; the start is sent once a connection takes it.
         std::deque<Outgoing> kept;
         for (const Outgoing &outgoing : control)
@@ -516,9 +522,11 @@ private:
         countDue = countDue || status.waiting == 0;
     }
 
-    // Reads the next runs of the outbox into the queue; false when none came.
+    // Reads the next runs of the outbox into the queue; false when none came: the outbox is
+    // then not read again before runs are stored or looked for (news, a wake, the poll).
     bool loadMore()
     {
+        readToEnd = true;
         if (!outboxPresent())
             return false;
         MesOutbox outbox(QSqlDatabase::database(connectionName, false));
@@ -543,6 +551,7 @@ private:
                 note({CfxMessage(), entry.run.id, all, false, false});
             lastLoadedId = entry.run.id;
         }
+        readToEnd = entries.isEmpty();
         return !entries.isEmpty();
     }
 
@@ -556,7 +565,7 @@ private:
                 if (!control.empty()) {
                     next = control.front();
                     control.pop_front();
-                } else if (!stopping && (!pending.empty() || loadMore()) && !pending.empty()) {
+                } else if (!stopping && (!pending.empty() || (!readToEnd && loadMore())) && !pending.empty()) {
                     next = pending.front();
                     pending.pop_front();
                 } else {
@@ -693,6 +702,7 @@ private:
     Clock::time_point oldestNote;
     bool countDue = true;                       // what waits is to be counted in the outbox
     qint64 lastLoadedId = 0;
+    bool readToEnd = false;                     // no run after lastLoadedId when last read
     qint64 backoffMs = 1000;
     bool opened = false;          // the current connection got as far as an open sender
     bool loginRefused = false;
