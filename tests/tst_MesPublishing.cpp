@@ -550,6 +550,49 @@ private Q_SLOTS:
         QSqlDatabase::removeDatabase(QStringLiteral("parts"));
     }
 
+    // The accepts of many runs noted in one go: the runs whose every message is taken leave the
+    // outbox and are counted as removed, the others keep their bits.
+    void outboxNotesManyRunsAtOnce()
+    {
+        QTemporaryDir folder;
+        const QString file = folder.filePath("record.sqlite");
+        const QVector<RunRecord> runs = WaitingRuns::programRuns(3, QStringLiteral("many"));
+        QString error;
+        QVERIFY2(WaitingRuns::store(file, runs, &error), qPrintable(error));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("many"));
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        {
+            MesOutbox outbox(db);
+            QVector<MesOutboxEntry> waiting;
+            QVERIFY(outbox.waiting(10, 0, &waiting));
+            QCOMPARE(waiting.size(), 3);
+            const int all = CfxMessages::partsOf(waiting.at(0).run);
+            const int started = CfxMessages::WorkStarted;
+            int removed = -1;
+            QVERIFY(outbox.accept({{waiting.at(0).run.id, all, all},
+                                   {waiting.at(1).run.id, started, all},
+                                   {waiting.at(2).run.id, all & ~started, all}},
+                                  &removed));
+            QCOMPARE(removed, 1);
+            QVERIFY(outbox.waiting(10, 0, &waiting));
+            QCOMPARE(waiting.size(), 2);
+            QCOMPARE(waiting.at(0).run.uid, runs.at(1).uid);
+            QCOMPARE(waiting.at(0).accepted, started);
+            QCOMPARE(waiting.at(1).accepted, all & ~started);
+            // The rest of each: both leave.
+            QVERIFY(outbox.accept({{waiting.at(0).run.id, all & ~started, all}, {waiting.at(1).run.id, started, all}},
+                                  &removed));
+            QCOMPARE(removed, 2);
+            int count = -1;
+            QVERIFY(outbox.size(&count));
+            QCOMPARE(count, 0);
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("many"));
+    }
+
     // A run the broker took part of before the station stopped: the next publisher sends only
     // the rest, each once, and the run then leaves the outbox.
     void runPartlyAcceptedSendsOnlyTheRest()
