@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QThread>
 
 #include <proton/connection.hpp>
@@ -48,6 +49,11 @@ constexpr std::chrono::milliseconds pollEvery(10000);
 // a stop all wait on it. Proton's loop ends only once no timer is pending, so no longer timer
 // is ever set: a stop ends the loop within one tick.
 constexpr std::chrono::milliseconds tickEvery(200);
+// The broker's accepts are noted in the outbox together, in one transaction at most this long
+// after the first of them (and at once when nothing more is awaited): a transaction for each
+// accept, with its waits for the disk, would hold the broker's rate back many times over. A
+// note lost in a crash means a resend with the same UniqueID, which the MES drops.
+constexpr std::chrono::milliseconds noteEvery(200);
 using Clock = std::chrono::steady_clock;
 
 std::string utf8(const QString &text)
@@ -87,6 +93,7 @@ public:
         } catch (const std::exception &error) {
             setProblem(tr("The MES publisher stopped: %1").arg(QString::fromLocal8Bit(error.what())), true);
         }
+        writeNotes();
         if (QSqlDatabase::contains(connectionName)) {
             QSqlDatabase::database(connectionName, false).close();
             QSqlDatabase::removeDatabase(connectionName);
@@ -103,6 +110,8 @@ public:
     {
         const quint64 ticket = ++wakes;
         schedule(0, [this, ticket] {
+            countDue = true;
+            readToEnd = false;
             fillOnConnection([this, ticket] {
                 std::lock_guard<std::mutex> lock(mutex);
                 status.served = qMax(status.served, ticket);
@@ -120,7 +129,10 @@ public:
             ++queuedNews;
             status.waiting = qMax(status.waiting, 0) + runs;
         }
-        schedule(0, [this] { fillOnConnection(); });
+        schedule(0, [this] {
+            readToEnd = false;
+            fillOnConnection();
+        });
     }
 
     // From the owner's thread: a message that is not a run's (a state change, a fault), sent
@@ -205,7 +217,11 @@ private:
             }
             if (now >= nextPoll) {
                 nextPoll = now + pollEvery;
+                countDue = true;
+                readToEnd = false;
                 fillOnConnection();
+            } else if (!notes.empty() && now - oldestNote >= noteEvery) {
+                settle();
             }
         }
         if (!loopEnding)
@@ -344,11 +360,12 @@ private:
         sender = proton::sender();
         pending.clear();
         lastLoadedId = 0;
+        readToEnd = false;
         keepControlForNextConnection();
+        settle();   // the notes written: nothing more is awaited
         {
             std::lock_guard<std::mutex> lock(mutex);
             status.connected = false;
-            status.outstanding = int(control.size());
             if (!stopping)
                 ++status.failedTries;
         }
@@ -410,7 +427,20 @@ private:
                        false);
             return false;
         }
+        relaxSyncInWal(db);
         return true;
+    }
+
+    // A record file in WAL mode stays whole with synchronous=NORMAL and loses at most its last
+    // commits on a power loss: for the notes, a resend. The setting is this connection's alone.
+    // In the rollback journal the record uses, NORMAL could spoil the file on a power loss: it
+    // is left as it is there.
+    static void relaxSyncInWal(const QSqlDatabase &db)
+    {
+        QSqlQuery mode(db);
+        if (mode.exec(QStringLiteral("PRAGMA journal_mode")) && mode.next()
+            && mode.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+            QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     }
 
     bool outboxPresent()
@@ -422,8 +452,21 @@ private:
         return outbox.exists(&present) && present;
     }
 
-    // A count that runs stored meanwhile have made old is not taken: their news asked for
-    // another fill, whose count includes them.
+    // What waits is counted in memory: the runs this program stores are added as their news
+    // comes, the runs noted as sent are taken off. The outbox is counted only at the start, on
+    // a wake or a poll (runs another program stored), when the figure reaches zero (so that
+    // "nothing waits" is said of the file, not of the figure) and when the publisher has
+    // nothing in hand while the figure says something waits.
+    bool countNeeded() const
+    {
+        if (countDue)
+            return true;
+        const bool nothingInHand = pending.empty() && inFlight.empty() && notes.empty();
+        std::lock_guard<std::mutex> lock(mutex);
+        return nothingInHand && status.waiting != 0;
+    }
+
+    // A count that runs stored meanwhile have made old is not taken: the next fill counts again.
     void countWaiting()
     {
         quint64 newsBefore = 0;
@@ -435,14 +478,71 @@ private:
         if (outboxPresent())
             MesOutbox(QSqlDatabase::database(connectionName, false)).size(&count);
         std::lock_guard<std::mutex> lock(mutex);
-        if (queuedNews == newsBefore)
+        countDue = queuedNews != newsBefore;
+        if (!countDue)
             status.waiting = count;
+    }
+
+    void updateOutstanding()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
         status.outstanding = int(inFlight.size() + control.size());
     }
 
-    // Reads the next runs of the outbox into the queue; false when none came.
+    // After a fill, and on the tick while notes wait: the notes written when due, what waits
+    // counted when it must be.
+    void settle()
+    {
+        if (!notes.empty() && (inFlight.empty() || Clock::now() - oldestNote >= noteEvery))
+            writeNotes();
+        if (countNeeded())
+            countWaiting();
+        updateOutstanding();
+    }
+
+    // The broker accepted the message: noted in memory, written with the next notes.
+    void note(const Outgoing &accepted)
+    {
+        if (notes.empty())
+            oldestNote = Clock::now();
+        MesOutboxAccepts &run = notes[accepted.runId];
+        run.runId = accepted.runId;
+        run.bits |= accepted.message.part;
+        run.all = accepted.allParts;
+    }
+
+    // The notes in one transaction; the runs they took off the outbox no longer wait. Notes
+    // that cannot be written are kept and tried again with the next.
+    void writeNotes()
+    {
+        if (notes.empty() || !openOutbox())
+            return;
+        QVector<MesOutboxAccepts> accepts;
+        accepts.reserve(int(notes.size()));
+        for (const auto &run : notes)
+            accepts.append(run.second);
+        MesOutbox outbox(QSqlDatabase::database(connectionName, false));
+        int removed = 0;
+        if (!outbox.accept(accepts, &removed)) {
+            Trace::line(cfxTrace(), QStringLiteral("MES: the outbox cannot note %1 runs as sent (%2); tried again later, "
+                                                   "else they are sent again with the same UniqueIDs")
+                                        .arg(accepts.size())
+                                        .arg(outbox.lastError().text()));
+            oldestNote = Clock::now();
+            return;
+        }
+        notes.clear();
+        std::lock_guard<std::mutex> lock(mutex);
+        if (status.waiting > 0)
+            status.waiting = qMax(0, status.waiting - removed);
+        countDue = countDue || status.waiting == 0;
+    }
+
+    // Reads the next runs of the outbox into the queue; false when none came: the outbox is
+    // then not read again before runs are stored or looked for (news, a wake, the poll).
     bool loadMore()
     {
+        readToEnd = true;
         if (!outboxPresent())
             return false;
         MesOutbox outbox(QSqlDatabase::database(connectionName, false));
@@ -453,20 +553,22 @@ private:
         }
         for (const MesOutboxEntry &entry : entries) {
             const int all = CfxMessages::partsOf(entry.run);
-            bool toSend = false;
+            const auto noted = notes.find(entry.run.id);
+            const int accepted = entry.accepted | (noted == notes.end() ? 0 : noted->second.bits);
+            bool left = false;
             for (const CfxMessage &message : CfxMessages::ofRun(entry.run, settings.handle, settings.lane))
-                if (!(entry.accepted & message.part)) {
+                if (!(accepted & message.part)) {
                     pending.push_back({message, entry.run.id, all, false});
-                    toSend = true;
+                    left = true;
                 }
-            // A read publishes nothing, and a run an older tool half sent may have nothing left
-            // that is still sent: either leaves the outbox now.
-            if (!toSend && !outbox.accept(entry.run.id, 0, all))
-                Trace::line(cfxTrace(), QStringLiteral("MES: the outbox cannot let run %1 go (%2)")
-                                            .arg(entry.run.id)
-                                            .arg(outbox.lastError().text()));
+            // Nothing of it to send (a read publishes nothing), or every message of it taken
+            // already (by the notes not written yet, or a row left behind): the next notes take
+            // it off the outbox.
+            if (!left)
+                note({CfxMessage(), entry.run.id, all, false});
             lastLoadedId = entry.run.id;
         }
+        readToEnd = entries.isEmpty();
         return !entries.isEmpty();
     }
 
@@ -480,7 +582,7 @@ private:
                 if (!control.empty()) {
                     next = control.front();
                     control.pop_front();
-                } else if (!stopping && (!pending.empty() || loadMore()) && !pending.empty()) {
+                } else if (!stopping && (!pending.empty() || (!readToEnd && loadMore())) && !pending.empty()) {
                     next = pending.front();
                     pending.pop_front();
                 } else {
@@ -489,7 +591,7 @@ private:
                 send(next);
             }
         }
-        countWaiting();
+        settle();
     }
 
     void send(const Outgoing &outgoing)
@@ -520,12 +622,7 @@ private:
         const Outgoing outgoing = found->second;
         inFlight.erase(found);
         if (outgoing.runId > 0) {
-            MesOutbox outbox(QSqlDatabase::database(connectionName, false));
-            if (!outbox.accept(outgoing.runId, outgoing.message.part, outgoing.allParts))
-                Trace::line(cfxTrace(), QStringLiteral("MES: the outbox cannot note run %1 as sent (%2); it is sent "
-                                                       "again with the same UniqueID")
-                                            .arg(outgoing.runId)
-                                            .arg(outbox.lastError().text()));
+            note(outgoing);
             std::lock_guard<std::mutex> lock(mutex);
             ++status.accepted;
         }
@@ -615,7 +712,11 @@ private:
     std::deque<Outgoing> control;   // state changes and heartbeats
     std::deque<Outgoing> pending;   // the runs' messages read from the outbox, not sent yet
     std::map<std::string, Outgoing> inFlight;
+    std::map<qint64, MesOutboxAccepts> notes;   // accepts not written to the outbox yet, by run
+    Clock::time_point oldestNote;
+    bool countDue = true;                       // what waits is to be counted in the outbox
     qint64 lastLoadedId = 0;
+    bool readToEnd = false;                     // no run after lastLoadedId when last read
     qint64 backoffMs = 1000;
     bool opened = false;          // the current connection got as far as an open sender
     bool loginRefused = false;

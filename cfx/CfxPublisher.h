@@ -3,8 +3,9 @@
 // its own loop there): nothing here ever waits on the broker on the caller's thread.
 //
 // Nothing lost, sent once: a run leaves the outbox only when the broker has accepted (settled)
-// every message of it, each accepted message marked at once, so that a run is never sent again
-// whole. While the broker cannot be reached the runs stay in the outbox and the publisher tries
+// every message of it. The accepts are noted together, in one transaction at most a fraction of
+// a second after the first (and when the connection ends or the loop stops), so that a run is
+// never sent again whole. While the broker cannot be reached the runs stay in the outbox and the publisher tries
 // again, waiting 1 s, then 2 s, 4 s ... up to cfx/retryMaxSeconds; each new connection sends
 // what still waits. A message accepted by the broker just before the station lost its note of
 // it (the tool killed between the broker's accept and the outbox's update) is sent once more,

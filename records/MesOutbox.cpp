@@ -48,23 +48,33 @@ bool MesOutbox::waiting(int limit, qint64 afterId, QVector<MesOutboxEntry> *entr
 
 bool MesOutbox::accept(qint64 runId, int bit, int all)
 {
+    int removed = 0;
+    return accept({{runId, bit, all}}, &removed);
+}
+
+bool MesOutbox::accept(const QVector<MesOutboxAccepts> &accepts, int *removed)
+{
+    *removed = 0;
     if (!SqlSteps::begin(db, &error))
         return false;
     QSqlQuery mark(db);
     QSqlQuery done(db);
-    const bool ok = SqlSteps::prepare(mark, QStringLiteral("UPDATE cfx_outbox SET accepted = accepted | ? WHERE run_id = ?"),
-                                      &error)
-                    && SqlSteps::prepare(done, QStringLiteral("DELETE FROM cfx_outbox WHERE run_id = ? AND (accepted & ?) = ?"),
-                                         &error);
-    if (ok) {
-        mark.addBindValue(bit);
-        mark.addBindValue(runId);
-        done.addBindValue(runId);
-        done.addBindValue(all);
-        done.addBindValue(all);
+    bool ok = SqlSteps::prepare(mark, QStringLiteral("UPDATE cfx_outbox SET accepted = accepted | ? WHERE run_id = ?"), &error)
+              && SqlSteps::prepare(done, QStringLiteral("DELETE FROM cfx_outbox WHERE run_id = ? AND (accepted & ?) = ?"),
+                                   &error);
+    for (auto next = accepts.cbegin(); ok && next != accepts.cend(); ++next) {
+        mark.addBindValue(next->bits);
+        mark.addBindValue(next->runId);
+        done.addBindValue(next->runId);
+        done.addBindValue(next->all);
+        done.addBindValue(next->all);
+        ok = (mark.exec() || failed(mark)) && (done.exec() || failed(done));
+        if (ok)
+            *removed += qMax(0, done.numRowsAffected());
     }
-    if (!ok || !(mark.exec() || failed(mark)) || !(done.exec() || failed(done)) || !SqlSteps::commit(db, &error)) {
+    if (!ok || !SqlSteps::commit(db, &error)) {
         SqlSteps::rollback(db);
+        *removed = 0;
         return false;
     }
     return true;

@@ -17,6 +17,14 @@ struct MesOutboxEntry
     int accepted = 0;   // the bits of the messages the broker has taken
 };
 
+// Messages of one run the broker accepted: their bits, and the bits of all the run's messages.
+struct MesOutboxAccepts
+{
+    qint64 runId = 0;
+    int bits = 0;
+    int all = 0;
+};
+
 class MesOutbox
 {
 public:
@@ -30,6 +38,8 @@ public:
     // The broker accepted the message with this bit; the run leaves the outbox once every bit of
     // all is set. One transaction.
     bool accept(qint64 runId, int bit, int all);
+    // The same for many runs, in one transaction; *removed: the runs that left the outbox.
+    bool accept(const QVector<MesOutboxAccepts> &accepts, int *removed);
     bool size(int *count);
 
     QSqlError lastError() const { return error; }

@@ -1,8 +1,8 @@
 // Publishing the production record to the factory's MES as IPC-CFX messages over AMQP 1.0:
 // the envelopes a run makes, the credentials file, the outbox a run waits in, and against the
 // RabbitMQ broker the test command starts (scripts/test-rabbitmq.sh; skipped when
-// LEDCONFIG_TEST_AMQP_* are not set): what arrives, once, through a broker restart, and what a
-// refused login or credentials file says.
+// LEDCONFIG_TEST_AMQP_* are not set): what arrives, once, through a broker restart and through
+// a publishing process killed while it sends, and what a refused login or credentials file says.
 #include "cfx/CfxCredentials.h"
 #include "cfx/CfxMessages.h"
 #include "cfx/CfxStationState.h"
@@ -18,6 +18,7 @@
 #include "support/SampleRuns.h"
 #include "support/TestBroker.h"
 #include "support/VirtualDriverProcess.h"
+#include "support/WaitingRuns.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -173,6 +174,19 @@ QString passwordOf(const QString &path)
 }
 
 constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+
+int waitingIn(const QString &file)
+{
+    return RecordDatabase(file).count(QStringLiteral("cfx_outbox"));
+}
+
+QSet<QString> uniqueIdsOf(const QList<QJsonObject> &received)
+{
+    QSet<QString> ids;
+    for (const QJsonObject &message : received)
+        ids << message.value("body").toObject().value("UniqueID").toString();
+    return ids;
+}
 }
 
 class tst_MesPublishing : public QObject
@@ -693,6 +707,46 @@ private Q_SLOTS:
         QCOMPARE(db.count("cfx_outbox"), 0);
     }
 
+    // ledconfig-cli publish killed with SIGKILL in the middle of a long series, some accepts
+    // noted and others not: the next publish sends the rest, every message of every run arrives
+    // at least once (a resend has the same UniqueID) and no run is left waiting.
+    void publisherKilledWhileSendingLosesNothing()
+    {
+        if (!TestBroker::isSet())
+            QSKIP("No test broker (LEDCONFIG_TEST_AMQP_* are set by scripts/test.sh)");
+        const QString file = home.filePath("killed-record.sqlite");
+        const QVector<RunRecord> runs = WaitingRuns::programRuns(2000, QStringLiteral("killed"));
+        QString error;
+        QVERIFY2(WaitingRuns::store(file, runs, &error), qPrintable(error));
+        const QString address = TestBroker::newAddress("killed");
+        useSettings(file, address, TestBroker::credentialsFile());
+
+        QProcess publishing;
+        CliProcess::start(publishing, home.path(), {"publish", "--timeout", "300"});
+        QVERIFY2(publishing.waitForStarted(), qPrintable(publishing.errorString()));
+        // Its first notes are written: it is sending.
+        QTRY_VERIFY_WITH_TIMEOUT(waitingIn(file) < runs.size(), 120000);
+        publishing.kill();   // SIGKILL: no stop, no last notes
+        QVERIFY(publishing.waitForFinished(30000));
+        QCOMPARE(publishing.exitStatus(), QProcess::CrashExit);
+        QVERIFY2(waitingIn(file) > 0, "the publisher had sent everything before it was killed");
+
+        const CliRun again = CliProcess::run(home.path(), {"publish", "--timeout", "300"}, 360000);
+        QVERIFY2(again.exitCode == 0, qPrintable(again.err));
+        QCOMPARE(waitingIn(file), 0);
+
+        QList<QJsonObject> received;
+        QVERIFY2(TestBroker::drain(address, &received, &error), qPrintable(error));
+        const QSet<QString> arrived = uniqueIdsOf(runMessages(received));
+        int expected = 0;
+        for (const RunRecord &run : runs)
+            for (const CfxMessage &message : CfxMessages::ofRun(run, handle, QStringLiteral("1"))) {
+                QVERIFY2(arrived.contains(message.uniqueId), qPrintable(run.uid + " " + message.name));
+                ++expected;
+            }
+        QCOMPARE(arrived.size(), expected);   // and nothing else
+    }
+
     // Each message the broker accepts is marked; the run leaves the outbox only with its last.
     void outboxKeepsARunUntilEveryMessageIsAccepted()
     {
@@ -730,6 +784,49 @@ private Q_SLOTS:
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("parts"));
+    }
+
+    // The accepts of many runs noted in one go: the runs whose every message is taken leave the
+    // outbox and are counted as removed, the others keep their bits.
+    void outboxNotesManyRunsAtOnce()
+    {
+        QTemporaryDir folder;
+        const QString file = folder.filePath("record.sqlite");
+        const QVector<RunRecord> runs = WaitingRuns::programRuns(3, QStringLiteral("many"));
+        QString error;
+        QVERIFY2(WaitingRuns::store(file, runs, &error), qPrintable(error));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("many"));
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        {
+            MesOutbox outbox(db);
+            QVector<MesOutboxEntry> waiting;
+            QVERIFY(outbox.waiting(10, 0, &waiting));
+            QCOMPARE(waiting.size(), 3);
+            const int all = CfxMessages::partsOf(waiting.at(0).run);
+            const int started = CfxMessages::WorkStarted;
+            int removed = -1;
+            QVERIFY(outbox.accept({{waiting.at(0).run.id, all, all},
+                                   {waiting.at(1).run.id, started, all},
+                                   {waiting.at(2).run.id, all & ~started, all}},
+                                  &removed));
+            QCOMPARE(removed, 1);
+            QVERIFY(outbox.waiting(10, 0, &waiting));
+            QCOMPARE(waiting.size(), 2);
+            QCOMPARE(waiting.at(0).run.uid, runs.at(1).uid);
+            QCOMPARE(waiting.at(0).accepted, started);
+            QCOMPARE(waiting.at(1).accepted, all & ~started);
+            // The rest of each: both leave.
+            QVERIFY(outbox.accept({{waiting.at(0).run.id, all & ~started, all}, {waiting.at(1).run.id, started, all}},
+                                  &removed));
+            QCOMPARE(removed, 2);
+            int count = -1;
+            QVERIFY(outbox.size(&count));
+            QCOMPARE(count, 0);
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("many"));
     }
 
     // A run the broker took part of before the station stopped: the next publisher sends only
