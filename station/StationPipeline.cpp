@@ -164,7 +164,8 @@ bool StationPipeline::start(const SeriesPlan &plan, QString *error)
 void StationPipeline::scan(const QString &text)
 {
     if (locked) {
-        refuse(text, lockedText(lockedReason));
+        // Said on the head the unit would have gone to, as any refusal of a unit.
+        refuse(text, lockedText(lockedReason), open ? headForNextUnit() : nullptr);
         return;
     }
     if (open && orderCompleteTold) {
