@@ -191,8 +191,11 @@ public:
         login.password = utf8(credentials.password);
         if (!credentials.certFile.isEmpty()) {
             tls = pn_ssl_domain(PN_SSL_MODE_SERVER);
-            pn_ssl_domain_set_credentials(tls, utf8(credentials.certFile).c_str(), utf8(credentials.keyFile).c_str(),
-                                          nullptr);
+            if (!tls || pn_ssl_domain_set_credentials(tls, utf8(credentials.certFile).c_str(),
+                                                      utf8(credentials.keyFile).c_str(), nullptr)
+                            != 0)
+                tlsProblem = QStringLiteral("the certificate %1 or its key %2 cannot be used for TLS")
+                                 .arg(credentials.certFile, credentials.keyFile);
         }
     }
 
@@ -205,6 +208,10 @@ public:
 
     bool open(int *port, QString *problem)
     {
+        if (!tlsProblem.isEmpty()) {
+            *problem = tlsProblem;
+            return false;
+        }
         proactor = pn_proactor();
         listener = pn_listener();
         pn_proactor_listen(proactor, listener, address.c_str(), 16);
@@ -553,6 +560,7 @@ private:
     CfxEndpoint *const owner;
     Login login;
     pn_ssl_domain_t *tls = nullptr;
+    QString tlsProblem;
     pn_proactor_t *proactor = nullptr;
     pn_listener_t *listener = nullptr;
     std::thread thread;

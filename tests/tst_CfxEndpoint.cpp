@@ -262,6 +262,33 @@ private Q_SLOTS:
         QVERIFY2(twice.problem().contains("cannot listen"), qPrintable(twice.problem()));
     }
 
+    // With a certificate and key in the credentials file the endpoint takes TLS only.
+    void certificateInTheCredentialsMeansTls()
+    {
+        const QString cert = home.filePath("station.pem");
+        const QString key = home.filePath("station.key");
+        QProcess openssl;
+        openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                                  "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+        QVERIFY(openssl.waitForFinished(60000));
+        QCOMPARE(openssl.exitCode(), 0);
+        QFile file(home.filePath("tls-credentials"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("user=mes\npassword=%1\ncert=%2\nkey=%3\n").arg(password, cert, key).toUtf8());
+        file.close();
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        CfxEndpoint secure(settings(file.fileName()), fake.seam());
+        QVERIFY2(secure.start(), qPrintable(secure.problem()));
+
+        const CfxCall overTls = CfxCaller(secure.port(), handle, credentials, cert)
+                                    .send(CfxCaller::request("CFX.AreYouThereRequest"));
+        QVERIFY2(overTls.exitCode == 0, qPrintable(overTls.err));
+        const QJsonObject body = overTls.response.value("body").toObject().value("MessageBody").toObject();
+        QCOMPARE(body.value("RequestNetworkUri").toString(), QString("amqps://127.0.0.1:%1").arg(secure.port()));
+        const CfxCall plain = CfxCaller(secure.port(), handle, credentials).send(CfxCaller::request("CFX.AreYouThereRequest"));
+        QCOMPARE(plain.exitCode, 1);
+    }
+
     void gzipRoundTrip()
     {
         const QByteArray plain = QByteArrayLiteral("{\"MessageName\":\"CFX.AreYouThereRequest\"}");

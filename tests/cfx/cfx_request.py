@@ -2,14 +2,14 @@
 """Sends one IPC-CFX request to a station's request endpoint and prints the response as JSON.
 
     cfx_request.py URL HANDLE CREDENTIALS --request FILE|- [--gzip] [--login plain|anonymous|none]
-                   [--timeout SECONDS] [--count N]
+                   [--ca FILE] [--timeout SECONDS] [--count N]
 
 URL is the station's listen address (amqp://127.0.0.1:5688), HANDLE the station's CFX handle (the
 address requests go to), CREDENTIALS a credentials file (user=..., password=...). The request is
 a CFX envelope in JSON, read from FILE (or standard input); --gzip sends it gzip-encoded (content
 encoding "gzip"). The request goes out on a sender to HANDLE with a reply-to address of its own,
 and the response is read from a receiver whose target is that address, as CFX endpoints ask one
-another. The output is one JSON line: the response envelope ("body", decoded from gzip when it
+another. An amqps:// URL goes over TLS, checking the station's certificate against --ca. The output is one JSON line: the response envelope ("body", decoded from gzip when it
 came so), its "content_encoding", "correlation_id", "subject" and whether it was gzip. --count
 sends the same request N times over the one connection (a line for each). Exit code 0, or 1 with
 a line on standard error when the login is refused, the connection fails or no response came.
@@ -20,7 +20,7 @@ import json
 import sys
 import uuid
 
-from proton import Message
+from proton import Message, SSLDomain
 from proton.reactor import LinkOption
 from proton.utils import BlockingConnection
 
@@ -49,6 +49,11 @@ class ReplyTarget(LinkOption):
 
 def connect(arguments):
     options = {"timeout": arguments.timeout}
+    if arguments.url.startswith("amqps://"):
+        domain = SSLDomain(SSLDomain.MODE_CLIENT)
+        domain.set_trusted_ca_db(arguments.ca)
+        domain.set_peer_authentication(SSLDomain.VERIFY_PEER, arguments.ca)
+        options["ssl_domain"] = domain
     if arguments.login == "plain":
         user, password = read_credentials(arguments.credentials)
         options.update(user=user, password=password, allowed_mechs="PLAIN", allow_insecure_mechs=True,
@@ -80,6 +85,7 @@ def main():
     parser.add_argument("--request", required=True)
     parser.add_argument("--gzip", action="store_true")
     parser.add_argument("--login", choices=["plain", "anonymous", "none"], default="plain")
+    parser.add_argument("--ca")
     parser.add_argument("--timeout", type=float, default=10.0)
     parser.add_argument("--count", type=int, default=1)
     arguments = parser.parse_args()

@@ -34,13 +34,18 @@ CfxCall CfxCaller::send(const QJsonObject &envelope, bool gzip, Login login, int
     file.write(QJsonDocument(envelope).toJson(QJsonDocument::Compact));
     file.flush();
     QStringList arguments{TestPaths::sourceDir() + QStringLiteral("/tests/cfx/cfx_request.py"),
-                          QStringLiteral("amqp://127.0.0.1:%1").arg(port), handle, credentialsFile,
+                          QStringLiteral("%1://127.0.0.1:%2")
+                              .arg(caFile.isEmpty() ? QStringLiteral("amqp") : QStringLiteral("amqps"))
+                              .arg(port),
+                          handle, credentialsFile,
                           QStringLiteral("--request"), file.fileName(), QStringLiteral("--login"),
                           login == Login::Plain ? QStringLiteral("plain")
                                                 : login == Login::Anonymous ? QStringLiteral("anonymous")
                                                                             : QStringLiteral("none")};
     if (gzip)
         arguments << QStringLiteral("--gzip");
+    if (!caFile.isEmpty())
+        arguments << QStringLiteral("--ca") << caFile;
     QProcess python;
     qRegisterMetaType<QProcess::ExitStatus>("QProcess::ExitStatus");
     QSignalSpy finished(&python, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));

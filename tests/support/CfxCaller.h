@@ -18,8 +18,9 @@ class CfxCaller
 public:
     enum class Login { Plain, Anonymous, None };
 
-    CfxCaller(int port, const QString &handle, const QString &credentialsFile)
-        : port(port), handle(handle), credentialsFile(credentialsFile)
+    // With a CA file: over TLS (amqps), the station's certificate checked against it.
+    CfxCaller(int port, const QString &handle, const QString &credentialsFile, const QString &caFile = QString())
+        : port(port), handle(handle), credentialsFile(credentialsFile), caFile(caFile)
     {
     }
 
@@ -34,4 +35,5 @@ private:
     const int port;
     const QString handle;
     const QString credentialsFile;
+    const QString caFile;
 };
