@@ -10,7 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QUuid>
 
 #include <proton/codec.h>
@@ -441,16 +440,12 @@ private:
             request.idBytes.assign(request.id.u.as_bytes.start, request.id.u.as_bytes.size);
         const quint64 requestId = ++lastRequest;
         waiting[peer->second].requests[requestId] = request;
-        QPointer<CfxEndpoint> target(owner);
+        // Posted to the owner: a call still queued when the owner goes is dropped with it, and
+        // the owner ends this thread before it goes.
+        CfxEndpoint *const target = owner;
         const quint64 peerId = peer->second;
-        const bool gzip = request.gzip;
         QMetaObject::invokeMethod(
-            owner,
-            [target, peerId, requestId, body, gzip] {
-                if (target)
-                    target->answer(peerId, requestId, body, gzip);
-            },
-            Qt::QueuedConnection);
+            owner, [target, peerId, requestId, body] { target->answer(peerId, requestId, body); }, Qt::QueuedConnection);
     }
 
     void takeAnswers(pn_connection_t *connection)
@@ -644,7 +639,7 @@ void CfxEndpoint::stop()
     listening = false;
 }
 
-void CfxEndpoint::answer(quint64 peer, quint64 request, const QByteArray &body, bool)
+void CfxEndpoint::answer(quint64 peer, quint64 request, const QByteArray &body)
 {
     if (!engine || !requests)
         return;

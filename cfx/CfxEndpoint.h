@@ -53,7 +53,8 @@ Q_SIGNALS:
 private:
     class Engine;
     friend class Engine;
-    void answer(quint64 peer, quint64 request, const QByteArray &body, bool gzip);
+    // A request's plain JSON, answered here; the engine sends the response in the request's form.
+    void answer(quint64 peer, quint64 request, const QByteArray &body);
     void setProblem(const QString &problem);
 
     const CfxSettings settings;

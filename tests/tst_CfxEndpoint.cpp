@@ -364,7 +364,8 @@ private Q_SLOTS:
             stored.setValue("cfx/handle", handle);
         }
         VirtualDriverProcess driver;
-        const QString port = driver.start({"--model", "4102", "--series", "1.5"});
+        // One driver stays on the tool: it waits there for an admitted unit.
+        const QString port = driver.start({"--model", "4102"});
         QVERIFY2(!port.isEmpty(), qPrintable(driver.errorText()));
         const QString recipe = home.filePath("batch-recipe.txt");
         QFile profile(recipe);
