@@ -12,6 +12,7 @@
 #include "app/StationControls.h"
 #include "base/ToolSettings.h"
 #include "base/Trace.h"
+#include "cfx/CfxEndpoint.h"
 #include "curves/clocurve.h"
 #include "curves/smartcurve.h"
 #include "dialogs/AdvanceView.h"
@@ -27,8 +28,10 @@
 #include "link/ToolLocator.h"
 #include "records/ProductionRecord.h"
 #include "station/StationDesk.h"
+#include "station/StationPipeline.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QApplication>
 #include <QMenu>
 #include <QToolButton>
@@ -41,6 +44,25 @@ const QString kNoLink = QStringLiteral("---------------");
 
 // ---------------------------------------------------------------------------
 // Frame: construction, toolbar, connections, shut-down
+
+namespace {
+// What the factory's MES may ask of and do to the window's station.
+CfxStation stationForMes(StationDesk &desk)
+{
+    CfxStation station;
+    station.headCount = [&desk] { return int(desk.pipeline().heads().size()); };
+    station.activeRecipe = [&desk](CfxRecipe *recipe) {
+        if (!desk.hasOrder())
+            return false;
+        recipe->name = QFileInfo(desk.order().profilePath).fileName();
+        recipe->revision = desk.order().recipeHash;
+        return true;
+    };
+    station.lock = [&desk](const QString &reason) { desk.pipeline().lock(reason); };
+    station.unlock = [&desk] { desk.pipeline().unlock(); };
+    return station;
+}
+}
 
 MainWindow::MainWindow(QWidget *parent)
     : MainWindow(Link(), parent)
@@ -74,6 +96,8 @@ MainWindow::MainWindow(const Link &link, QWidget *parent)
     session->setVerifyAfterProgramming(ToolSettings::verifyAfterProgramming());
     record = link.record ? link.record : new ProductionRecord(this);
     desk = new StationDesk(*record, *session, *environment.clock, this);
+    mesEndpoint = new CfxEndpoint(CfxSettings::load(), stationForMes(*desk), this);
+    mesEndpoint->start();
 
     leds = std::make_unique<LinkLeds>(ui->comLedLabel, ui->driverLedLabel);
     progressBox = new ReadProgress(this);
@@ -89,6 +113,7 @@ MainWindow::MainWindow(const Link &link, QWidget *parent)
 MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
+    delete mesEndpoint;
     delete station;
     station = nullptr;
     delete ui;

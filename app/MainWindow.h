@@ -28,6 +28,7 @@ class ProductionRecord;
 struct RunRecord;
 class StationControls;
 class StationDesk;
+class CfxEndpoint;
 class QMenu;
 class DriverTransport;
 class LinkClock;
@@ -78,6 +79,8 @@ public:
 
     DriverSession &driverSession() const { return *session; }
     StationDesk &stationDesk() const { return *desk; }
+    // The station's MES request endpoint (listening only when cfx/listen is set).
+    CfxEndpoint &mesRequests() const { return *mesEndpoint; }
     StationControls &stationControls() const { return *station; }
 
     // The window's dialog of that class, built now when it was not yet, as opening it would
@@ -196,5 +199,6 @@ private:
     ProductionRecord *record = nullptr;
     ProductionLog *logWindow = nullptr;
     StationDesk *desk = nullptr;
+    CfxEndpoint *mesEndpoint = nullptr;
     StationControls *station = nullptr;
 };

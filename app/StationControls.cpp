@@ -43,6 +43,7 @@ StationControls::StationControls(StationDesk &desk, const Window &window, QObjec
     connect(&desk, &StationDesk::orderComplete, this, &StationControls::showOrderComplete);
     connect(&desk.pipeline(), &StationPipeline::headChanged, this, &StationControls::showHead);
     connect(&desk.pipeline(), &StationPipeline::scanRefused, this, &StationControls::showSeriesCounts);
+    connect(&desk.pipeline(), &StationPipeline::lockChanged, this, &StationControls::showStationLine);
     if (window.record)
         connect(window.record, &ProductionRecord::certificateRead, this, &StationControls::writeCertificate);
 }
@@ -162,8 +163,10 @@ void StationControls::showLock(bool locked)
 
 QString StationControls::stationLine() const
 {
+    const StationPipeline &line = desk.pipeline();
+    const QString lockText = line.isLocked() ? StationPipeline::lockedText(line.lockReason()) : QString();
     if (!desk.isSignedIn() && !desk.hasOrder())
-        return QString();
+        return lockText;
     QStringList parts;
     parts << (desk.isSignedIn() ? tr("Operator %1").arg(desk.signedInOperator()) : tr("No operator signed in"));
     if (desk.hasOrder()) {
@@ -175,6 +178,8 @@ QString StationControls::stationLine() const
                      .arg(desk.isRework() ? tr(", rework") : QString());
         parts << (desk.settingsLocked() ? tr("settings locked") : tr("settings unlocked"));
     }
+    if (!lockText.isEmpty())
+        parts << lockText;
     return parts.join(QStringLiteral(" · "));
 }
 

@@ -25,6 +25,7 @@ CfxSettings CfxSettings::load()
     if (!lane.isEmpty())
         settings.lane = lane;
     settings.recordFile = RecordSettings::load().file;
+    settings.listen = stored.value(QStringLiteral("cfx/listen")).toString().trimmed();
     return settings;
 }
 

@@ -11,6 +11,8 @@
 //   cfx/retryMaxSeconds   the longest wait between two tries to reach the broker (30; the
 //                         waits double from 1 s up to it)
 //   cfx/lane              the Lane of the work messages ("1")
+//   cfx/listen            where the station takes the MES's requests, host:port
+//                         ("127.0.0.1:5688"); empty (the default): it takes none
 // The production record's file (RecordSettings) holds the runs that wait for the broker.
 #pragma once
 
@@ -26,8 +28,10 @@ struct CfxSettings
     int retryMaxSeconds = 30;
     QString lane = QStringLiteral("1");
     QString recordFile;   // the station's record file, whose cfx_outbox is sent
+    QString listen;
 
     bool enabled() const { return !broker.isEmpty(); }
+    bool listening() const { return !listen.isEmpty(); }
 
     static CfxSettings load();
     static QString defaultHandle();

@@ -2,6 +2,7 @@
 // each --port), through the station's pipeline; with --work-order, a station's series of
 // scanned units. This file only feeds the pipeline and prints what it says.
 #include "base/ToolSettings.h"
+#include "cfx/CfxEndpoint.h"
 #include "cli/CliCommon.h"
 #include "cli/CliLink.h"
 #include "cli/Commands.h"
@@ -20,6 +21,7 @@
 #include "station/StationPipeline.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QSocketNotifier>
@@ -249,6 +251,36 @@ private:
     bool completed = false;
 };
 
+// What the factory's MES may ask of and do to the batch's station: its heads, the work order's
+// recipe while the series with an order is open, the lock.
+CfxStation stationForMes(StationPipeline &pipeline)
+{
+    CfxStation station;
+    station.headCount = [&pipeline] { return int(pipeline.heads().size()); };
+    station.activeRecipe = [&pipeline](CfxRecipe *recipe) {
+        if (!pipeline.isOpen() || !pipeline.plan().hasOrder())
+            return false;
+        recipe->name = QFileInfo(pipeline.plan().order.profilePath).fileName();
+        recipe->revision = pipeline.plan().order.recipeHash;
+        return true;
+    };
+    station.lock = [&pipeline](const QString &reason) { pipeline.lock(reason); };
+    station.unlock = [&pipeline] { pipeline.unlock(); };
+    return station;
+}
+
+// Takes the MES's requests while the batch runs, when cfx/listen is set; a listener that cannot
+// start is said, and the batch goes on without it.
+void takeMesRequests(CfxEndpoint &endpoint, const CfxSettings &settings)
+{
+    if (!settings.listening())
+        return;
+    if (endpoint.start())
+        err(QStringLiteral("Taking the MES's requests on %1 (port %2)").arg(settings.listen).arg(endpoint.port()));
+    else
+        err(endpoint.problem());
+}
+
 bool allToolsGone(const StationPipeline &pipeline)
 {
     for (const StationHead *head : pipeline.heads())
@@ -358,6 +390,10 @@ int Commands::batch(const QCommandLineParser &options)
         pipeline.finish(true);
     });
     QObject::connect(&pipeline, &StationPipeline::stationProblem, &loop, [](const QString &text) { err(text); });
+    QObject::connect(&pipeline, &StationPipeline::lockChanged, &loop, [](bool locked, const QString &reason) {
+        err(locked ? StationPipeline::lockedText(reason)
+                   : QStringLiteral("Station unlocked by the MES (it was locked: %1)").arg(reason));
+    });
     QObject::connect(&pipeline, &StationPipeline::headChanged, &loop, [&](StationHead *) {
         if (pipeline.isOpen() && allToolsGone(pipeline)) {
             err(QStringLiteral("The programming tool is gone"));
@@ -391,6 +427,9 @@ int Commands::batch(const QCommandLineParser &options)
             }
         }
     }
+    const CfxSettings mesSettings = CfxSettings::load();
+    CfxEndpoint mesRequests(mesSettings, stationForMes(pipeline));
+    takeMesRequests(mesRequests, mesSettings);
     if (!pipeline.start(plan, &problem)) {
         err(problem);
         return finish(record, CliLink::Usage);

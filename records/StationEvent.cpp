@@ -16,6 +16,8 @@ const QString StationEvent::labelNotPrinted = QStringLiteral("label not printed"
 const QString StationEvent::offlineAllowed = QStringLiteral("working offline allowed");
 
 const QString StationEvent::scanRefused = QStringLiteral("scan refused");
+const QString StationEvent::stationLocked = QStringLiteral("station locked");
+const QString StationEvent::stationUnlocked = QStringLiteral("station unlocked");
 
 bool StationEvent::operator==(const StationEvent &other) const
 {

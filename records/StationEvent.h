@@ -1,5 +1,6 @@
 // Something that happened at a station besides a run: an operator signed in or out, a work
-// order opened or closed, the locked settings unlocked, a scan refused, a label printed or not.
+// order opened or closed, the locked settings unlocked, a scan refused, a label printed or not,
+// the station locked or unlocked by the factory's MES.
 // Kept in the station's record file and, on a line, sent on to the server like a run.
 #pragma once
 
@@ -25,6 +26,8 @@ struct StationEvent
     static const QString labelNotPrinted;
     static const QString offlineAllowed;
     static const QString scanRefused;
+    static const QString stationLocked;
+    static const QString stationUnlocked;
 
     QString uid;             // made once per event, so an event sent again is kept once
     QDateTime time;          // UTC

@@ -164,6 +164,11 @@ bool StationPipeline::start(const SeriesPlan &plan, QString *error)
 
 void StationPipeline::scan(const QString &text)
 {
+    if (locked) {
+        // Said on the head the unit would have gone to, as any refusal of a unit.
+        refuse(text, lockedText(lockedReason), open ? headForNextUnit() : nullptr);
+        return;
+    }
     if (open && orderCompleteTold) {
         refuse(text, tr("Work order %1 is complete: no more units are taken.").arg(seriesPlan.order.number), nullptr,
                false);
@@ -182,10 +187,35 @@ void StationPipeline::scan(const QString &text)
     takeScans();
 }
 
+void StationPipeline::lock(const QString &reason)
+{
+    if (locked && reason == lockedReason)
+        return;
+    locked = true;
+    lockedReason = reason;
+    addEvent(StationEvent::stationLocked, reason);
+    const QStringList waiting = pendingScans;
+    pendingScans.clear();
+    for (const QString &scan : waiting)
+        refuse(scan, lockedText(reason));
+    emit lockChanged(true, reason);
+}
+
+void StationPipeline::unlock()
+{
+    if (!locked)
+        return;
+    const QString reason = lockedReason;
+    locked = false;
+    lockedReason.clear();
+    addEvent(StationEvent::stationUnlocked, reason);
+    emit lockChanged(false, reason);
+}
+
 // Scans are taken in the order they came, each as soon as a head is free for it.
 void StationPipeline::takeScans()
 {
-    while (open && !(finishing && !waitForAdmittedUnits) && !pendingScans.isEmpty()) {
+    while (open && !locked && !(finishing && !waitForAdmittedUnits) && !pendingScans.isEmpty()) {
         const QString scan = pendingScans.first();
         if (takeHeadLabel(scan)) {
             pendingScans.removeFirst();

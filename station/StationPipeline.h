@@ -82,6 +82,18 @@ public:
     // A scanned label: a unit's, or a head's own ("HEAD-2") to send the next unit there.
     void scan(const QString &text);
 
+    // The factory's MES locks the station: every scan from now on (and those waiting for a free
+    // head) is refused with the reason; a unit already admitted or being programmed finishes.
+    // Both are station events; locking again with another reason records the new one.
+    void lock(const QString &reason);
+    void unlock();
+    bool isLocked() const { return locked; }
+    QString lockReason() const { return lockedReason; }
+    static QString lockedText(const QString &reason)
+    {
+        return tr("Station locked by the MES: %1").arg(reason);
+    }
+
     // No new scan is taken; the series ends (seriesEnded) once the scans taken so far are done
     // with and no head has a unit in hand. With waitForAdmitted false, scans not yet taken are
     // refused and units admitted whose driver has not come are let go now.
@@ -133,6 +145,7 @@ Q_SIGNALS:
     // Something of the station as a whole: the record cannot be asked, a head's tool went away.
     void stationProblem(const QString &text);
     void seriesEnded();
+    void lockChanged(bool locked, const QString &reason);
 
 private:
     void watchHead(StationHead *head);
@@ -184,4 +197,6 @@ private:
     int refused = 0;
     int made = 0;
     bool orderCompleteTold = false;
+    bool locked = false;
+    QString lockedReason;
 };

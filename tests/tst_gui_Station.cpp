@@ -4,6 +4,7 @@
 // settings stay locked unless the service password unlocks them; an idle shift ends.
 #include "app/HeadTile.h"
 #include "app/MainWindow.h"
+#include "cfx/CfxEndpoint.h"
 #include "base/ToolSettings.h"
 #include "dialogs/ProductionLog.h"
 #include "dialogs/Prompt.h"
@@ -18,6 +19,7 @@
 #include "support-gui/Find.h"
 #include "support-gui/ModalAnswerer.h"
 #include "support-gui/SimulatedWindow.h"
+#include "support/CfxCaller.h"
 #include "support/FactoryPassword.h"
 #include "support/PrintedLabels.h"
 #include "support/RecordDatabase.h"
@@ -293,6 +295,56 @@ private Q_SLOTS:
                               "Bo Lee | scan refused | WO-7", "Bo Lee | work order closed | WO-7"}));
         QCOMPARE(record.column("SELECT unit_serial FROM station_events WHERE event = 'scan refused' ORDER BY id"),
                  (QStringList{"SN-0001", "not a serial!", "SN-0003"}));
+    }
+
+    // The factory's MES locks the window's station over its request endpoint: the scanned unit is
+    // refused with the lock's reason on the head's tile, the batch view and the status line; once
+    // unlocked, the next unit is made.
+    void mesLockRefusesScansUntilUnlocked()
+    {
+        const QString credentials = folder.filePath("mes-credentials");
+        {
+            QFile file(credentials);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("user=mes\npassword=Window-Pa55-9\n");
+            file.close();
+            QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        }
+        const QString handle = QStringLiteral("Corvane.ledconfig.GUI1");
+        useSettings({{"cfx/listen", "127.0.0.1:0"}, {"cfx/credentials", credentials}, {"cfx/handle", handle}});
+        const auto forget = qScopeGuard([] { useSettings({}); });
+        Station station = openStation("mes-lock.sqlite");
+        MainWindow &window = *station.window;
+        QVERIFY2(window.mesRequests().isListening(), qPrintable(window.mesRequests().problem()));
+        QVERIFY(beginSeries(window, "WO-M", 1));
+        const CfxCaller mes(window.mesRequests().port(), handle, credentials);
+
+        const CfxCall locked =
+            mes.send(CfxCaller::request("CFX.ResourcePerformance.LockStationRequest", {{"Reason", "QualityIssue"}}));
+        QVERIFY2(locked.exitCode == 0, qPrintable(locked.err));
+        const QString reason = QStringLiteral("Station locked by the MES: QualityIssue");
+        QVERIFY2(Find::child<QLabel>(window, "stationStatusLabel")->text().endsWith(" · " + reason),
+                 qPrintable(Find::child<QLabel>(window, "stationStatusLabel")->text()));
+        typeAndEnter(serialField(), "SN-0001");
+        QCOMPARE(unitMessage(), "SN-0001 refused: " + reason);
+        QCOMPARE(tileText("resultLabel"), reason);
+        QCOMPARE(window.currentBatchState(), 4);
+        QVERIFY2(batchText("seriesCountLabel").contains("1 refused"), qPrintable(batchText("seriesCountLabel")));
+
+        QVERIFY(mes.send(CfxCaller::request("CFX.ResourcePerformance.UnlockStationRequest")).exitCode == 0);
+        QVERIFY(!Find::child<QLabel>(window, "stationStatusLabel")->text().contains("locked by the MES"));
+        typeAndEnter(serialField(), "SN-0002");
+        QVERIFY(waitForBatchState(window, 1));
+        QVERIFY(TraceRecorder::waitUntil([&] { return window.stationDesk().unitsMade() == 1; }, kWaitMs));
+
+        QVERIFY2(station.record->flush(10000), qPrintable(station.record->lastError()));
+        RecordDatabase record(station.record->settings().file);
+        QCOMPARE(record.column("SELECT unit_serial || ' ' || result FROM runs WHERE action = 'program'"),
+                 QStringList{"SN-0002 ok"});
+        QCOMPARE(record.column("SELECT event || ': ' || detail FROM station_events WHERE event LIKE 'station%' "
+                               "OR event = 'scan refused' ORDER BY id"),
+                 (QStringList{"station locked: QualityIssue", "scan refused: " + reason,
+                              "station unlocked: QualityIssue"}));
     }
 
     // Each state of a head has the tile's colour it is told by: green only for a unit that passed.
