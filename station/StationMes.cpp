@@ -35,6 +35,7 @@ StationMes::StationMes(MesPublishing &mes, StationPipeline &pipeline, Production
     for (StationHead *head : pipeline.heads())
         watchHead(head);
     connect(&pipeline, &StationPipeline::headAdded, this, &StationMes::watchHead);
+    connect(&pipeline, &StationPipeline::lockChanged, this, [this](bool locked) { this->mes.setLocked(locked); });
     connect(&pipeline, &StationPipeline::runRecorded, this,
             [this](StationHead *head, const RunOutcome &outcome) { runEnded(head, outcome); });
     connect(&record, &ProductionRecord::errorOccurred, this, [this](const QString &message) {

@@ -1,6 +1,7 @@
 // Tells the factory's MES what the station does besides its runs, for the faces that serve as a
-// station (the window, ledconfig-cli batch): serving while this object lives, how many heads
-// have their programming tool, and the station's own faults, each cleared when it is over:
+// station (the window, ledconfig-cli batch): serving while this object lives, locked while the
+// MES holds it, how many heads have their programming tool, and the station's own faults, each
+// cleared when it is over:
 //   a head's tool pulled out          "tool-gone", cleared when the tool is back
 //   a head's port failing in a run    "port-error", cleared by the head's next run that has its port
 //   the record cannot store runs      "record-unwritable", cleared when it stores again

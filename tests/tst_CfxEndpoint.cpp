@@ -12,6 +12,7 @@
 #include "support/CliProcess.h"
 #include "support/RecordDatabase.h"
 #include "support/SampleProfiles.h"
+#include "support/TestBroker.h"
 #include "support/VirtualDriverProcess.h"
 
 #include <QFile>
@@ -355,13 +356,21 @@ private Q_SLOTS:
     {
         QTemporaryDir folder;
         const QString file = folder.filePath("batch.sqlite");
+        // With the test broker the station also publishes, with the broker's login for both.
+        const bool publishing = TestBroker::isSet();
+        const QString login = publishing ? TestBroker::credentialsFile() : credentials;
+        const QString address = publishing ? TestBroker::newAddress("locked") : QString();
         {
             QSettings stored(home.filePath("config/Corvane/ledconfig.conf"), QSettings::IniFormat);
             stored.clear();
             stored.setValue("record/file", file);
             stored.setValue("cfx/listen", "127.0.0.1:0");
-            stored.setValue("cfx/credentials", credentials);
+            stored.setValue("cfx/credentials", login);
             stored.setValue("cfx/handle", handle);
+            if (publishing) {
+                stored.setValue("cfx/broker", TestBroker::url());
+                stored.setValue("cfx/address", address);
+            }
         }
         VirtualDriverProcess driver;
         // One driver stays on the tool: it waits there for an admitted unit.
@@ -382,7 +391,7 @@ private Q_SLOTS:
         const QRegularExpressionMatch listening =
             waitForText(batch, QProcess::StandardError, &err, QRegularExpression("requests on \\S+ \\(port (\\d+)\\)"), 30000);
         QVERIFY2(listening.hasMatch(), qPrintable(err));
-        const CfxCaller mes(listening.captured(1).toInt(), handle, credentials);
+        const CfxCaller mes(listening.captured(1).toInt(), handle, login);
 
         QVERIFY(mes.send(CfxCaller::request("CFX.ResourcePerformance.LockStationRequest", {{"Reason", "QualityIssue"}}))
                     .exitCode == 0);
@@ -416,6 +425,19 @@ private Q_SLOTS:
                               "station unlocked: QualityIssue"}));
         QCOMPARE(db.column("SELECT unit_serial || ' ' || result FROM runs WHERE action = 'program'"),
                  QStringList{"SN-0002 ok"});
+        if (!publishing)
+            return;
+        // The MES heard the station serve, be held and let go, and stop: once each.
+        QList<QJsonObject> received;
+        QString error;
+        QVERIFY2(TestBroker::drain(address, &received, &error), qPrintable(error));
+        QStringList states;
+        for (const QJsonObject &message : received)
+            if (message.value("subject").toString() == "CFX.ResourcePerformance.StationStateChanged") {
+                const QJsonObject body = message.value("body").toObject().value("MessageBody").toObject();
+                states << body.value("OldState").toString() + ">" + body.value("NewState").toString();
+            }
+        QCOMPARE(states, (QStringList{"6000>2000", "2000>5000", "5000>2000", "2000>6000"}));
     }
 };
 
