@@ -112,6 +112,13 @@ const QStringList &stepTo(int version)
                        "result) WHERE unit_serial > ''"),
         QStringLiteral("CREATE INDEX runs_failures ON runs (action, time, station, model_code, attempts, result, "
                        "reason) WHERE result <> 'ok'")};
+    // The work orders the factory's MES scheduled for this station, as its IPC-CFX messages
+    // give them, kept until the MES unschedules them.
+    static const QStringList toVersion11{
+        QStringLiteral("CREATE TABLE scheduled_orders (work_order TEXT NOT NULL, batch TEXT NOT NULL, "
+                       "part_number TEXT NOT NULL, quantity INTEGER NOT NULL, start_time TEXT NOT NULL, "
+                       "end_time TEXT NOT NULL, scheduled_by TEXT NOT NULL, received TEXT NOT NULL, "
+                       "PRIMARY KEY (work_order, batch))")};
     static const QStringList none;
     switch (version) {
     case 1:
@@ -134,6 +141,8 @@ const QStringList &stepTo(int version)
         return toVersion9;
     case 10:
         return toVersion10;
+    case 11:
+        return toVersion11;
     default:
         return none;
     }
@@ -227,6 +236,8 @@ QStringList RecordSchema::tablesOf(int version)
         tables << QStringLiteral("unit_claims") << QStringLiteral("order_units");
     if (version >= 9)
         tables << QStringLiteral("event_outbox");
+    if (version >= 11)
+        tables << QStringLiteral("scheduled_orders");
     return tables;
 }
 
