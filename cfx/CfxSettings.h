@@ -11,6 +11,9 @@
 //   cfx/retryMaxSeconds   the longest wait between two tries to reach the broker (30; the
 //                         waits double from 1 s up to it)
 //   cfx/lane              the Lane of the work messages ("1")
+//   cfx/workOrdersAddress the AMQP address the MES schedules this station's work orders to
+//                         (WorkOrdersScheduled and WorkOrdersUnscheduled addressed to cfx/handle);
+//                         empty (the default): none are taken
 // The production record's file (RecordSettings) holds the runs that wait for the broker.
 #pragma once
 
@@ -25,9 +28,11 @@ struct CfxSettings
     QString credentialsFile;
     int retryMaxSeconds = 30;
     QString lane = QStringLiteral("1");
+    QString workOrdersAddress;
     QString recordFile;   // the station's record file, whose cfx_outbox is sent
 
     bool enabled() const { return !broker.isEmpty(); }
+    bool takesWorkOrders() const { return enabled() && !workOrdersAddress.isEmpty(); }
 
     static CfxSettings load();
     static QString defaultHandle();
