@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 #include "app/StartUp.h"
+#include "cfx/CfxWorkOrders.h"
 #include "cfx/MesPublishing.h"
 
 #include <QApplication>
@@ -14,7 +15,12 @@ int main(int argc, char *argv[])
     // The production record's runs to the factory's MES, when cfx/broker is set; it outlives the
     // window, whose record stores the last runs as it closes.
     MesPublishing mes;
+    // The work orders the MES schedules for the station go into its record, when
+    // cfx/workOrdersAddress is set; the Open work order dialog lists them.
+    CfxWorkOrders workOrders(CfxSettings::load());
+    workOrders.start();
     const std::unique_ptr<MainWindow> window = StartUp::showMainWindow(app);
     StartUp::showMesProblems(mes, window.get());
+    StartUp::showMesProblems(workOrders, window.get());
     return app.exec();
 }
