@@ -19,6 +19,7 @@ public:
     static int serve(const QCommandLineParser &options);   // in ServeCommand.cpp
     static int publish(const QCommandLineParser &options);
     static int report(const QCommandLineParser &options);   // in ReportCommand.cpp
+    static int orders(const QCommandLineParser &options);   // in OrdersCommand.cpp
 
 private:
     enum class LogFormat { Lines, Csv, Json };
