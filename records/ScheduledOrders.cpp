@@ -5,6 +5,14 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+namespace {
+// A text no order has (a whole order's batch) is stored empty, never NULL.
+QVariant text(const QString &value)
+{
+    return value.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(value);
+}
+}
+
 ScheduledOrders::ScheduledOrders(const QSqlDatabase &db) : db(db)
 {
 }
@@ -43,8 +51,8 @@ bool ScheduledOrders::removeEach(const QVector<ScheduledOrder> &orders)
                            &error))
         return false;
     for (const ScheduledOrder &order : orders) {
-        remove.bindValue(0, order.workOrder);
-        remove.bindValue(1, order.batch);
+        remove.bindValue(0, text(order.workOrder));
+        remove.bindValue(1, text(order.batch));
         if (!remove.exec()) {
             error = remove.lastError();
             return false;
@@ -62,8 +70,9 @@ bool ScheduledOrders::insertEach(const QVector<ScheduledOrder> &orders)
                            &error))
         return false;
     for (const ScheduledOrder &order : orders) {
-        const QVariantList values{order.workOrder, order.batch,   order.partNumber,  order.quantity,
-                                  order.startTime, order.endTime, order.scheduledBy, order.received};
+        const QVariantList values{text(order.workOrder), text(order.batch),   text(order.partNumber),
+                                  order.quantity,        text(order.startTime), text(order.endTime),
+                                  text(order.scheduledBy), text(order.received)};
         for (int i = 0; i < values.size(); ++i)
             insert.bindValue(i, values.at(i));
         if (!insert.exec()) {
