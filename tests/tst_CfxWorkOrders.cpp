@@ -463,6 +463,35 @@ private Q_SLOTS:
         QCOMPARE(leftInQueue(address), 0);
     }
 
+    // An order the record cannot take is not accepted: the broker keeps it, and gives it to the
+    // next receiver that can store it.
+    void orderNotStoredStaysAtTheBroker()
+    {
+        if (!TestBroker::isSet())
+            QSKIP("No test broker (LEDCONFIG_TEST_AMQP_* are set by scripts/test.sh)");
+        const QString address = TestBroker::newAddress("unstored");
+        const QString notAFile = home.filePath("folder.sqlite");
+        QVERIFY(QDir().mkpath(notAFile));
+        QCOMPARE(schedule(address, {"--target", handle, "--order", "WO-8:PN-4102:6"}), 0);
+        {
+            TraceRecorder trace;
+            CfxWorkOrders receiver(receiverSettings(notAFile, address));
+            receiver.start();
+            QVERIFY(TraceRecorder::waitUntil(
+                [&] { return trace.countStartingWith("MES: Work orders from the MES cannot be stored in the production "
+                                                     "record " + notAFile) >= 1; },
+                waitMs));
+            QCOMPARE(receiver.status().stored, 0);
+        }
+        const QString file = home.filePath("unstored.sqlite");
+        CfxWorkOrders receiver(receiverSettings(file, address));
+        receiver.start();
+        QTRY_COMPARE_WITH_TIMEOUT(receiver.status().stored, 1, waitMs);
+        QCOMPARE(listedOrders(file).keys(), QStringList({"WO-8"}));
+        receiver.stop();
+        QCOMPARE(leftInQueue(address), 0);
+    }
+
     // A refused login is a lasting problem in words, without the password; nothing is taken.
     void wrongCredentialsAreReported()
     {
