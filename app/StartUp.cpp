@@ -3,6 +3,7 @@
 #include "app/FontFallback.h"
 #include "app/MainWindow.h"
 
+#include "cfx/CfxWorkOrders.h"
 #include "cfx/MesPublishing.h"
 #include "dialogs/Prompt.h"
 
@@ -29,9 +30,20 @@ std::unique_ptr<MainWindow> StartUp::showMainWindow(QApplication &application)
 
 void StartUp::showMesProblems(MesPublishing &mes, MainWindow *window)
 {
+    showLastingProblems(mes, window);
+}
+
+void StartUp::showMesProblems(CfxWorkOrders &orders, MainWindow *window)
+{
+    showLastingProblems(orders, window);
+}
+
+template<typename Source>
+void StartUp::showLastingProblems(Source &source, MainWindow *window)
+{
     QPointer<MainWindow> shown(window);
     auto last = std::make_shared<QString>();
-    QObject::connect(&mes, &MesPublishing::problemChanged, window, [shown, last](const QString &problem, bool lasting) {
+    QObject::connect(&source, &Source::problemChanged, window, [shown, last](const QString &problem, bool lasting) {
         if (!lasting || problem == *last || !shown)
             return;
         *last = problem;

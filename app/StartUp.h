@@ -6,6 +6,7 @@
 #include <memory>
 
 class MainWindow;
+class CfxWorkOrders;
 class MesPublishing;
 class QApplication;
 
@@ -24,4 +25,10 @@ public:
     // over the window, once for each new one; passing ones (the broker away) are traced only,
     // since the runs wait in the record.
     static void showMesProblems(MesPublishing &mes, MainWindow *window);
+    // The same for taking the work orders the MES schedules.
+    static void showMesProblems(CfxWorkOrders &orders, MainWindow *window);
+
+private:
+    template<typename Source>
+    static void showLastingProblems(Source &source, MainWindow *window);
 };

@@ -44,8 +44,10 @@ StationControls::StationControls(StationDesk &desk, const Window &window, QObjec
     connect(&desk.pipeline(), &StationPipeline::headChanged, this, &StationControls::showHead);
     connect(&desk.pipeline(), &StationPipeline::scanRefused, this, &StationControls::showSeriesCounts);
     connect(&desk.pipeline(), &StationPipeline::lockChanged, this, &StationControls::showStationLine);
-    if (window.record)
+    if (window.record) {
         connect(window.record, &ProductionRecord::certificateRead, this, &StationControls::writeCertificate);
+        connect(window.record, &ProductionRecord::scheduledOrdersRead, this, &StationControls::showScheduledOrders);
+    }
 }
 
 StationControls::~StationControls()
@@ -97,9 +99,13 @@ SignInView *StationControls::signInView()
 WorkOrderView *StationControls::workOrderView()
 {
     if (!orderDialog) {
-        orderDialog = new WorkOrderView([this](const WorkOrderView::Order &order, QString *error) {
-            return desk.openOrder(order.number, order.profilePath, order.quantity, order.rework, error);
-        });
+        orderDialog = new WorkOrderView(
+            [this](const WorkOrderView::Order &order, QString *error) {
+                return desk.openOrder(order.number, order.profilePath, order.quantity, order.rework, error);
+            },
+            [this](const QString &partNumber, QString *path, QString *error) {
+                return desk.recipeOfPart(partNumber, path, error);
+            });
         orderDialog->setWindowModality(Qt::ApplicationModal);
     }
     return orderDialog;
@@ -111,9 +117,19 @@ void StationControls::signIn()
     signInView()->open();
 }
 
+// The orders the MES scheduled are read afresh each time, off the window's thread; the list
+// fills in when they come.
 void StationControls::openOrder()
 {
     workOrderView()->open();
+    if (window.record)
+        scheduledTicket = window.record->requestScheduledOrders();
+}
+
+void StationControls::showScheduledOrders(quint64 ticket, const ScheduledOrdersLookup &lookup)
+{
+    if (ticket == scheduledTicket && orderDialog)
+        orderDialog->showScheduled(lookup.orders, lookup.error);
 }
 
 // With the line's server away units are refused, as they cannot be checked against the line;

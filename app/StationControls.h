@@ -18,6 +18,7 @@ class ProductionRecord;
 class QAction;
 class QThread;
 struct CertificateLookup;
+struct ScheduledOrdersLookup;
 class QMenu;
 class QWidget;
 class SignInView;
@@ -62,6 +63,7 @@ public:
 private:
     void signIn();
     void openOrder();
+    void showScheduledOrders(quint64 ticket, const ScheduledOrdersLookup &lookup);
     void unlockSettings();
     void allowWorkingOffline();
     void showLock(bool locked);
@@ -92,6 +94,7 @@ private:
     QHash<StationHead *, QPointer<HeadTile>> tiles;
     // The certificate asked for: the record's look-up, then the file written on a thread of its own.
     quint64 certificateTicket = 0;
+    quint64 scheduledTicket = 0;   // the newest read of the scheduled orders
     QString certificatePath;
     QPointer<QThread> certificateJob;
     std::shared_ptr<void> certificateWork;   // a BackgroundWork token while the certificate is made

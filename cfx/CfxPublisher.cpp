@@ -1,7 +1,7 @@
 #include "cfx/CfxPublisher.h"
 
 #include "base/Trace.h"
-#include "cfx/CfxCredentials.h"
+#include "cfx/CfxConnection.h"
 #include "cfx/CfxMessages.h"
 #include "records/MesOutbox.h"
 #include "records/MesOutboxNews.h"
@@ -23,7 +23,6 @@
 #include <proton/messaging_handler.hpp>
 #include <proton/sender.hpp>
 #include <proton/sender_options.hpp>
-#include <proton/ssl.hpp>
 #include <proton/target_options.hpp>
 #include <proton/tracker.hpp>
 #include <proton/transport.hpp>
@@ -253,35 +252,12 @@ private:
         if (stopping)
             return;
         proton::connection_options options;
-        options.idle_timeout(proton::duration(30000));
-        CfxCredentials credentials;
-        if (!settings.credentialsFile.isEmpty()) {
-            QString problem;
-            if (!CfxCredentials::read(settings.credentialsFile, &credentials, &problem)) {
-                setProblem(problem, true);
-                retryLater(true);
-                return;
-            }
+        QString problem;
+        if (!CfxConnection::options(settings, &options, &user, &problem)) {
+            setProblem(problem, true);
+            retryLater(true);
+            return;
         }
-        if (credentials.hasLogin()) {
-            options.user(utf8(credentials.user));
-            options.password(utf8(credentials.password));
-            options.sasl_allowed_mechs("PLAIN");
-            // A factory network broker without TLS takes PLAIN too; with amqps it goes encrypted.
-            options.sasl_allow_insecure_mechs(true);
-        } else if (!credentials.certFile.isEmpty()) {
-            options.sasl_allowed_mechs("EXTERNAL");
-        }
-        if (credentials.hasTls()) {
-            const std::string ca = utf8(credentials.caFile);
-            if (!credentials.certFile.isEmpty())
-                options.ssl_client_options(proton::ssl_client_options(
-                    proton::ssl_certificate(utf8(credentials.certFile), utf8(credentials.keyFile)), ca,
-                    proton::ssl::VERIFY_PEER_NAME));
-            else
-                options.ssl_client_options(proton::ssl_client_options(ca, proton::ssl::VERIFY_PEER_NAME));
-        }
-        user = credentials.user;
         opened = false;
         try {
             container.connect(utf8(settings.broker), options);
@@ -330,15 +306,9 @@ private:
             return;
         const QString name = fromUtf8(condition.name());
         const QString description = fromUtf8(condition.description());
-        if (name == QLatin1String("amqp:unauthorized-access") || description.contains(QLatin1String("Authentication failed"))) {
+        if (CfxConnection::loginRefused(condition)) {
             loginRefused = true;
-            setProblem(user.isEmpty() ? tr("The MES broker %1 refused an anonymous login (%2): set cfx/credentials "
-                                           "to a credentials file.")
-                                            .arg(settings.broker, description)
-                                      : tr("The MES broker %1 refused the login of %2 (%3): check the user and "
-                                           "password in %4.")
-                                            .arg(settings.broker, user, description, settings.credentialsFile),
-                       true);
+            setProblem(CfxConnection::loginRefusedText(settings, user, description), true);
             return;
         }
         if (loginRefused)

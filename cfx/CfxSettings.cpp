@@ -24,6 +24,7 @@ CfxSettings CfxSettings::load()
     const QString lane = stored.value(QStringLiteral("cfx/lane")).toString().trimmed();
     if (!lane.isEmpty())
         settings.lane = lane;
+    settings.workOrdersAddress = stored.value(QStringLiteral("cfx/workOrdersAddress")).toString().trimmed();
     settings.recordFile = RecordSettings::load().file;
     settings.listen = stored.value(QStringLiteral("cfx/listen")).toString().trimmed();
     return settings;

@@ -13,6 +13,9 @@
 //   cfx/lane              the Lane of the work messages ("1")
 //   cfx/listen            where the station takes the MES's requests, host:port
 //                         ("127.0.0.1:5688"); empty (the default): it takes none
+//   cfx/workOrdersAddress the AMQP address the MES schedules this station's work orders to
+//                         (WorkOrdersScheduled and WorkOrdersUnscheduled addressed to cfx/handle);
+//                         empty (the default): none are taken
 // The production record's file (RecordSettings) holds the runs that wait for the broker.
 #pragma once
 
@@ -27,11 +30,13 @@ struct CfxSettings
     QString credentialsFile;
     int retryMaxSeconds = 30;
     QString lane = QStringLiteral("1");
+    QString workOrdersAddress;
     QString recordFile;   // the station's record file, whose cfx_outbox is sent
     QString listen;
 
     bool enabled() const { return !broker.isEmpty(); }
     bool listening() const { return !listen.isEmpty(); }
+    bool takesWorkOrders() const { return enabled() && !workOrdersAddress.isEmpty(); }
 
     static CfxSettings load();
     static QString defaultHandle();

@@ -20,6 +20,7 @@ public:
     static int serve(const QCommandLineParser &options);   // in ServeCommand.cpp
     static int publish(const QCommandLineParser &options);
     static int report(const QCommandLineParser &options);   // in ReportCommand.cpp
+    static int orders(const QCommandLineParser &options);   // in OrdersCommand.cpp
 
     // The MES publishing of a command that records runs (none when it records none); batch
     // serves as a station with it.

@@ -148,6 +148,13 @@ const QList<Command> &commands()
                           "goes beside it, named the same with .csv."),
            QStringLiteral("FILE.pdf")}},
          &Commands::report},
+        {"orders",
+         "List the work orders the factory's MES scheduled for this station (taken from cfx/workOrdersAddress by "
+         "the window), each with the recipe its part number names in station/recipeFolder.",
+         {{QStringLiteral("json"),
+           QStringLiteral("One JSON object on standard output: the orders (number, batch, part number, quantity, "
+                          "start and end as the MES wrote them, recipe or why there is none).")}},
+         &Commands::orders},
     };
     return list;
 }

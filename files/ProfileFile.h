@@ -10,6 +10,8 @@ class ProfileFile
 public:
     // A profile is one short line; a larger file is no profile and is not read whole.
     static constexpr qint64 largestBytes = 1024 * 1024;
+    // The ending of the profile files the tool saves ("Profile 4101 2026-12-14 0930.txt").
+    static QString extension() { return QStringLiteral("txt"); }
 
     // Writes the profile's text form to path. The file is replaced only once the whole line is
     // written (a new file renamed over the old one), so a failed save leaves the earlier file as

@@ -20,6 +20,7 @@ void registerTypes()
     qRegisterMetaType<FiguresLookup>();
     qRegisterMetaType<UnitStory>();
     qRegisterMetaType<CertificateLookup>();
+    qRegisterMetaType<ScheduledOrdersLookup>();
 }
 }
 
@@ -241,6 +242,30 @@ quint64 ProductionRecord::requestCertificate(const QString &workOrder)
         },
         Qt::QueuedConnection);
     return ticket;
+}
+
+quint64 ProductionRecord::requestScheduledOrders()
+{
+    const quint64 ticket = ++lastTicket;
+    RecordWorker *target = worker;
+    QMetaObject::invokeMethod(
+        worker,
+        [this, target, ticket, work = BackgroundWork::begin()] {
+            const ScheduledOrdersLookup lookup = target->scheduledOrders();
+            QMetaObject::invokeMethod(
+                this, [this, ticket, lookup, work] { Q_EMIT scheduledOrdersRead(ticket, lookup); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+    return ticket;
+}
+
+ScheduledOrdersLookup ProductionRecord::scheduledOrders(int timeoutMs)
+{
+    RecordWorker *target = worker;
+    ScheduledOrdersLookup lookup;
+    if (!waitForWorker([target] { return target->scheduledOrders(); }, timeoutMs, &lookup))
+        lookup.error = tr("The production record did not answer within %1 ms.").arg(timeoutMs);
+    return lookup;
 }
 
 UnitStory ProductionRecord::storyOf(const QString &serial, int timeoutMs)

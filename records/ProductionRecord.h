@@ -10,6 +10,7 @@
 #include "records/RecordSettings.h"
 #include "records/RunFields.h"
 #include "records/RunRecord.h"
+#include "records/ScheduledOrders.h"
 #include "records/StationEvent.h"
 #include "records/UnitStory.h"
 
@@ -87,6 +88,10 @@ public:
     // What a work order's certificate tells (see OrderCertificate), answered with
     // certificateRead and the number returned.
     quint64 requestCertificate(const QString &workOrder);
+    // The work orders the MES scheduled for this station (see ScheduledOrders), answered with
+    // scheduledOrdersRead and the number returned; scheduledOrders waits at most timeoutMs.
+    quint64 requestScheduledOrders();
+    ScheduledOrdersLookup scheduledOrders(int timeoutMs);
     // Written as the runs are read, with exportProgress along the way; cancelExport stops the
     // export under way, which then writes nothing.
     quint64 requestExport(const RecordFilter &filter, const QString &path);
@@ -124,6 +129,7 @@ Q_SIGNALS:
     void figuresRead(quint64 ticket, const FiguresLookup &lookup);
     void storyRead(quint64 ticket, const UnitStory &story);
     void certificateRead(quint64 ticket, const CertificateLookup &lookup);
+    void scheduledOrdersRead(quint64 ticket, const ScheduledOrdersLookup &lookup);
 
 private:
     template<typename Result, typename Work>

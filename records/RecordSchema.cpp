@@ -115,6 +115,13 @@ const QStringList &stepTo(int version)
     // How long each run took, so that the MES is told when the work on a unit started as well
     // as when it ended.
     static const QStringList toVersion11{QStringLiteral("ALTER TABLE runs ADD COLUMN duration_ms BIGINT")};
+    // The work orders the factory's MES scheduled for this station, as its IPC-CFX messages
+    // give them, kept until the MES unschedules them.
+    static const QStringList toVersion12{
+        QStringLiteral("CREATE TABLE scheduled_orders (work_order TEXT NOT NULL, batch TEXT NOT NULL, "
+                       "part_number TEXT NOT NULL, quantity INTEGER NOT NULL, start_time TEXT NOT NULL, "
+                       "end_time TEXT NOT NULL, scheduled_by TEXT NOT NULL, received TEXT NOT NULL, "
+                       "PRIMARY KEY (work_order, batch))")};
     static const QStringList none;
     switch (version) {
     case 1:
@@ -139,6 +146,8 @@ const QStringList &stepTo(int version)
         return toVersion10;
     case 11:
         return toVersion11;
+    case 12:
+        return toVersion12;
     default:
         return none;
     }
@@ -232,6 +241,8 @@ QStringList RecordSchema::tablesOf(int version)
         tables << QStringLiteral("unit_claims") << QStringLiteral("order_units");
     if (version >= 9)
         tables << QStringLiteral("event_outbox");
+    if (version >= 12)
+        tables << QStringLiteral("scheduled_orders");
     return tables;
 }
 

@@ -14,6 +14,8 @@
 //   unit_claims (unit_serial) each unit serial claimed by a head or passed, with where, by whom
 //                             and for which work order (see UnitClaims)
 //   order_units (work_order, unit_serial)  the units each work order made
+//   scheduled_orders (work_order, batch)  the work orders the MES scheduled for this station
+//                             (see ScheduledOrders)
 // A database of a newer version than this tool knows is never written or altered.
 #pragma once
 
@@ -25,7 +27,7 @@ class QSqlDatabase;
 class RecordSchema
 {
 public:
-    static constexpr int currentVersion = 11;
+    static constexpr int currentVersion = 12;
 
     // Damaged: the version says tables are there that are not (*error names the missing one).
     enum class Outcome { Ready, Newer, Failed, Damaged };

@@ -8,6 +8,7 @@
 #include "records/RunColumns.h"
 #include "records/RunFields.h"
 #include "records/RunsTable.h"
+#include "records/ScheduledOrders.h"
 #include "records/SqlSteps.h"
 
 #include <QFileInfo>
@@ -542,6 +543,20 @@ CertificateLookup RecordWorker::certificateOf(const QString &workOrder)
         },
         &from);
     tell(&lookup, from);
+    return lookup;
+}
+
+// The station's own orders, from its file whatever the line's server holds.
+ScheduledOrdersLookup RecordWorker::scheduledOrders()
+{
+    ScheduledOrdersLookup lookup;
+    if (openFile() == Store::Closed) {
+        lookup.error = fileProblem.message.isEmpty() ? tr("The production record cannot be opened.") : fileProblem.message;
+        return lookup;
+    }
+    ScheduledOrders orders(fileDb());
+    if (!orders.list(&lookup.orders))
+        lookup.error = orders.lastError().text();
     return lookup;
 }
 

@@ -8,6 +8,7 @@
 #include "records/RecordFilter.h"
 #include "records/RecordQuery.h"
 #include "records/RecordSettings.h"
+#include "records/ScheduledOrders.h"
 #include "records/RunRecord.h"
 #include "records/StationEvent.h"
 #include "records/StoreProblem.h"
@@ -88,6 +89,8 @@ public:
     UnitStory storyOf(const QString &serial);
     // What a work order's certificate tells, in one read (see OrderCertificate).
     CertificateLookup certificateOf(const QString &workOrder);
+    // The work orders the MES scheduled for this station (the file's scheduled_orders).
+    ScheduledOrdersLookup scheduledOrders();
     // Every run the filter takes, one by one as it is read, none held.
     RecordExport eachRun(const RecordFilter &filter, const RecordQuery::RunSink &take);
     // The same as the values a listing writes, only the columns asked for (see RecordQuery::eachRow).

@@ -147,6 +147,11 @@ bool StationDesk::openOrder(const QString &number, const QString &profilePath, i
     return true;
 }
 
+bool StationDesk::recipeOfPart(const QString &partNumber, QString *path, QString *error) const
+{
+    return WorkOrder::recipeOfPart(settings.recipeFolder, partNumber, path, error);
+}
+
 void StationDesk::closeOrder()
 {
     if (!orderOpen)

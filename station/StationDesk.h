@@ -53,6 +53,9 @@ public:
     // list. Opening one locks the settings until it is closed or unlocked.
     bool openOrder(const QString &number, const QString &profilePath, int quantity, bool rework, QString *error);
     void closeOrder();
+    // The recipe of a scheduled order's part number in the station's recipe folder (see
+    // WorkOrder::recipeOfPart).
+    bool recipeOfPart(const QString &partNumber, QString *path, QString *error) const;
     bool hasOrder() const { return orderOpen; }
     const WorkOrder &order() const { return currentOrder; }
     bool isRework() const { return rework; }

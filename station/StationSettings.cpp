@@ -23,5 +23,6 @@ StationSettings StationSettings::load()
     settings.heads = stored.value(QStringLiteral("station/heads")).toStringList();
     settings.heads.removeAll(QString());
     settings.heads.removeDuplicates();
+    settings.recipeFolder = stored.value(QStringLiteral("station/recipeFolder")).toString().trimmed();
     return settings;
 }

@@ -20,6 +20,9 @@ struct StationSettings
     // station/heads: the ports of further programming tools, each a head of its own besides the
     // window's tool (by USB position, /dev/serial/by-path/..., or adapter, /dev/serial/by-id/...)
     QStringList heads;
+    // station/recipeFolder: the recipes of the orders the MES schedules, one profile file for
+    // each part number ("<part number>.txt"); empty: none
+    QString recipeFolder;
 
     static StationSettings load();
 };

@@ -3,7 +3,9 @@
 #include "files/ProfileFile.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -13,6 +15,41 @@ bool isPlainNumber(const QString &number)
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._/-]{0,39}$"));
     return plain.match(number).hasMatch();
 }
+
+// A part number that is one file name in the folder and nothing else: no separator, no ".."
+// and no hidden file.
+bool isPlainPartNumber(const QString &partNumber)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]{0,63}$"));
+    return plain.match(partNumber).hasMatch() && !partNumber.contains(QLatin1String(".."));
+}
+}
+
+bool WorkOrder::recipeOfPart(const QString &folder, const QString &partNumber, QString *path, QString *error)
+{
+    if (!isPlainPartNumber(partNumber)) {
+        *error = QStringLiteral("The part number \"%1\" cannot name a recipe: it takes 1 to 64 letters, digits and "
+                                ". _ -, the first a letter or digit, and no \"..\"")
+                     .arg(partNumber);
+        return false;
+    }
+    if (folder.isEmpty()) {
+        *error = QStringLiteral("No recipe folder is set (the setting station/recipeFolder): the recipe of part "
+                                "number %1 cannot be looked for")
+                     .arg(partNumber);
+        return false;
+    }
+    const QDir recipes(folder);
+    const QString file = recipes.absoluteFilePath(partNumber + QLatin1Char('.') + ProfileFile::extension());
+    // In the folder itself, also where a link leads.
+    const QFileInfo info(file);
+    if (!info.isFile()
+        || QFileInfo(info.canonicalFilePath()).absolutePath() != QFileInfo(recipes.canonicalPath()).absoluteFilePath()) {
+        *error = QStringLiteral("No recipe for part number %1: %2 is not there").arg(partNumber, file);
+        return false;
+    }
+    *path = file;
+    return true;
 }
 
 QString WorkOrder::hashOf(const QByteArray &recipe)

@@ -23,4 +23,8 @@ struct WorkOrder
     static bool open(const QString &number, const QString &profilePath, int quantity, WorkOrder *order,
                      QString *error);
     static QString hashOf(const QByteArray &recipe);
+    // The recipe of a part number in the station's recipe folder: "<part number>.txt" there.
+    // A part number comes from outside (the MES): one that could name a file elsewhere, or one
+    // without a recipe there, is refused with one line saying why.
+    static bool recipeOfPart(const QString &folder, const QString &partNumber, QString *path, QString *error);
 };

@@ -219,8 +219,8 @@ private Q_SLOTS:
         QCOMPARE(file.version(), RecordSchema::currentVersion);
         QCOMPARE(file.column("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' "
                              "ORDER BY name"),
-                 (QStringList{"cfx_outbox", "event_outbox", "models", "order_units", "outbox", "run_hours", "runs", "schema_version",
-                              "station_events", "stations", "unit_claims"}));
+                 (QStringList{"cfx_outbox", "event_outbox", "models", "order_units", "outbox", "run_hours", "runs",
+                              "scheduled_orders", "schema_version", "station_events", "stations", "unit_claims"}));
         QCOMPARE(file.count("runs"), 1);
         QCOMPARE(file.count("outbox"), 0);   // no server: nothing waits to be sent
     }
