@@ -433,7 +433,7 @@ private:
         const char *encoding = pn_message_get_content_encoding(message);
         QByteArray body = bodyOf(message);
         request.gzip = (encoding && qstricmp(encoding, "gzip") == 0) || CfxGzip::looksCompressed(body);
-        if (request.gzip && !CfxGzip::decompress(body, &body))
+        if (request.gzip && CfxGzip::decompress(body, &body) != CfxGzip::Outcome::Unpacked)
             body.clear();
         request.id = pn_message_get_id(message);
         if (request.id.type == PN_STRING || request.id.type == PN_BINARY || request.id.type == PN_SYMBOL)

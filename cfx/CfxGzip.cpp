@@ -5,8 +5,6 @@
 namespace {
 // zlib's window bits with 16 added: a gzip header and trailer instead of zlib's own.
 constexpr int gzipWindowBits = 15 + 16;
-// Requests are small; a body that would grow beyond this is refused rather than inflated.
-constexpr qsizetype largestPlainBody = 16 * 1024 * 1024;
 }
 
 bool CfxGzip::looksCompressed(const QByteArray &data)
@@ -14,11 +12,11 @@ bool CfxGzip::looksCompressed(const QByteArray &data)
     return data.size() >= 2 && quint8(data.at(0)) == 0x1f && quint8(data.at(1)) == 0x8b;
 }
 
-bool CfxGzip::decompress(const QByteArray &data, QByteArray *plain)
+CfxGzip::Outcome CfxGzip::decompress(const QByteArray &data, QByteArray *plain, qsizetype largest)
 {
     z_stream stream {};
     if (inflateInit2(&stream, gzipWindowBits) != Z_OK)
-        return false;
+        return Outcome::Damaged;
     QByteArray out;
     char chunk[16384];
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
@@ -29,14 +27,18 @@ bool CfxGzip::decompress(const QByteArray &data, QByteArray *plain)
         stream.avail_out = sizeof chunk;
         status = inflate(&stream, Z_NO_FLUSH);
         out.append(chunk, int(sizeof chunk - stream.avail_out));
-        if (out.size() > largestPlainBody || (status == Z_BUF_ERROR && stream.avail_in == 0))
+        if (out.size() > largest) {
+            inflateEnd(&stream);
+            return Outcome::TooLarge;
+        }
+        if (status == Z_BUF_ERROR && stream.avail_in == 0)
             break;
     }
     inflateEnd(&stream);
     if (status != Z_STREAM_END)
-        return false;
+        return Outcome::Damaged;
     *plain = out;
-    return true;
+    return Outcome::Unpacked;
 }
 
 QByteArray CfxGzip::compress(const QByteArray &plain)

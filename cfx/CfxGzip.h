@@ -5,8 +5,11 @@
 #include <QByteArray>
 
 namespace CfxGzip {
+enum class Outcome { Unpacked, TooLarge, Damaged };
+constexpr qsizetype largestPlainBody = 16 * 1024 * 1024;
+
 bool looksCompressed(const QByteArray &data);
-// False when data is no complete gzip stream.
-bool decompress(const QByteArray &data, QByteArray *plain);
+// Damaged when data is no complete gzip stream; TooLarge rather than unpacking beyond largest.
+Outcome decompress(const QByteArray &data, QByteArray *plain, qsizetype largest = largestPlainBody);
 QByteArray compress(const QByteArray &plain);
 }

@@ -1,12 +1,12 @@
 #include "cfx/CfxSchedule.h"
 
+#include "cfx/CfxGzip.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cmath>
-
-#include <zlib.h>
 
 namespace {
 // What the station stores and shows of an outside text: one line of limited length.
@@ -127,46 +127,20 @@ const char *CfxSchedule::unscheduledName()
     return "CFX.InformationSystem.ProductionScheduling.WorkOrdersUnscheduled";
 }
 
-bool CfxSchedule::looksGzipped(const QByteArray &body)
-{
-    return body.size() >= 2 && quint8(body.at(0)) == 0x1f && quint8(body.at(1)) == 0x8b;
-}
-
-bool CfxSchedule::gunzip(const QByteArray &compressed, QByteArray *plain, QString *problem)
-{
-    z_stream stream {};
-    // 16 + the largest window: the gzip wrapper, not zlib's own.
-    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
-        return wrong(problem, QStringLiteral("its gzip body cannot be unpacked"));
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(compressed.constData()));
-    stream.avail_in = uInt(compressed.size());
-    plain->clear();
-    char chunk[16384];
-    int result = Z_OK;
-    while (result == Z_OK) {
-        stream.next_out = reinterpret_cast<Bytef *>(chunk);
-        stream.avail_out = sizeof chunk;
-        result = inflate(&stream, Z_NO_FLUSH);
-        plain->append(chunk, int(sizeof chunk - stream.avail_out));
-        if (plain->size() > largestBytes) {
-            inflateEnd(&stream);
-            return wrong(problem, QStringLiteral("its gzip body unpacks to more than %1 bytes").arg(largestBytes));
-        }
-        if (result == Z_BUF_ERROR && stream.avail_in == 0)
-            break;
-    }
-    inflateEnd(&stream);
-    if (result != Z_STREAM_END)
-        return wrong(problem, QStringLiteral("its gzip body is damaged or cut short"));
-    return true;
-}
-
 bool CfxSchedule::read(const QByteArray &body, bool gzipped, const QString &handle, CfxScheduleMessage *message,
                        QString *problem)
 {
     QByteArray json = body;
-    if ((gzipped || looksGzipped(body)) && !gunzip(body, &json, problem))
-        return false;
+    if (gzipped || CfxGzip::looksCompressed(body)) {
+        switch (CfxGzip::decompress(body, &json, largestBytes)) {
+        case CfxGzip::Outcome::Unpacked:
+            break;
+        case CfxGzip::Outcome::TooLarge:
+            return wrong(problem, QStringLiteral("its gzip body unpacks to more than %1 bytes").arg(largestBytes));
+        case CfxGzip::Outcome::Damaged:
+            return wrong(problem, QStringLiteral("its gzip body is damaged or cut short"));
+        }
+    }
     if (json.size() > largestBytes)
         return wrong(problem, QStringLiteral("its body is larger than %1 bytes").arg(largestBytes));
     QJsonParseError parse {};

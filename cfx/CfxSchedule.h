@@ -39,6 +39,4 @@ public:
     // bytes do); false with what is wrong in words when it is no such message.
     static bool read(const QByteArray &body, bool gzipped, const QString &handle, CfxScheduleMessage *message,
                      QString *problem);
-    static bool gunzip(const QByteArray &compressed, QByteArray *plain, QString *problem);
-    static bool looksGzipped(const QByteArray &body);
 };

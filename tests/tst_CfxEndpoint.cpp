@@ -297,9 +297,9 @@ private Q_SLOTS:
         QVERIFY(CfxGzip::looksCompressed(packed));
         QVERIFY(!CfxGzip::looksCompressed(plain));
         QByteArray back;
-        QVERIFY(CfxGzip::decompress(packed, &back));
+        QVERIFY(CfxGzip::decompress(packed, &back) == CfxGzip::Outcome::Unpacked);
         QCOMPARE(back, plain);
-        QVERIFY(!CfxGzip::decompress(packed.left(packed.size() / 2), &back));
+        QVERIFY(CfxGzip::decompress(packed.left(packed.size() / 2), &back) == CfxGzip::Outcome::Damaged);
     }
 
     // The MES locks the pipeline through the endpoint: each scan is refused with the lock's
