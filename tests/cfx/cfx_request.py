@@ -24,17 +24,7 @@ from proton import Message, SSLDomain
 from proton.reactor import LinkOption
 from proton.utils import BlockingConnection
 
-
-def read_credentials(path):
-    values = {}
-    with open(path, encoding="utf-8") as stream:
-        for line in stream:
-            line = line.strip()
-            if not line or line.startswith("#") or "=" not in line:
-                continue
-            key, value = line.split("=", 1)
-            values[key.strip()] = value.strip()
-    return values.get("user", ""), values.get("password", "")
+from cfx_credentials import read_credentials
 
 
 class ReplyTarget(LinkOption):

@@ -24,20 +24,10 @@ from proton import Message, Terminus
 from proton.handlers import MessagingHandler
 from proton.reactor import Container, LinkOption
 
+from cfx_credentials import read_credentials
+
 SCHEDULED = "CFX.InformationSystem.ProductionScheduling.WorkOrdersScheduled"
 UNSCHEDULED = "CFX.InformationSystem.ProductionScheduling.WorkOrdersUnscheduled"
-
-
-def read_credentials(path):
-    values = {}
-    with open(path, encoding="utf-8") as stream:
-        for line in stream:
-            line = line.strip()
-            if not line or line.startswith("#") or "=" not in line:
-                continue
-            key, value = line.split("=", 1)
-            values[key.strip()] = value.strip()
-    return values.get("user", ""), values.get("password", "")
 
 
 class DurableQueue(LinkOption):
