@@ -35,9 +35,10 @@ packages+=(libqrencode-dev cups printer-driver-cups-pdf poppler-utils qpdf zxing
 packages+=(libcpp-httplib-dev libjs-chart.js chromium chromium-driver python3-selenium)
 
 # The factory's MES: Apache Qpid Proton's C++ client, which the tool publishes IPC-CFX messages
-# with; RabbitMQ, for the throw-away AMQP 1.0 broker the test command starts
-# (scripts/test-rabbitmq.sh); Proton's Python binding, with which the tests read the messages.
-packages+=(libqpid-proton-cpp12-dev rabbitmq-server python3-qpid-proton)
+# and takes work orders with, and its C library, on which the station's request endpoint listens;
+# zlib for gzip bodies; RabbitMQ, for the throw-away AMQP 1.0 broker the test command starts
+# (scripts/test-rabbitmq.sh); Proton's Python binding, with which the test MES talks.
+packages+=(libqpid-proton-cpp12-dev libqpid-proton11-dev zlib1g-dev rabbitmq-server python3-qpid-proton)
 
 missing=()
 for package in "${packages[@]}"; do
