@@ -38,9 +38,6 @@ public:
     QVector<CfxMessage> faultOccurred(const QString &key, const CfxFault &fault);
     QVector<CfxMessage> faultCleared(const QString &key, const QDateTime &now);
 
-    QString state() const { return current; }
-    QList<QString> openFaults() const { return faults.keys(); }
-
 private:
     QString stateNow() const;
     QVector<CfxMessage> stateChange(const QDateTime &now);

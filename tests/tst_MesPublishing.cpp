@@ -373,7 +373,7 @@ private Q_SLOTS:
     void everyMessageKeepsToTheCfxDefinitions()
     {
         QVector<CfxMessage> messages;
-        for (const QString &result : {"ok", "verify-failed", "failed", "timeout", "port-error", "model-mismatch"})
+        for (const QString &result : QStringList{"ok", "verify-failed", "failed", "timeout", "port-error", "model-mismatch"})
             messages += CfxMessages::ofRun(programRun("def-" + result, 9, result, "SN-9", "WO-9"), handle, "1");
         messages += CfxMessages::ofRun(programRun("def-no-serial", 9), handle, "1");
         RunRecord reset = SampleRuns::make("def-reset", SampleRuns::at(6, 11), 4101, "ok", "Bench 1", "reset");
